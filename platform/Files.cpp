@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/CodePage.h"
 
@@ -85,8 +86,9 @@ bool ReadChunks(int fd, Take take) {
 // A new file beside target that no one else uses; its name goes to tmp.
 int CreateBeside(const std::string& target, mode_t mode, std::string& tmp) {
   static unsigned counter = 0;
-  std::string stem = std::string(FolderOf(target)) + "." + std::string(NameOf(target)) + ".tmp" +
-                     std::to_string(getpid()) + "_";
+  // A long name is shortened so that the temporary name still fits.
+  std::string stem = std::string(FolderOf(target)) + "." + std::string(NameOf(target).substr(0, 200)) +
+                     ".tmp" + std::to_string(getpid()) + "_";
   for (int tries = 0; tries < 100; ++tries) {
     tmp = stem + std::to_string(++counter);
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -103,8 +105,16 @@ bool FinishBeside(int fd, const std::string& tmp, const std::string& target, boo
   if (!ok) {
     ErrnoKeeper keep;
     unlink(tmp.c_str());
+    return false;
   }
-  return ok;
+  // The rename itself reaches the disk with the folder.
+  std::string folder(FolderOf(target));
+  int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return true;
 }
 
 }  // namespace
@@ -145,7 +155,17 @@ bool MoveFileReplacing(const std::string& src, const std::string& dst) {
   return CopyFileReplacing(src, dst) && DeleteFile(src);
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
+bool WriteFileAtomic(const std::string& target, std::string_view bytes) {
+  // Through a symbolic link the file it points to is replaced, not the link.
+  std::string path = target;
+  struct stat lst;
+  if (lstat(target.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    char* real = realpath(target.c_str(), nullptr);
+    if (real) {
+      path = real;
+      free(real);
+    }
+  }
   struct stat st;
   bool replacing = stat(path.c_str(), &st) == 0;
   if (replacing && S_ISDIR(st.st_mode)) {

@@ -40,7 +40,8 @@ bool MoveFileReplacing(const std::string& src, const std::string& dst);
 // Writes bytes to a temporary file in path's folder, flushes it to the disk
 // and renames it over path. On failure path is untouched and the temporary
 // file is removed. A new file gets the usual permissions (0666 less the
-// umask); a replaced one keeps its own.
+// umask); a replaced one keeps its own. Through a symbolic link the file it
+// points to is replaced.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes);
 
 // The whole content of a file; false when it cannot be opened or read.

@@ -44,6 +44,20 @@ TEST(Files, AtomicWriteCreatesReplacesAndKeepsTheMode) {
   ExpectOnly(dir, 1);
 }
 
+TEST(Files, AtomicWriteThroughALinkAndUnderALongName) {
+  TempDir dir;
+  std::string real = dir.Write("real.ini", "old"), link = dir / "link.ini";
+  fs::create_symlink(real, link);
+  ASSERT_TRUE(k41::WriteFileAtomic(link, "new"));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(TempDir::Read(real), "new");
+
+  std::string longName = dir / std::string(250, 'n');
+  ASSERT_TRUE(k41::WriteFileAtomic(longName, "long"));
+  EXPECT_EQ(TempDir::Read(longName), "long");
+  ExpectOnly(dir, 3);
+}
+
 TEST(Files, FailedAtomicWriteLeavesNothingBehind) {
   TempDir dir;
   fs::create_directory(dir / "sub");
