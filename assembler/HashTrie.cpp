@@ -154,12 +154,32 @@ char16_t UpperWide(char16_t c) {
     default: return c;
   }
 }
+
+// Every upper case of a code-page character is in the code page again, so the
+// trip through UTF-16 reduces to a byte table, built once from that trip.
+struct TUpperTable {
+  unsigned char map[256];
+  TUpperTable() {
+    for (int b = 0; b < 256; ++b) {
+      char16_t wide = k41::CodePageToWide(static_cast<unsigned char>(b));
+      map[b] = static_cast<unsigned char>(k41::WideToCodePage(UpperWide(wide)));
+    }
+  }
+};
+// Reached through a function so a trie built during static start-up finds it
+// ready.
+const unsigned char* UpperMap() {
+  static const TUpperTable table;
+  return table.map;
+}
+
 }  // namespace
 
 std::string UpperCaseCodePage(const std::string& S) {
-  std::u16string w = k41::FromCodePage(S);
-  for (char16_t& c : w) c = UpperWide(c);
-  return k41::ToCodePage(w);
+  const unsigned char* map = UpperMap();
+  std::string u(S);
+  for (char& c : u) c = static_cast<char>(map[static_cast<unsigned char>(c)]);
+  return u;
 }
 
 TStringHashTrie::~TStringHashTrie() { Clear(); }
@@ -189,7 +209,12 @@ void TStringHashTrie::FreeItem(std::string& Value, uint32_t& Data) {
 
 bool TStringHashTrie::KeysEqual(const std::string& Value1, const std::string& Value2) const {
   if (FCaseSensitive) return Value1 == Value2;
-  return Value1.size() == Value2.size() && UpperCaseCodePage(Value1) == UpperCaseCodePage(Value2);
+  if (Value1.size() != Value2.size()) return false;
+  const unsigned char* map = UpperMap();
+  for (size_t i = 0; i < Value1.size(); ++i)
+    if (map[static_cast<unsigned char>(Value1[i])] != map[static_cast<unsigned char>(Value2[i])])
+      return false;
+  return true;
 }
 
 }  // namespace asmb
