@@ -123,7 +123,10 @@ void KeywordStatement() {
 }
 
 void IdentStatement() {
-  const std::u16string name = Lex.ITxt;
+  // The label's full name, noted before the look-ahead replaces the text.
+  static std::u16string name;
+  name.assign(Lex.LabelPrefix);
+  name += Lex.ITxt;
   LookItem();
   if (ItemIsChar(u"(")) {
     DefinePendingLabelHere();
@@ -134,7 +137,7 @@ void IdentStatement() {
     ReportError(201);
     return;
   }
-  AddSymbol(Lex.LabelPrefix + name);
+  AddSymbol(name);
   PendingLabel = CurSym;
 }
 
