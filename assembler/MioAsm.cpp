@@ -4,6 +4,7 @@
 
 #include "assembler/AssemblerHost.h"
 #include "assembler/ExprEval.h"
+#include "assembler/K4180_Encoder.h"
 #include "assembler/MT19937.h"
 #include "assembler/MemoryImage.h"
 #include "assembler/OptionComponents.h"
@@ -265,6 +266,7 @@ void InitAssembler() {
   InitSymbolTable();
   ClearMemoryImage();
   InitDispatch();
+  InstallEncoderHandlers();
 }
 
 void DefinePredefinedSymbols() {
