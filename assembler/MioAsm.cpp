@@ -220,6 +220,8 @@ void ResetPassState() {
   DefinePredefinedSymbols();
   StatementTick = 0;
   ParenDepth = 0;
+  WatchLow = 0x7FFFFFFF;
+  WatchHigh = 0;
   SeedRandom(StoredSeed);
   LinkPool = TRegisterPool{};
   FreePool = TRegisterPool{};
