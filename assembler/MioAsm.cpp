@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "assembler/AssemblerHost.h"
+#include "assembler/DataDirectives.h"
 #include "assembler/ExprEval.h"
 #include "assembler/MT19937.h"
 #include "assembler/MemoryImage.h"
@@ -263,6 +264,7 @@ void InitAssembler() {
   ClearMemoryImage();
   InitDispatch();
   InstallStatementHandlers();
+  InstallDataDirectiveHandlers();
 }
 
 void DefinePredefinedSymbols() {
