@@ -8,6 +8,7 @@
 #include "assembler/Parser.h"
 #include "assembler/RegisterPools.h"
 #include "assembler/Reports.h"
+#include "assembler/Statements.h"
 #include "assembler/SymbolTable.h"
 #include "target/K4180_Instruction.h"
 
@@ -319,7 +320,7 @@ void EncodeReturnVia() {
 void EncodeNop() { EmitInstruction(CurrentSegment().LockMode ? 0xB8000000u : 0xBC000000u); }
 
 void SetLockMode() {
-  if (!TakeChar(u"=")) {
+  if (!TakeEquals()) {
     ReportError(201);
     return;
   }
@@ -340,6 +341,7 @@ void Statement() {
 }
 
 void EncodeRet() { EncodeReturn(false); }
+void EncodePendReturn() { EncodeReturn(true); }
 
 }  // namespace
 
@@ -488,6 +490,7 @@ void InstallEncoderHandlers() {
   SetStatementHandler(tRETF, Statement<EncodeReturnVia<rFLR>>);
   SetStatementHandler(tNOP, Statement<EncodeNop>);
   SetStatementHandler(tLOCK, Statement<SetLockMode>);
+  PendReturnHandler = EncodePendReturn;
   InstallRegisterPoolHandlers();
 }
 

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "assembler/AssemblerHost.h"
+#include "assembler/DataDirectives.h"
 #include "assembler/ExprEval.h"
 #include "assembler/K4180_Encoder.h"
 #include "assembler/MT19937.h"
@@ -10,6 +11,7 @@
 #include "assembler/OptionComponents.h"
 #include "assembler/OutputFiles.h"
 #include "assembler/Reports.h"
+#include "assembler/Statements.h"
 #include "assembler/SymbolTable.h"
 #include "platform/CodePage.h"
 
@@ -147,8 +149,7 @@ void CharStatement() {
   if (c == u":") {
     DefinePendingLabelHere();
   } else if (c == u"=" || c == u":=") {
-    PendingLabel = nullptr;  // assignment
-    NotYetImplemented();
+    DoAssign();
   } else if (c == u"(*") {
     SkipBlockComment(u"(*", u"*)");
   } else if (c == u"/*") {
@@ -211,14 +212,14 @@ void ResetPassState() {
   Lex.pCurrSegment = 0;
   SegmentTable[0] = TSegmentEntry{};
   SegmentTable[0].Size = 0x10000000u;
+  for (TSegmentEntry& seg : SegmentTable) seg.FlowContinues = seg.LockMode = 0;
   Lex.cItem = 0;
   StatementCount = 0;
   Lex.cProcLabel = nullptr;
   Lex.LabelPrefix.clear();
   Host().ClearRegisterNames();
   ResetOutputFiles();
-  StructDepth = 0;
-  bRegistersStruct = false;
+  ResetStructures();
   ForDepth = LoopDepth = RepeatDepth = WhileDepth = 0;
   PendingLabel = nullptr;
   DefinePredefinedSymbols();
@@ -266,6 +267,8 @@ void InitAssembler() {
   InitSymbolTable();
   ClearMemoryImage();
   InitDispatch();
+  InstallStatementHandlers();
+  InstallDataDirectiveHandlers();
   InstallEncoderHandlers();
 }
 

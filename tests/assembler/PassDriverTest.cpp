@@ -67,7 +67,7 @@ TEST_F(PassDriverTest, StatementGrammar) {
       {"Label", {}},  // the source ends before its line end
       {"A B", {"    1  : Syntax Error"}},
       {"L: NOP : NOP", {}},
-      {"L EQU 1\nORG 5", {"    1  : Not Yet Implemented", "    2  : Not Yet Implemented"}},
+      {"L EQU 1\nORG 5", {}},
       {"MUL\nR5\nLLR", {"    1  : Syntax Error", "    2  : Syntax Error", "    3  : Syntax Error"}},
       {"mac(1)", {"    1  : Not Yet Implemented"}},
       {":: L1:\n:: 5\nL2 :: L3", {"    2  : Syntax Error", "    3  : Syntax Error"}},
