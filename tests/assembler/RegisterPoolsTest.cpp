@@ -89,4 +89,55 @@ TEST_F(RegisterPoolsTest, RegisterNamesStandForTheirNumbers) {
   EXPECT_EQ(FindSymbol(u"ptr", false)->ReferenceCount, 2);
 }
 
+TEST_F(RegisterPoolsTest, EachProcedureLinksThroughARegisterNoCalleeUses) {
+  const struct {
+    const char* Source;
+    std::vector<uint32_t> Words;
+  } cases[] = {
+      // A calls nothing: r100. B calls A: r101. PEND after NOP plants the return.
+      {"SETLINKPOOL 100,110\nA PROC\n NOP\nPEND\nB PROC\n CALL A\nPEND\n CALL B",
+       {0xBC000000, 0xFEFFF200, 0xFCD90000, 0xFEFFF280, 0xFCD94002}},
+      // B before A: B's index rises once A's is known, and a further pass
+      // makes every link agree.
+      {"SETLINKPOOL 100,110\nB PROC\n CALL A\nPEND\nA PROC\n NOP\nPEND\n CALL B",
+       {0xFCD90002, 0xFEFFF280, 0xBC000000, 0xFEFFF200, 0xFCD94000}},
+      // LLR is the procedure's own link register; PEND after RET plants nothing.
+      {"SETLINKPOOL 100,110\nA PROC\n LD LLR,r5\n RET\nPEND", {0x7CB90280, 0xFEFFF200}},
+      {"SETLINKPOOL 100,110\nA PROC\n NOP\nPEND LOCK NF", {0xBC000000, 0xF8FFF200}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(Run(c.Source)) << c.Source;
+    EXPECT_EQ(Words(), c.Words) << c.Source;
+  }
+  Run("SETLINKPOOL 100,110\nA PROC\n NOP\nPEND\nB PROC\n CALL A\nPEND");
+  EXPECT_EQ(Log().back(), "nErrors = 0 nRedef = 0 nUndef = 0 and link registers r100 to r101 used");
+}
+
+TEST_F(RegisterPoolsTest, LinkErrors) {
+  const struct {
+    const char* Source;
+    std::vector<std::string> Log;
+  } cases[] = {
+      // A procedure that calls itself climbs until the pool ends.
+      {"SETLINKPOOL 100,102\nA PROC\n CALL A\nPEND",
+       {"    3  : Run out of link registers",
+        "nErrors = 1 nRedef = 0 nUndef = 0 and link registers r100 to r102 used"}},
+      // LLR needs the pool even inside a procedure, rather than reading as r0.
+      {"A PROC\n ADD r1,LLR\n RETI\nPEND",
+       {"    2  : No link pool declared - use \"setlinkpool startreg,endreg\"", "nErrors = 1 nRedef = 0 nUndef = 0"}},
+      {"A PROC\n NOP\nPEND",
+       {"    3  : No link pool declared - use \"setlinkpool startreg,endreg\"", "nErrors = 1 nRedef = 0 nUndef = 0"}},
+      {"SETLINKPOOL 100,110\nA PROC\n NOP\nPEND Z",
+       {"    4  : Syntax Error", "nErrors = 1 nRedef = 0 nUndef = 0 and link register r100 used"}},
+      {"x: NOP\nSETLINKPOOL 1,5\nCALL x", {"    3  : Syntax Error", "nErrors = 1 nRedef = 0 nUndef = 0"}},
+      {"SETLINKPOOL 1,5\nCALL x.", {"    2  : Syntax Error", "nErrors = 1 nRedef = 0 nUndef = 0"}},
+      {"SETLINKPOOL 1,5\nCALL nowhere",
+       {"nErrors = 0 nRedef = 0 nUndef = 1 and link register r1 used", "    2  : Label nowhere is undefined"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(Run(c.Source)) << c.Source;
+    EXPECT_EQ(Log(), c.Log) << c.Source;
+  }
+}
+
 }  // namespace
