@@ -21,7 +21,6 @@ bool bEndSource = false;
 bool bOutputPass = false;
 bool bReportPass = false;
 std::u16string TimeStr;
-uint32_t StoredSeed = 0;
 int32_t SegmentCounter = 0;
 uint32_t MemorySize = 8192;
 bool bHighlight = false;
