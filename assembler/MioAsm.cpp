@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "assembler/AssConditional.h"
+#include "assembler/AssMacro.h"
 #include "assembler/AssemblerHost.h"
 #include "assembler/ExprEval.h"
 #include "assembler/MT19937.h"
@@ -127,7 +129,7 @@ void IdentStatement() {
   LookItem();
   if (ItemIsChar(u"(")) {
     DefinePendingLabelHere();
-    NotYetImplemented();  // macro invocation
+    InvokeMacro(name);
     return;
   }
   if (PendingLabel) {
@@ -215,7 +217,7 @@ void ResetPassState() {
   ResetOutputFiles();
   StructDepth = 0;
   bRegistersStruct = false;
-  ForDepth = LoopDepth = RepeatDepth = WhileDepth = 0;
+  ResetBlockStacks();
   PendingLabel = nullptr;
   DefinePredefinedSymbols();
   StatementTick = 0;
@@ -260,6 +262,7 @@ void InitAssembler() {
   InitSymbolTable();
   ClearMemoryImage();
   InitDispatch();
+  InstallConditionalHandlers();
 }
 
 void DefinePredefinedSymbols() {
@@ -370,7 +373,7 @@ bool Assemble() {
 
   Lex.cProcLabel = nullptr;
   Lex.LabelPrefix.clear();
-  ForDepth = LoopDepth = RepeatDepth = WhileDepth = 0;
+  ResetBlockStacks();
   ParserDone();
 
   const bool ok = !bAbortAssembly && !bFatalErrorReported && Clean() && bOutputPass;
