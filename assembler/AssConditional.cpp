@@ -6,6 +6,7 @@
 #include "assembler/AssMacro.h"
 #include "assembler/MioAsm.h"
 #include "assembler/Reports.h"
+#include "assembler/Statements.h"
 #include "assembler/SymbolTable.h"
 
 namespace asmb {
@@ -20,8 +21,6 @@ int32_t SwitchDepth = 0;
 std::array<TExpSort, kMaxSwitchLevels + 1> SwitchSorts{};
 
 namespace {
-
-bool ItemIsToken(TToken t) { return Lex.Item == I_TokenN && Lex.ITokVal == t; }
 
 // Levels opened while passing over source may go deeper than the flags
 // reach; those levels simply keep no flag.
@@ -123,20 +122,6 @@ void CloseLoopLevel(std::array<Entry, kMaxLoopLevels + 1>& stack, int32_t& depth
 
 bool IsForVariableKind(const TRec* r) {
   return r && (r->Mode == T_Var || r->Mode == T_Integer || r->Mode == T_Float);
-}
-
-bool TakeChar(std::u16string_view c) {
-  LookItem();
-  if (!ItemIsChar(c)) return false;
-  GetItem();
-  return true;
-}
-
-bool TakeToken(TToken t) {
-  LookItem();
-  if (!ItemIsToken(t)) return false;
-  GetItem();
-  return true;
 }
 
 // Errors about a CASE value belong to the CASE's own line, also while a
@@ -325,7 +310,9 @@ TRec* ParseForVariable() {
   if (Lex.Item != I_Ident) return nullptr;
   GetItem();
   std::u16string name = Lex.ITxt;
-  if (TakeChar(u".")) {
+  LookItem();
+  if (ItemIsChar(u".")) {
+    GetItem();
     LookItem();
     if (Lex.Item != I_Ident) return nullptr;
     GetItem();
@@ -345,7 +332,7 @@ TRec* ParseForVariable() {
 
 void DoFor() {
   TRec* var = ParseForVariable();
-  if (!var || !TakeChar(u"=")) {
+  if (!var || !TakeEquals()) {
     ReportError(201);
     return;
   }
@@ -354,13 +341,13 @@ void DoFor() {
   long double startF = 0, finalF = 0, stepF = 1;
   if (isFloat) startF = GetFloatExpr();
   else startI = GetIntExpr();
-  if (!TakeToken(tTO)) {
+  if (!TakeTo()) {
     ReportError(201);
     return;
   }
   if (isFloat) finalF = GetFloatExpr();
   else finalI = GetIntExpr();
-  if (TakeToken(tSTEP)) {
+  if (TakeStep()) {
     if (isFloat) stepF = GetFloatExpr();
     else stepI = GetIntExpr();
   }
@@ -417,7 +404,8 @@ bool CaseMatches(const TExpRes& v) {
   const int32_t caseLine = Lex.ILine;
   TExpRes lo;
   EvalExpression(lo);
-  if (TakeChar(u"..")) {
+  if (IsRangeDots()) {
+    SkipRangeDots();
     TExpRes hi;
     EvalExpression(hi);
     if (v.Sort == erInteger && lo.Sort == erInteger && hi.Sort == erInteger) return lo.Int <= v.Int && v.Int <= hi.Int;

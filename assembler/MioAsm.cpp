@@ -11,6 +11,7 @@
 #include "assembler/OptionComponents.h"
 #include "assembler/OutputFiles.h"
 #include "assembler/Reports.h"
+#include "assembler/Statements.h"
 #include "assembler/SymbolTable.h"
 #include "platform/CodePage.h"
 
@@ -145,8 +146,7 @@ void CharStatement() {
   if (c == u":") {
     DefinePendingLabelHere();
   } else if (c == u"=" || c == u":=") {
-    PendingLabel = nullptr;  // assignment
-    NotYetImplemented();
+    DoAssign();
   } else if (c == u"(*") {
     SkipBlockComment(u"(*", u"*)");
   } else if (c == u"/*") {
@@ -209,19 +209,21 @@ void ResetPassState() {
   Lex.pCurrSegment = 0;
   SegmentTable[0] = TSegmentEntry{};
   SegmentTable[0].Size = 0x10000000u;
+  for (TSegmentEntry& seg : SegmentTable) seg.FlowContinues = seg.LockMode = 0;
   Lex.cItem = 0;
   StatementCount = 0;
   Lex.cProcLabel = nullptr;
   Lex.LabelPrefix.clear();
   Host().ClearRegisterNames();
   ResetOutputFiles();
-  StructDepth = 0;
-  bRegistersStruct = false;
+  ResetStructures();
   ResetBlockStacks();
   PendingLabel = nullptr;
   DefinePredefinedSymbols();
   StatementTick = 0;
   ParenDepth = 0;
+  WatchLow = 0x7FFFFFFF;
+  WatchHigh = 0;
   SeedRandom(StoredSeed);
   LinkPool = TRegisterPool{};
   FreePool = TRegisterPool{};
@@ -262,6 +264,7 @@ void InitAssembler() {
   InitSymbolTable();
   ClearMemoryImage();
   InitDispatch();
+  InstallStatementHandlers();
   InstallConditionalHandlers();
 }
 
