@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "assembler/AssConditional.h"
+#include "assembler/AssMacro.h"
 #include "assembler/AssemblerHost.h"
 #include "assembler/DataDirectives.h"
 #include "assembler/ExprEval.h"
@@ -133,7 +135,7 @@ void IdentStatement() {
   LookItem();
   if (ItemIsChar(u"(")) {
     DefinePendingLabelHere();
-    NotYetImplemented();  // macro invocation
+    InvokeMacro(name);
     return;
   }
   if (PendingLabel) {
@@ -220,7 +222,7 @@ void ResetPassState() {
   Host().ClearRegisterNames();
   ResetOutputFiles();
   ResetStructures();
-  ForDepth = LoopDepth = RepeatDepth = WhileDepth = 0;
+  ResetBlockStacks();
   PendingLabel = nullptr;
   DefinePredefinedSymbols();
   StatementTick = 0;
@@ -270,6 +272,7 @@ void InitAssembler() {
   InstallStatementHandlers();
   InstallDataDirectiveHandlers();
   InstallEncoderHandlers();
+  InstallConditionalHandlers();
 }
 
 void DefinePredefinedSymbols() {
@@ -380,7 +383,7 @@ bool Assemble() {
 
   Lex.cProcLabel = nullptr;
   Lex.LabelPrefix.clear();
-  ForDepth = LoopDepth = RepeatDepth = WhileDepth = 0;
+  ResetBlockStacks();
   ParserDone();
 
   const bool ok = !bAbortAssembly && !bFatalErrorReported && Clean() && bOutputPass;
