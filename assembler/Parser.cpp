@@ -294,7 +294,9 @@ LexNext LexOne() {
         if (!(IsLetter(d) || IsDigit(d) || d == u'_' || d == u'$' || d == u'%')) break;
         ++p;
       }
-      Lex.ITxt.assign(Lex.lTxt.substr(size_t(Lex.LPos - 1), size_t(p - Lex.LPos)));
+      // clear and append: the text reuses the buffer without assign's general path
+      Lex.ITxt.clear();
+      Lex.ITxt.append(Lex.lTxt.data() + (Lex.LPos - 1), size_t(p - Lex.LPos));
       Lex.LPos = p;
       const TToken tok = LookupToken(Lex.ITxt);
       if (tok != tNil) {
