@@ -52,6 +52,20 @@ inline bool IsChar1(const TExpRes& r) { return r.Sort == erString && r.Str.size(
 inline int32_t CharValue(const TExpRes& r) { return int32_t(r.Str[0] & 0xFF); }
 inline bool IsOp(std::u16string_view t) { return Lex.Item == I_Char && Lex.ITxt == t; }
 inline bool IsTok(TToken t) { return Lex.Item == I_TokenN && Lex.ITokVal == t; }
+// Every binary operator is a keyword or a character item starting with one
+// of these; the end of an expression ("," "]" ")" or the line's end) is seen
+// at once by every level.
+inline bool MayBeBinaryOperator() {
+  if (Lex.Item == I_TokenN) return true;
+  if (Lex.Item != I_Char || Lex.ITxt.empty()) return false;
+  switch (Lex.ITxt[0]) {
+    case u'=': case u'<': case u'>': case u'!': case u'+': case u'-': case u'*': case u'/': case u'%':
+    case u'&': case u'|': case u'^':
+      return true;
+    default:
+      return false;
+  }
+}
 
 inline int32_t Add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 inline int32_t Sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
@@ -477,6 +491,7 @@ void BinaryLevel(TExpRes& r, Next next, Op op, Step step) {
   next(r);
   for (;;) {
     LookItem();
+    if (!MayBeBinaryOperator()) return;
     const int o = op(r);
     if (o < 0) return;
     GetItem();
