@@ -222,6 +222,72 @@ std::optional<int32_t> TakeOptionList(const std::u16string& label, int32_t x, in
   return 0;
 }
 
+namespace {
+
+// The common frame: x, y and caption, each after the previous one's comma.
+struct TPlacedCaption {
+  int32_t x = 0, y = 0;
+  std::u16string caption;
+};
+
+bool ReadPlacedCaption(TOptionStatement& st, TPlacedCaption& p) {
+  p.x = st.GetIntExpr();
+  if (!st.TakeComma()) return false;
+  p.y = st.GetIntExpr();
+  if (!st.TakeComma()) return false;
+  p.caption = st.GetStrExpr();
+  return st.TakeComma();
+}
+
+// No label: error 201 and nothing else. A missing comma: error 201, and no
+// component and no label value. Either way the label is consumed.
+template <class Rest>
+void OptionStatement(TOptionStatement& st, Rest&& rest) {
+  if (!st.HasPendingLabel()) {
+    st.SyntaxError();
+    return;
+  }
+  TPlacedCaption p;
+  if (ReadPlacedCaption(st, p))
+    rest(st.PendingLabelName(), p);
+  else
+    st.SyntaxError();
+  st.ClearPendingLabel();
+}
+
+}  // namespace
+
+void OptionsBegin(TOptionStatement& st) { BeginLiveOptions(st.GetIntExpr()); }
+
+void OptionBoolean(TOptionStatement& st) {
+  OptionStatement(st, [&](const std::u16string& label, const TPlacedCaption& p) {
+    int32_t def = st.GetIntExpr();
+    st.DefineLabelAddress(TakeOptionBool(label, p.x, p.y, p.caption, def));
+  });
+}
+
+void OptionNum(TOptionStatement& st) {
+  OptionStatement(st, [&](const std::u16string& label, const TPlacedCaption& p) {
+    int32_t def = st.GetIntExpr();
+    st.DefineLabelAddress(TakeOptionInt(label, p.x, p.y, p.caption, def));
+  });
+}
+
+void OptionFloat(TOptionStatement& st) {
+  OptionStatement(st, [&](const std::u16string& label, const TPlacedCaption& p) {
+    long double def = st.GetFloatExpr();
+    st.DefineLabelFloat(TakeOptionFloat(label, p.x, p.y, p.caption, def));
+  });
+}
+
+void OptionList(TOptionStatement& st) {
+  OptionStatement(st, [&](const std::u16string& label, const TPlacedCaption& p) {
+    std::vector<std::u16string> items{st.GetStrExpr()};
+    while (st.TakeComma()) items.push_back(st.GetStrExpr());
+    st.DefineLabelAddress(*TakeOptionList(label, p.x, p.y, p.caption, items));
+  });
+}
+
 void UnmarkAllOptions() {
   for (TMyOptionComp* c = S.Head; c; c = c->pNext) c->bReferenced = false;
 }

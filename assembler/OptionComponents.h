@@ -130,6 +130,33 @@ long double TakeOptionFloat(const std::u16string& label, int32_t x, int32_t y, c
 std::optional<int32_t> TakeOptionList(const std::u16string& label, int32_t x, int32_t y,
                                       const std::u16string& caption, const std::vector<std::u16string>& items);
 
+// What the directive handlers need from the statement they sit in: the
+// assembler's expression readers and its pending label. The pass driver
+// provides it.
+class TOptionStatement {
+ public:
+  virtual ~TOptionStatement() = default;
+  virtual bool HasPendingLabel() = 0;
+  virtual std::u16string PendingLabelName() = 0;
+  virtual void ClearPendingLabel() = 0;
+  virtual int32_t GetIntExpr() = 0;
+  virtual std::u16string GetStrExpr() = 0;
+  virtual long double GetFloatExpr() = 0;
+  // Takes the next item when it is a comma.
+  virtual bool TakeComma() = 0;
+  virtual void DefineLabelAddress(int32_t value) = 0;
+  virtual void DefineLabelFloat(long double value) = 0;
+  virtual void SyntaxError() = 0;  // error 201
+};
+
+// The directive handlers: OPTIONSIZE n; OPTIONBOOL, OPTIONINT, OPTIONFLOAT
+// x, y, caption, default; OPTIONLIST x, y, caption, item, item, ...
+void OptionsBegin(TOptionStatement& st);
+void OptionBoolean(TOptionStatement& st);
+void OptionNum(TOptionStatement& st);
+void OptionFloat(TOptionStatement& st);
+void OptionList(TOptionStatement& st);
+
 // Run hooks: at the start of an assembly, and after a successful one.
 void UnmarkAllOptions();
 void FreeUnmarkedOptions();
