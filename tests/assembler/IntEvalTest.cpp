@@ -1,4 +1,4 @@
-#include "assembler/ExprEval.h"
+#include "assembler/Evaluator.h"
 
 #include <gtest/gtest.h>
 
