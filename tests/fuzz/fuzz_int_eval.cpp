@@ -1,6 +1,6 @@
 // The console evaluator reads whatever the user types: any text must scan and
 // evaluate without a crash, and reading expression after expression must end.
-#include "assembler/ExprEval.h"
+#include "assembler/Evaluator.h"
 #include "platform/CodePage.h"
 
 #include <cstddef>
