@@ -1,11 +1,13 @@
 #include "assembler/MioAsm.h"
 
 #include <ctime>
-#include <random>
 
 #include "assembler/AssemblerHost.h"
 #include "assembler/ExprEval.h"
+#include "assembler/MT19937.h"
 #include "assembler/MemoryImage.h"
+#include "assembler/OptionComponents.h"
+#include "assembler/OutputFiles.h"
 #include "assembler/Reports.h"
 #include "assembler/SymbolTable.h"
 #include "platform/CodePage.h"
@@ -21,7 +23,6 @@ bool bEndSource = false;
 bool bOutputPass = false;
 bool bReportPass = false;
 std::u16string TimeStr;
-uint32_t StoredSeed = 0;
 int32_t SegmentCounter = 0;
 uint32_t MemorySize = 8192;
 bool bHighlight = false;
@@ -211,6 +212,7 @@ void ResetPassState() {
   Lex.cProcLabel = nullptr;
   Lex.LabelPrefix.clear();
   Host().ClearRegisterNames();
+  ResetOutputFiles();
   StructDepth = 0;
   bRegistersStruct = false;
   ForDepth = LoopDepth = RepeatDepth = WhileDepth = 0;
@@ -218,6 +220,7 @@ void ResetPassState() {
   DefinePredefinedSymbols();
   StatementTick = 0;
   ParenDepth = 0;
+  SeedRandom(StoredSeed);
   LinkPool = TRegisterPool{};
   FreePool = TRegisterPool{};
   LinkNeeded = 0;
@@ -322,12 +325,13 @@ std::u16string SummaryLine() {
 
 bool Assemble() {
   ClearSymbols();
+  UnmarkAllOptions();
   SegmentCounter = 0;
   bReportPass = false;
   bFatalErrorReported = false;
   TimeStr = MakeTimeStr();
   MemorySize = 8192;
-  StoredSeed = std::random_device{}();
+  RandomizeStoredSeed();
 
   Pass = 1;
   bOutputPass = false;
@@ -370,7 +374,10 @@ bool Assemble() {
   ParserDone();
 
   const bool ok = !bAbortAssembly && !bFatalErrorReported && Clean() && bOutputPass;
-  if (ok) Host().ExtractRegisterNamesToEmulator();
+  if (ok) {
+    Host().ExtractRegisterNamesToEmulator();
+    FreeUnmarkedOptions();
+  }
   return ok;
 }
 

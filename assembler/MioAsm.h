@@ -22,7 +22,6 @@ extern bool bEndSource;
 extern bool bOutputPass;
 extern bool bReportPass;
 extern std::u16string TimeStr;
-extern uint32_t StoredSeed;
 extern int32_t SegmentCounter;
 extern uint32_t MemorySize;
 extern bool bHighlight;  // the highlight switch: new symbols go to the editors' trie

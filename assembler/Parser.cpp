@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "assembler/Common.h"
 #include "assembler/ExprEval.h"
 #include "assembler/MioAsm.h"
 #include "assembler/Reports.h"
@@ -49,30 +50,6 @@ inline bool IsRomanLetter(char16_t c) {
     default: return false;
   }
 }
-int32_t RomanLetterValue(char16_t c) {
-  switch (c) {
-    case u'C': return 100;
-    case u'D': return 500;
-    case u'I': return 1;
-    case u'L': return 50;
-    case u'M': return 1000;
-    case u'V': return 5;
-    default: return 10;  // X
-  }
-}
-// The value of a run of Roman letters (the lexer has checked them), read from
-// the last letter: a letter below its right neighbour subtracts.
-int32_t RomanValue(std::u16string_view s) {
-  uint32_t total = 0;
-  int32_t previous = 0;
-  for (size_t i = s.size(); i-- > 0;) {
-    const int32_t v = RomanLetterValue(s[i]);
-    total = previous > v ? total - uint32_t(v) : total + uint32_t(v);
-    previous = v;
-  }
-  return int32_t(total);
-}
-
 inline char16_t At(int32_t pos) { return Lex.lTxt[size_t(pos - 1)]; }
 
 bool ReadNextLine() {
@@ -148,7 +125,7 @@ void LexNumber() {
       int32_t p = Lex.LPos + 2;
       while (p <= Lex.LEnd && IsRomanLetter(At(p))) Lex.ITxt.push_back(Upper(At(p++)));
       Lex.LPos = p;
-      Lex.INumVal = RomanValue(Lex.ITxt);
+      Lex.INumVal = RomanToInt(Lex.ITxt);  // the letters are checked: no exception
       Lex.Item = I_Integer;
       return;
     }
