@@ -56,11 +56,20 @@ TEST(K41DisDriver, UsageErrorsExitWithTwo) {
   }
 }
 
-TEST(K41DisDriver, ImageNeedsTheAssembler) {
-  const Result r = RunDriver("--image main.asm " + kGolden + "mixed.def");
-  EXPECT_EQ(r.rc, 2);
-  EXPECT_THAT(r.err, ::testing::HasSubstr("no assembler"));
-  EXPECT_EQ(r.out, "");
+// "Z" takes over the image of the assembly of MAIN (the empty image of a
+// program start until MAIN plants words).
+TEST(K41DisDriver, ImageAssemblesMainFirst) {
+  const Result ok = RunDriver("--image " + kGolden + "image.asm " + kGolden + "image.def");
+  EXPECT_EQ(ok.rc, 0) << ok.err;
+  EXPECT_EQ(ok.out, Slurp(kGolden + "image.out"));
+
+  const Result failed = RunDriver("--image " + kGolden + "bad.asm " + kGolden + "image.def");
+  EXPECT_EQ(failed.rc, 1);
+  EXPECT_THAT(failed.out, ::testing::HasSubstr("\"bad.asm\"               :     1  : Syntax Error"));
+
+  const Result unreadable = RunDriver("--image " + kGolden + "no-such.asm " + kGolden + "image.def");
+  EXPECT_EQ(unreadable.rc, 2);
+  EXPECT_EQ(unreadable.out, "");
 }
 
 }  // namespace

@@ -7,12 +7,13 @@
 // Exit 0 after a disassembly, 1 if the assembly of MAIN failed, 2 on usage
 // errors.
 #include <cstdio>
-#include <cstring>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "assembler/MemoryImage.h"
 #include "lib/DisassemblerHosts.h"
+#include "lib/HeadlessAssembler.h"
 #include "platform/CodePage.h"
 #include "target/Disassembler_u1.h"
 
@@ -27,15 +28,19 @@ int UsageError(const char* why) {
   return 2;
 }
 
-// Assembles MAIN into the program image so that "Z" takes it over, and hands
-// the assembly's register names to the disassembler. Returns the exit code
-// to stop with, or 0 to go on.
+// Assembles MAIN into the program image, as k41asm does, so that "Z" takes it
+// over and the register names of the assembly apply. Returns the exit code to
+// stop with, or 0 to go on.
 int AssembleMainSource(const std::string& main) {
-  std::fprintf(stderr,
-               "k41dis: --image %s: this build has no assembler to assemble the main source with; "
-               "run without --image\n",
-               main.c_str());
-  return 2;
+  std::ostringstream log;
+  const tools::AssemblyOutcome r = tools::AssembleFile(main, tools::AsmSwitches{}, log);
+  if (!r.Ran) return UsageError(r.Error.c_str());
+  if (!r.Success) {
+    const std::string text = log.str();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 1;
+  }
+  return 0;
 }
 
 std::string FolderOf(const std::string& path) {

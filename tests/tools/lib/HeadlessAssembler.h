@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assembler/AssemblerHost.h"
+#include "target/Disassembler_u1.h"
 
 namespace tools {
 
@@ -35,6 +36,10 @@ class HeadlessAssemblerHost : public asmb::AssemblerHost {
   void SetCodeLines(const std::vector<std::u16string>& lines) override { CodeLines = lines; }
   void SetSymbolLines(const std::vector<std::u16string>& lines) override { SymbolLines = lines; }
   bool EmulateSerialPort() override { return true; }  // no board here: nothing is sent
+  // The symbol listing names the disassembler's registers, as in the window.
+  void SetDisassemblerRegisterName(int32_t index, const std::u16string& name) override {
+    emu::SetDisassemblerRegisterName(index, name);
+  }
 
   // A path named in a source: "\" is a separator, relative means beside MAIN.
   std::string ResolvePath(const std::u16string& name) const;
