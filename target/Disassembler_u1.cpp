@@ -489,6 +489,7 @@ void OutputNow(const std::u16string& text) {
 }
 
 std::u16string CodeLabelName(int32_t address) {
+  if (!InCodeMap(address)) return Cat(u"$", Hex(static_cast<uint32_t>(address), 4));  // nothing to label
   TCodeMapEntry& e = Mirel.CodeMap[address];
   if (const int32_t rec = Mirel.FirstCodeLabel[address]) return Mirel.Labels[rec].Name;
   e.Labelled = true;
@@ -614,6 +615,7 @@ void InterpretDefinitionLine(const std::u16string& line) {
 
 void Disassemble(DisassemblerHost& host) {
   TMirelState& m = Mirel;
+  if (m.Host) return;  // a run is active: messages pumped by it cannot start another
   m.Host = &host;
   m.CodeMap.fill(TCodeMapEntry{});
   m.bUseRegisterNames = host.UseRegisterNames();

@@ -109,8 +109,8 @@ void OutputNow(const std::u16string& text);
 void WriteLine(int32_t address, int32_t count, const std::u16string& text, std::u16string comment);
 
 // Name of the code label of an address (first code label in definition order,
-// else "L" and four hex digits, marking the address labelled). The address
-// must lie in the code map.
+// else "L" and four hex digits, marking the address labelled). An address
+// outside the code map has no label: it is written as a number.
 std::u16string CodeLabelName(int32_t address);
 
 }  // namespace emu

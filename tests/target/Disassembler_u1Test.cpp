@@ -174,6 +174,13 @@ TEST_F(DefinitionTest, OutOfRangeArgumentsAreReportedAndSkipped) {
   }
 }
 
+TEST_F(DefinitionTest, ALongImmediatePastTheCountIsASizeError) {
+  Plant(0xFF, {MakeWord(1, 15, false, 0, 1, 2, 64), 0xCAFE});
+  EXPECT_THAT(Dis({"Z", "oFE", "i@100"}),
+              ElementsAre(Line("", "ORG $00FE"), Code("{extended op=$F}"), Code("add nf r1,r2,#$0000CAFE"),
+                          Line("", "ORG $0100", "Data size error!")));
+}
+
 TEST_F(DefinitionTest, ALongImmediatePastTheEndIsNotDecoded) {
   Plant(8191, {MakeWord(1, 15, false, 0, 1, 1, 64)});
   EXPECT_THAT(Dis({"Z", "o1FFF", "i1", "cnext"}),
