@@ -21,7 +21,10 @@ const char* AluOpText(uint32_t op) {
 const char* RegisterText(uint32_t reg) {
   static const std::array<std::string, kRegisterCount> kNames = [] {
     std::array<std::string, kRegisterCount> n;
-    for (unsigned i = 0; i < kRegisterCount; ++i) n[i] = "r" + std::to_string(i);
+    for (unsigned i = 0; i < kRegisterCount; ++i) {
+      n[i] = "r";
+      n[i] += std::to_string(i);
+    }
     n[0] = "rzero";
     n[rLR] = "lr";
     n[rILR] = "ilr";

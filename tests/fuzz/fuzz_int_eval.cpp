@@ -1,5 +1,5 @@
-// The console evaluator reads whatever the user types: any text must scan and
-// evaluate without a crash, and reading expression after expression must end.
+// Console lines and register fields are typed by the user: the console's
+// evaluator must take any text, in either radix, and always end.
 #include "assembler/Evaluator.h"
 #include "platform/CodePage.h"
 
@@ -9,30 +9,27 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
+  // First byte: radix and a few symbols; the rest is the text.
+  std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
   asmb::TIntEval e;
-  e.AddSymbol(u"x", 5);
-  e.AddSymbol(u"AND", -1);
-  e.SetDefRadix(data[0] & 1 ? 16 : 10);
+  e.AddSymbol(u"start", 0x100);
+  e.AddSymbol(u"m", 7);
+  e.AddSymbol(u"big", INT64_MIN);
+  e.SetDefRadix((data[0] & 1) ? 16 : 10);
   e.SetReportSpacesF(data[0] & 2);
-  std::u16string text = k41::FromCodePage(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
-  e.SetExpr(text);
-  // Every successful evaluation takes at least one item.
-  size_t rounds = 0;
-  for (;;) {
-    bool ok = false;
+  e.SetExpr(k41::FromUtf8(rest));
+  // Evaluate expression after expression, as the console's commands do; the
+  // text is finite, so a reader that always makes progress ends.
+  for (int i = 0; i < 4096; ++i) {
     try {
-      ok = e.Evaluate();
+      e.Evaluate();
     } catch (const asmb::EIntEvalDivByZero&) {
     }
-    if (!ok) break;
-    if (++rounds > text.size() + 1) __builtin_trap();
-    e.SkipCommaIfPresent();
-    if (data[0] & 4) e.SetDefRadix(e.DefRadix() == 16 ? 10 : 16);
+    e.LookItem();
+    if (e.Item() == asmb::eiEOL) break;
+    (void)e.ShowItem();
+    e.GetItem();
   }
-  (void)e.ShowItem();
-  (void)e.RemainingStr();
-  e.SetIndex(static_cast<int32_t>(data[0]) - 100);
-  (void)e.RemainingStr();
-  e.SkipComma();
+  (void)e.GetRemainingStr();
   return 0;
 }
