@@ -4,6 +4,13 @@
 #include <cmath>
 #include <memory>
 
+#include "assembler/ExprEval.h"
+#include "assembler/MioAsm.h"
+#include "assembler/Parser.h"
+#include "assembler/Reports.h"
+#include "assembler/SymbolTable.h"
+#include "assembler/Tokens.h"
+
 namespace asmb {
 
 namespace {
@@ -286,6 +293,49 @@ void OptionList(TOptionStatement& st) {
     while (st.TakeComma()) items.push_back(st.GetStrExpr());
     st.DefineLabelAddress(*TakeOptionList(label, p.x, p.y, p.caption, items));
   });
+}
+
+namespace {
+
+// A statement of the source being assembled: its operands come from the
+// lexer, its label is the pass's pending one.
+class TSourceStatement : public TOptionStatement {
+ public:
+  bool HasPendingLabel() override { return PendingLabel != nullptr; }
+  std::u16string PendingLabelName() override { return PendingLabel->Name; }
+  void ClearPendingLabel() override { PendingLabel = nullptr; }
+  int32_t GetIntExpr() override { return asmb::GetIntExpr(); }
+  std::u16string GetStrExpr() override {
+    std::u16string s;
+    asmb::GetStrExpr(s);
+    return s;
+  }
+  long double GetFloatExpr() override { return asmb::GetFloatExpr(); }
+  bool TakeComma() override {
+    LookItem();
+    if (!ItemIsChar(u",")) return false;
+    GetItem();
+    return true;
+  }
+  void DefineLabelAddress(int32_t value) override { DefineAddress(PendingLabel, value); }
+  void DefineLabelFloat(long double value) override { DefineFloatSymbol(PendingLabel, value); }
+  void SyntaxError() override { ReportError(201); }
+};
+
+template <void (*Handler)(TOptionStatement&)>
+void FromSource() {
+  TSourceStatement st;
+  Handler(st);
+}
+
+}  // namespace
+
+void InstallOptionDirectives() {
+  SetStatementHandler(tOPTIONSIZE, FromSource<OptionsBegin>);
+  SetStatementHandler(tOPTIONBOOL, FromSource<OptionBoolean>);
+  SetStatementHandler(tOPTIONINT, FromSource<OptionNum>);
+  SetStatementHandler(tOPTIONFLOAT, FromSource<OptionFloat>);
+  SetStatementHandler(tOPTIONLIST, FromSource<OptionList>);
 }
 
 void UnmarkAllOptions() {

@@ -8,8 +8,9 @@
 // This module holds the components, their controls' state and layout. The
 // main window draws them through TOptionObserver and writes the user's changes
 // back into the control fields (CheckBox.Checked, NumBox.Value,
-// ListBox.ItemIndex). The directive handlers parse their operands and call the
-// Take... routines below; the label gets the result.
+// ListBox.ItemIndex). The directive handlers read their operands through
+// TOptionStatement and call the Take... routines below; the label gets the
+// result.
 #pragma once
 
 #include <cstdint>
@@ -156,6 +157,10 @@ void OptionBoolean(TOptionStatement& st);
 void OptionNum(TOptionStatement& st);
 void OptionFloat(TOptionStatement& st);
 void OptionList(TOptionStatement& st);
+
+// Puts the five handlers, reading from the source, into the pass's keyword
+// dispatch.
+void InstallOptionDirectives();
 
 // Run hooks: at the start of an assembly, and after a successful one.
 void UnmarkAllOptions();

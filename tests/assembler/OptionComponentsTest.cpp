@@ -1,5 +1,8 @@
 #include "assembler/OptionComponents.h"
 
+#include "AsmTestHost.h"
+#include "assembler/AssemblerHost.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -384,4 +387,92 @@ TEST_F(OptionComponents, DirectiveStatements) {
   OptionsBegin(size);
   EXPECT_EQ(OptionGroupHeight(), 91);
   EXPECT_TRUE(OptionLiveLayout());
+}
+
+namespace {
+
+struct OptionSource : OptionComponents {
+  TestHost host;
+  void SetUp() override {
+    OptionComponents::SetUp();
+    InitOnce();
+    SetAssemblerHost(&host);
+  }
+  void TearDown() override {
+    SetAssemblerHost(nullptr);
+    OptionComponents::TearDown();
+  }
+  bool Run(const std::string& text) {
+    host.Slots.clear();
+    host.AddSlot("t.asm", text);
+    host.Log.clear();
+    return asmb::Assemble();
+  }
+  static int32_t Int(const char16_t* name) { return FindSymbol(name, false)->IntValue; }
+  bool ExpressionsAvailable() {
+    Run("OptN OPTIONINT 0, 0, \"probe\", 3");
+    TRec* n = FindSymbol(u"OptN", false);
+    bool available = n && n->IntValue == 3;
+    FlushOptions();
+    return available;
+  }
+};
+
+}  // namespace
+
+TEST_F(OptionSource, DirectivesInASourceKeepTheUsersValues) {
+  const std::string source =
+      "  OPTIONSIZE 40\n"
+      "OptB OPTIONBOOL 0, 0, \"Verbose\", 5\n"
+      "OptN OPTIONINT 10, 20, \"Count\", 7\n"
+      "OptF OPTIONFLOAT 10, 40, \"Gain\", 1.5\n"
+      "OptL OPTIONLIST 200, 20, \"Speed\", \"slow\", \"fast\", \"faster\"\n";
+  if (!ExpressionsAvailable()) GTEST_SKIP() << "the assembler reads no expressions yet";
+  ASSERT_TRUE(Run(source));
+  // The box was created in the first pass and found ticked in the next ones.
+  EXPECT_EQ(Int(u"OptB"), 1);
+  EXPECT_EQ(Int(u"OptN"), 7);
+  EXPECT_EQ(FindSymbol(u"OptF", false)->FltValue, 1.5);
+  EXPECT_EQ(Int(u"OptL"), 0);
+  EXPECT_EQ(ChainLength(), 4);
+  EXPECT_EQ(OptionGroupHeight(), 91);
+  EXPECT_FALSE(OptionLiveLayout());  // cleared after the successful run
+  auto& list = Head<TMyOptionList>();
+  EXPECT_EQ(list.Parent, TOptionParent::gbAssemble);
+  EXPECT_EQ(list.ListBox.Items.size(), 3u);
+
+  list.ListBox.ItemIndex = 2;
+  for (TMyOptionComp* c = OptionChain(); c; c = c->pNext) {
+    if (auto* b = dynamic_cast<TMyOptionBool*>(c)) b->CheckBox.Checked = false;
+    if (auto* n = dynamic_cast<TMyOptionNum*>(c)) n->NumBox.Value = n->NumBox.DisplayFormat == u",0" ? 2.5 : 0.25;
+  }
+  ASSERT_TRUE(Run(source));
+  EXPECT_EQ(Int(u"OptB"), 0);
+  EXPECT_EQ(Int(u"OptN"), 3);
+  EXPECT_EQ(FindSymbol(u"OptF", false)->FltValue, 0.25);
+  EXPECT_EQ(Int(u"OptL"), 2);
+  EXPECT_EQ(ChainLength(), 4);
+
+  // A source that no longer mentions them sweeps them away.
+  ASSERT_TRUE(Run("OptB OPTIONBOOL 0, 0, \"Verbose\", 5\n"));
+  EXPECT_EQ(ChainLength(), 1);
+}
+
+TEST_F(OptionSource, MalformedStatementsAreSyntaxErrors) {
+  const struct {
+    const char* source;
+    bool needsExpressions;
+  } cases[] = {
+      {"  OPTIONBOOL 1, 2, \"x\", 1", false},
+      {"OptB OPTIONBOOL 1, 2 \"x\", 1", true},
+      {"OptL OPTIONLIST 1, 2, \"x\"", true},
+  };
+  const bool expressions = ExpressionsAvailable();
+  for (const auto& c : cases) {
+    if (c.needsExpressions && !expressions) continue;
+    EXPECT_FALSE(Run(c.source)) << c.source;
+    ASSERT_FALSE(host.Log.empty()) << c.source;
+    EXPECT_NE(host.Log[0].find("Syntax Error"), std::string::npos) << c.source;
+    EXPECT_EQ(OptionChain(), nullptr) << c.source;
+  }
 }
