@@ -124,7 +124,10 @@ void KeywordStatement() {
 }
 
 void IdentStatement() {
-  const std::u16string name = Lex.ITxt;
+  // The label's full name, noted before the look-ahead replaces the text.
+  static std::u16string name;
+  name.assign(Lex.LabelPrefix);
+  name += Lex.ITxt;
   LookItem();
   if (ItemIsChar(u"(")) {
     DefinePendingLabelHere();
@@ -135,7 +138,7 @@ void IdentStatement() {
     ReportError(201);
     return;
   }
-  AddSymbol(Lex.LabelPrefix + name);
+  AddSymbol(name);
   PendingLabel = CurSym;
 }
 
@@ -221,6 +224,8 @@ void ResetPassState() {
   DefinePredefinedSymbols();
   StatementTick = 0;
   ParenDepth = 0;
+  WatchLow = 0x7FFFFFFF;
+  WatchHigh = 0;
   SeedRandom(StoredSeed);
   LinkPool = TRegisterPool{};
   FreePool = TRegisterPool{};
