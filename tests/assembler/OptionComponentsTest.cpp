@@ -409,13 +409,6 @@ struct OptionSource : OptionComponents {
     return asmb::Assemble();
   }
   static int32_t Int(const char16_t* name) { return FindSymbol(name, false)->IntValue; }
-  bool ExpressionsAvailable() {
-    Run("OptN OPTIONINT 0, 0, \"probe\", 3");
-    TRec* n = FindSymbol(u"OptN", false);
-    bool available = n && n->IntValue == 3;
-    FlushOptions();
-    return available;
-  }
 };
 
 }  // namespace
@@ -427,7 +420,6 @@ TEST_F(OptionSource, DirectivesInASourceKeepTheUsersValues) {
       "OptN OPTIONINT 10, 20, \"Count\", 7\n"
       "OptF OPTIONFLOAT 10, 40, \"Gain\", 1.5\n"
       "OptL OPTIONLIST 200, 20, \"Speed\", \"slow\", \"fast\", \"faster\"\n";
-  if (!ExpressionsAvailable()) GTEST_SKIP() << "the assembler reads no expressions yet";
   ASSERT_TRUE(Run(source));
   // The box was created in the first pass and found ticked in the next ones.
   EXPECT_EQ(Int(u"OptB"), 1);
@@ -459,20 +451,16 @@ TEST_F(OptionSource, DirectivesInASourceKeepTheUsersValues) {
 }
 
 TEST_F(OptionSource, MalformedStatementsAreSyntaxErrors) {
-  const struct {
-    const char* source;
-    bool needsExpressions;
-  } cases[] = {
-      {"  OPTIONBOOL 1, 2, \"x\", 1", false},
-      {"OptB OPTIONBOOL 1, 2 \"x\", 1", true},
-      {"OptL OPTIONLIST 1, 2, \"x\"", true},
+  const char* const sources[] = {
+      "  OPTIONBOOL 1, 2, \"x\", 1",  // no label
+      "B OPTIONBOOL 1, 2 \"x\", 1",
+      "L OPTIONLIST 1, 2, \"x\"",
+      "F OPTIONFLOAT 1, 2, \"x\" 1.5",
   };
-  const bool expressions = ExpressionsAvailable();
-  for (const auto& c : cases) {
-    if (c.needsExpressions && !expressions) continue;
-    EXPECT_FALSE(Run(c.source)) << c.source;
-    ASSERT_FALSE(host.Log.empty()) << c.source;
-    EXPECT_NE(host.Log[0].find("Syntax Error"), std::string::npos) << c.source;
-    EXPECT_EQ(OptionChain(), nullptr) << c.source;
+  for (const char* s : sources) {
+    EXPECT_FALSE(Run(s)) << s;
+    ASSERT_FALSE(host.Log.empty()) << s;
+    EXPECT_NE(host.Log[0].find("Syntax Error"), std::string::npos) << s;
+    EXPECT_EQ(OptionChain(), nullptr) << s;
   }
 }
