@@ -47,6 +47,8 @@ struct Golden {
   int Status;
 };
 
+void PrintTo(const Golden& g, std::ostream* os) { *os << g.Name << ' ' << g.Switches; }
+
 class GoldenRun : public ::testing::TestWithParam<Golden> {};
 
 TEST_P(GoldenRun, LogAndDumpMatch) {
