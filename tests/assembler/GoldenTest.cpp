@@ -47,6 +47,8 @@ struct Golden {
   int Status;
 };
 
+void PrintTo(const Golden& g, std::ostream* os) { *os << g.Name << ' ' << g.Switches; }
+
 class GoldenRun : public ::testing::TestWithParam<Golden> {};
 
 TEST_P(GoldenRun, LogAndDumpMatch) {
@@ -66,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(Sources, GoldenRun,
                          ::testing::Values(Golden{"empty", "--detailed", 0},
                                            Golden{"grammar", "", 1},
                                            Golden{"octal", "", 1},
-                                           Golden{"octal_silent", "--silent-octal", 1}),
+                                           Golden{"octal_silent", "--silent-octal", 1},
+                                           Golden{"expressions", "", 1}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(K41asm, ExitStatusForUnrunnableCalls) {
