@@ -54,7 +54,7 @@ class GoldenRun : public ::testing::TestWithParam<Golden> {};
 TEST_P(GoldenRun, LogAndDumpMatch) {
   const Golden& g = GetParam();
   const std::string dir = std::string(K41_TEST_DIR) + "/golden/";
-  const std::string dump = std::string("golden_") + g.Name + ".dump";
+  const std::string dump = ::testing::TempDir() + "golden_" + g.Name + ".dump";
   std::remove(dump.c_str());
   const DriverRun r = K41asm(std::string(g.Switches) + " --dump " + dump + " " + dir + g.Name + ".asm");
   EXPECT_EQ(r.Status, g.Status);
