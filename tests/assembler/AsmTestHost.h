@@ -33,6 +33,8 @@ struct TestHost : asmb::AssemblerHost {
   bool Emulate = false;
   std::vector<std::pair<uint32_t, std::vector<uint32_t>>> Sent;
   std::string Folder;  // relative file names resolve here when set
+  std::function<int32_t(const std::u16string&, std::u16string&)> OnAddSource;
+  std::vector<std::string> Highlighted;
 
   TestHost() { Slots.reserve(8); }
 
@@ -88,6 +90,10 @@ struct TestHost : asmb::AssemblerHost {
     const std::string p = k41::NativePath(name);
     return Folder.empty() || (!p.empty() && p[0] == '/') ? p : Folder + "/" + p;
   }
+  int32_t AddSource(const std::u16string& fileName, std::u16string& tabName) override {
+    return OnAddSource ? OnAddSource(fileName, tabName) : -1;
+  }
+  void AddHighlightIdentifier(const std::string& name, uint32_t) override { Highlighted.push_back(name); }
   void ClearConsoleSymbols() override { ConsoleSymbols.clear(); }
   void AddConsoleSymbol(const std::u16string& name, int64_t value) override {
     ConsoleSymbols.emplace_back(name, value);
