@@ -93,6 +93,17 @@ std::u16string MessageText(TPrintForm form) {
   return text;
 }
 
+// Why a file that exists cannot be read; empty when its first byte reads.
+std::u16string ReadProblem(const std::string& path) {
+  errno = 0;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return k41::FromUtf8(std::strerror(errno ? errno : EACCES));
+  const bool failed = std::fgetc(f) == EOF && std::ferror(f);
+  const int e = errno;
+  std::fclose(f);
+  return failed ? k41::FromUtf8(std::strerror(e ? e : EIO)) : std::u16string();
+}
+
 std::u16string ResolvedPath(const std::u16string& name) { return k41::FromUtf8(Host().ResolvePath(name)); }
 
 // One request of the output table, filled in the output pass only.
@@ -218,9 +229,7 @@ void DoInclude() {
     ReportError(242);
     return;
   }
-  std::u16string reason;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) std::fclose(f);
-  else reason = k41::FromUtf8(std::strerror(errno));
+  std::u16string reason = ReadProblem(path);
   std::u16string tabName;
   int32_t slot = -1;
   if (reason.empty()) {
