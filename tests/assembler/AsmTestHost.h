@@ -54,6 +54,21 @@ struct TestHost : asmb::AssemblerHost {
     return int(Slots.size() - 1);
   }
 
+  // One assembly run of text as the main source "t.asm".
+  bool Run(const std::string& text) {
+    Slots.clear();
+    AddSlot("t.asm", text);
+    Log.clear();
+    return asmb::Assemble();
+  }
+  // The diagnostics of the log without their file names: "    2  : text".
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> out;
+    for (const auto& l : Log)
+      if (l.rfind("\"", 0) == 0 && l.size() > 26) out.push_back(l.substr(26));
+    return out;
+  }
+
   void DebugLog(const std::u16string& line) override { Log.push_back(k41::ToUtf8(line)); }
   bool DetailedReports() override { return Detailed; }
   bool UseEditorMarks() override { return EditorMode; }

@@ -27,18 +27,8 @@ struct DataDirectivesTest : ::testing::Test {
     SetAssemblerHost(nullptr);
     bExecutingChecks = false;
   }
-  bool Run(const std::string& text) {
-    host.Slots.clear();
-    host.AddSlot("t.asm", text);
-    host.Log.clear();
-    return Assemble();
-  }
-  std::vector<std::string> Messages() const {
-    std::vector<std::string> out;
-    for (const auto& l : host.Log)
-      if (l.rfind("\"", 0) == 0) out.push_back(l.substr(l.find(':', 20) + 2));
-    return out;
-  }
+  bool Run(const std::string& text) { return host.Run(text); }
+  std::vector<std::string> Messages() const { return host.Messages(); }
   static std::vector<uint32_t> Words(uint32_t from, uint32_t n) {
     std::vector<uint32_t> w;
     for (uint32_t a = from; a < from + n; ++a) w.push_back(MemoryImage[a].Value);

@@ -35,19 +35,8 @@ struct StatementsTest : ::testing::Test {
     PendReturnHandler = nullptr;
     bDontPlantUnrefProcs = false;
   }
-  bool Run(const std::string& text) {
-    host.Slots.clear();
-    host.AddSlot("t.asm", text);
-    host.Log.clear();
-    return Assemble();
-  }
-  // The diagnostics of the final pass, without the position's file name.
-  std::vector<std::string> Messages() const {
-    std::vector<std::string> out;
-    for (const auto& l : host.Log)
-      if (l.rfind("\"t.asm\"", 0) == 0) out.push_back(l.substr(26));
-    return out;
-  }
+  bool Run(const std::string& text) { return host.Run(text); }
+  std::vector<std::string> Messages() const { return host.Messages(); }
   static int64_t Value(const char16_t* name) {
     const TRec* r = FindSymbol(name, false);
     return r && r->Mode != T_Undef ? r->IntValue : -999999;
