@@ -1,5 +1,6 @@
 #include "assembler/ExprEval.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -146,9 +147,14 @@ bool TakeIdentAfterOperator() {
   return true;
 }
 
+// Name buffers, one per nesting depth, so a name costs no allocation.
+std::array<std::u16string, kMaxEvalDepth + 2> NameBuffers, PrefixedBuffers;
+
 void NamePrimary(TExpRes& r) {
   GetItem();
-  std::u16string name = Lex.ITxt;
+  std::u16string& name = NameBuffers[size_t(EvalDepth)];
+  std::u16string& prefixed = PrefixedBuffers[size_t(EvalDepth)];
+  name = Lex.ITxt;
   bool dotted = false;
   LookItem();
   if (IsOp(u".")) {
@@ -164,12 +170,18 @@ void NamePrimary(TExpRes& r) {
     if (found) return;
     if (TRec* s = FindSymbol(n, true)) (s->Mode == T_Undef ? undefinedOne : found) = s;
   };
+  auto lookPrefixed = [&] {
+    if (prefix.empty()) return;
+    prefixed.assign(prefix);
+    prefixed += name;
+    look(prefixed);
+  };
   if (!dotted) {
-    if (!prefix.empty()) look(prefix + name);
+    lookPrefixed();
     look(name);
   } else {
     look(name);
-    if (!prefix.empty()) look(prefix + name);
+    lookPrefixed();
   }
   if (found) ValueOf(found, r, name);
   else {

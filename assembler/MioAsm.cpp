@@ -40,6 +40,8 @@ bool bDontPlantUnrefProcs = false;
 std::array<TSegmentEntry, 256> SegmentTable;
 
 bool bFatalErrorReported = false;
+TStatementHandler AssignStatementHandler = nullptr;
+TMacroInvoker MacroInvocationHandler = nullptr;
 int32_t ForDepth = 0, LoopDepth = 0, RepeatDepth = 0, WhileDepth = 0;
 int32_t StructDepth = 0;
 bool bRegistersStruct = false;
@@ -118,6 +120,7 @@ void KeywordStatement() {
   if (role == KeywordRole::Ordinary) DefinePendingLabelHere();
   if (TStatementHandler h = Handlers[t]) {
     h();
+    if (t == tORG) DefinePendingLabelHere();  // a label on ORG takes the new PC
     return;
   }
   if (role == KeywordRole::TakesLabel) PendingLabel = nullptr;
@@ -125,18 +128,23 @@ void KeywordStatement() {
 }
 
 void IdentStatement() {
-  const std::u16string name = Lex.ITxt;
+  // The text, noted before the look-ahead replaces it.
+  static std::u16string name, label;
+  name.assign(Lex.ITxt);
   LookItem();
   if (ItemIsChar(u"(")) {
     DefinePendingLabelHere();
-    NotYetImplemented();  // macro invocation
+    if (MacroInvocationHandler) MacroInvocationHandler(name);
+    else NotYetImplemented();
     return;
   }
   if (PendingLabel) {
     ReportError(201);
     return;
   }
-  AddSymbol(Lex.LabelPrefix + name);
+  label.assign(Lex.LabelPrefix);
+  label += name;
+  AddSymbol(label);
   PendingLabel = CurSym;
 }
 
@@ -145,7 +153,12 @@ void CharStatement() {
   if (c == u":") {
     DefinePendingLabelHere();
   } else if (c == u"=" || c == u":=") {
-    DoAssign();
+    if (AssignStatementHandler) {
+      AssignStatementHandler();
+    } else {
+      PendingLabel = nullptr;
+      NotYetImplemented();
+    }
   } else if (c == u"(*") {
     SkipBlockComment(u"(*", u"*)");
   } else if (c == u"/*") {

@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Sources, GoldenRun,
                          ::testing::Values(Golden{"empty", "--detailed", 0},
                                            Golden{"grammar", "", 1},
                                            Golden{"octal", "", 1},
-                                           Golden{"octal_silent", "--silent-octal", 1}),
+                                           Golden{"octal_silent", "--silent-octal", 1},
+                                           Golden{"expressions", "", 1}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(K41asm, ExitStatusForUnrunnableCalls) {
