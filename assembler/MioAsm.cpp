@@ -2,9 +2,12 @@
 
 #include <ctime>
 
+#include "assembler/AssConditional.h"
+#include "assembler/AssMacro.h"
 #include "assembler/AssemblerHost.h"
 #include "assembler/DataDirectives.h"
 #include "assembler/ExprEval.h"
+#include "assembler/K4180_Encoder.h"
 #include "assembler/MT19937.h"
 #include "assembler/MemoryImage.h"
 #include "assembler/OptionComponents.h"
@@ -135,7 +138,7 @@ void IdentStatement() {
   if (ItemIsChar(u"(")) {
     DefinePendingLabelHere();
     if (MacroInvocationHandler) MacroInvocationHandler(name);
-    else NotYetImplemented();
+    else InvokeMacro(name);
     return;
   }
   if (PendingLabel) {
@@ -229,7 +232,7 @@ void ResetPassState() {
   Host().ClearRegisterNames();
   ResetOutputFiles();
   ResetStructures();
-  ForDepth = LoopDepth = RepeatDepth = WhileDepth = 0;
+  ResetBlockStacks();
   PendingLabel = nullptr;
   DefinePredefinedSymbols();
   StatementTick = 0;
@@ -278,6 +281,8 @@ void InitAssembler() {
   InitDispatch();
   InstallStatementHandlers();
   InstallDataDirectiveHandlers();
+  InstallEncoderHandlers();
+  InstallConditionalHandlers();
 }
 
 void DefinePredefinedSymbols() {
@@ -388,7 +393,7 @@ bool Assemble() {
 
   Lex.cProcLabel = nullptr;
   Lex.LabelPrefix.clear();
-  ForDepth = LoopDepth = RepeatDepth = WhileDepth = 0;
+  ResetBlockStacks();
   ParserDone();
 
   const bool ok = !bAbortAssembly && !bFatalErrorReported && Clean() && bOutputPass;
