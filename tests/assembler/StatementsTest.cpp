@@ -134,6 +134,16 @@ TEST_F(StatementsTest, OrgEndsTheFlowInEveryPass) {
   EXPECT_EQ(PendReturnPasses, (std::vector<int32_t>{1, 2, 3}));
 }
 
+TEST_F(StatementsTest, OrgWarnsAndNotesInTheFinalPassOnly) {
+  bORG_Changes = true;
+  EXPECT_TRUE(Run("pr PROC\n ORG 0x10\n ORG 0x10\n ORG 0x1234"));
+  bORG_Changes = false;
+  EXPECT_EQ(Messages(),
+            (std::vector<std::string>{
+                "    2  : Warning!  - this creates data or space that could be executed. (Use noflow?)",
+                "    2  : Note - PC moved from 0000 to 0010", "    4  : Note - PC moved from 0010 to 1234"}));
+}
+
 TEST_F(StatementsTest, PendsReturnNeedsALinkPool) {
   PendReturnHandler = encoderReturn;
   EXPECT_FALSE(Run("pr PROC\n PEND"));
