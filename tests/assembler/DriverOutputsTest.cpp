@@ -35,6 +35,16 @@ TEST(DriverOutputs, ExampleProgramWritesItsRequestedFiles) {
   EXPECT_EQ(k41test::TempDir::Read(dir / "page.txt"), k41test::TempDir::Read(golden + "example.sym"));
 }
 
+TEST(DriverOutputs, IncludesOfOneNameInTwoFolders) {
+  k41test::TempDir dir;
+  dir.Write("a/x.inc", " DEFW 0x41\n");
+  dir.Write("b/x.inc", " DEFW 0x42\n");
+  dir.Write("main.asm", " INCLUDE \"a/x.inc\"\n INCLUDE \"b\\x.inc\"\n OUTPUT_BIN \"ab.bin\", 0, 2\n");
+  std::string log;
+  ASSERT_EQ(RunK41asm(dir / "main.asm", log), 0) << log;
+  EXPECT_EQ(k41test::TempDir::Read(dir / "ab.bin"), "AB");
+}
+
 TEST(DriverOutputs, AFailedRunWritesNothing) {
   k41test::TempDir dir;
   dir.Write("bad.asm", " OUTPUT_BIN \"x.bin\", 0, 1\n DEFW\n");
