@@ -90,6 +90,7 @@ void InitDispatch() {
     Roles[t] = KeywordRole::Ordinary;
   Handlers[tEND] = DoEnd;
   Handlers[tORVOABORT] = DoOrvoAbort;
+  InstallOptionDirectives();
 }
 
 // Block comments nest; "(*" and "/*" do not see each other's markers.
