@@ -2,13 +2,18 @@
 
 #include <ctime>
 
+#include "assembler/AssConditional.h"
+#include "assembler/AssMacro.h"
 #include "assembler/AssemblerHost.h"
+#include "assembler/DataDirectives.h"
 #include "assembler/ExprEval.h"
+#include "assembler/K4180_Encoder.h"
 #include "assembler/MT19937.h"
 #include "assembler/MemoryImage.h"
 #include "assembler/OptionComponents.h"
 #include "assembler/OutputFiles.h"
 #include "assembler/Reports.h"
+#include "assembler/Statements.h"
 #include "assembler/SymbolTable.h"
 #include "platform/CodePage.h"
 
@@ -134,7 +139,7 @@ void IdentStatement() {
   if (ItemIsChar(u"(")) {
     DefinePendingLabelHere();
     if (MacroInvocationHandler) MacroInvocationHandler(name);
-    else NotYetImplemented();
+    else InvokeMacro(name);
     return;
   }
   if (PendingLabel) {
@@ -220,15 +225,15 @@ void ResetPassState() {
   Lex.pCurrSegment = 0;
   SegmentTable[0] = TSegmentEntry{};
   SegmentTable[0].Size = 0x10000000u;
+  for (TSegmentEntry& seg : SegmentTable) seg.FlowContinues = seg.LockMode = 0;
   Lex.cItem = 0;
   StatementCount = 0;
   Lex.cProcLabel = nullptr;
   Lex.LabelPrefix.clear();
   Host().ClearRegisterNames();
   ResetOutputFiles();
-  StructDepth = 0;
-  bRegistersStruct = false;
-  ForDepth = LoopDepth = RepeatDepth = WhileDepth = 0;
+  ResetStructures();
+  ResetBlockStacks();
   PendingLabel = nullptr;
   DefinePredefinedSymbols();
   StatementTick = 0;
@@ -275,6 +280,10 @@ void InitAssembler() {
   InitSymbolTable();
   ClearMemoryImage();
   InitDispatch();
+  InstallStatementHandlers();
+  InstallDataDirectiveHandlers();
+  InstallEncoderHandlers();
+  InstallConditionalHandlers();
 }
 
 void DefinePredefinedSymbols() {
@@ -385,7 +394,7 @@ bool Assemble() {
 
   Lex.cProcLabel = nullptr;
   Lex.LabelPrefix.clear();
-  ForDepth = LoopDepth = RepeatDepth = WhileDepth = 0;
+  ResetBlockStacks();
   ParserDone();
 
   const bool ok = !bAbortAssembly && !bFatalErrorReported && Clean() && bOutputPass;

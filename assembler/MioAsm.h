@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "assembler/MT19937.h"
 #include "assembler/Parser.h"
 
 namespace asmb {
@@ -22,6 +23,7 @@ extern bool bEndSource;
 extern bool bOutputPass;
 extern bool bReportPass;
 extern std::u16string TimeStr;
+// StoredSeed: see MT19937.h
 extern int32_t SegmentCounter;
 extern uint32_t MemorySize;
 extern bool bHighlight;  // the highlight switch: new symbols go to the editors' trie

@@ -67,10 +67,10 @@ TEST_F(PassDriverTest, StatementGrammar) {
       {"Label\n:", {"    1  : Syntax Error"}},
       {"Label", {}},  // the source ends before its line end
       {"A B", {"    1  : Syntax Error"}},
-      {"L: NOP : NOP", {"    1  : Not Yet Implemented"}},
-      {"L EQU 1\nORG 5", {"    1  : Not Yet Implemented", "    2  : Not Yet Implemented"}},
+      {"L: NOP : NOP", {}},
+      {"L EQU 1\nORG 5", {}},
       {"MUL\nR5\nLLR", {"    1  : Syntax Error", "    2  : Syntax Error", "    3  : Syntax Error"}},
-      {"mac(1)", {"    1  : Not Yet Implemented"}},
+      {"mac(1)", {"    1  : Missing Macro Definition"}},
       {":: L1:\n:: 5\nL2 :: L3", {"    2  : Syntax Error", "    3  : Syntax Error"}},
       {"{ } \n  @", {"    2  : Syntax Error"}},
       {"(* a (* nested *) still *) B:\n/* x\n  (* */ D:", {}},
