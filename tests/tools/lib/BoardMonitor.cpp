@@ -152,9 +152,14 @@ std::vector<uint8_t> BoardMonitor::Answer(const BoardFrameIn& f) {
     case 0x02:
       for (size_t i = 1; i < p.size(); ++i) FMemory[address + uint32_t(i - 1)] = p[i];
       return Reply(0x03, address, {});
-    case 0x04:
-      if (!p.empty()) FCalls.push_back(address);
-      return {};
+    case 0x04: {
+      if (p.empty()) return {};
+      FCalls.push_back(address);
+      auto it = FCallTexts.find(address);
+      if (it == FCallTexts.end()) return {};
+      std::vector<uint32_t> words(it->second.begin(), it->second.end());
+      return BoardFrame(0x0C000000 | uint32_t(words.size()), words);
+    }
     case 0x10:
       for (size_t i = 1; i < p.size(); ++i) FRegisters[address + uint32_t(i - 1)] = p[i];
       if (address == 1 && p.size() == 2 && p[1] >= 1 && p[1] <= 8) {
@@ -213,6 +218,11 @@ void BoardMonitor::Push(const std::vector<uint8_t>& bytes) { WriteAll(bytes); }
 void BoardMonitor::PushText(const std::u16string& text) {
   std::vector<uint32_t> words(text.begin(), text.end());
   Push(BoardFrame(0x0C000000 | uint32_t(words.size()), words));
+}
+
+void BoardMonitor::SetCallText(uint32_t address, const std::u16string& text) {
+  std::lock_guard<std::mutex> g(FLock);
+  FCallTexts[address] = text;
 }
 
 void BoardMonitor::Fault(BoardFault f) {

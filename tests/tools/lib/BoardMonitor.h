@@ -64,6 +64,8 @@ class BoardMonitor {
   void Push(const std::vector<uint8_t>& bytes);
   void PushText(const std::u16string& text);
 
+  // A call of this address answers with a text for the second console.
+  void SetCallText(uint32_t address, const std::u16string& text);
   void Fault(BoardFault f);
   void SetMemory(uint32_t address, const std::vector<uint32_t>& words);
   uint32_t Memory(uint32_t address);
@@ -81,6 +83,7 @@ class BoardMonitor {
   std::mutex FLock, FWriteLock;
   BoardDecoder FDecoder;
   std::map<uint32_t, uint32_t> FMemory, FRegisters;
+  std::map<uint32_t, std::u16string> FCallTexts;
   std::vector<uint32_t> FCalls, FRequests;
   std::vector<std::vector<uint32_t>> FDataSends;
   std::deque<BoardFault> FFaults;

@@ -19,6 +19,7 @@ bool PtyPair::Open() {
     Close();
     return false;
   }
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   slaveName = name;
   slave = ::open(name, O_RDWR | O_NOCTTY);
   if (slave < 0) {
