@@ -15,7 +15,7 @@ void InitVanTrel() {
   fresh.Writer = s.Writer;
   fresh.Transport = s.Transport;
   fresh.Host = s.Host;
-  fresh.Eval = s.Eval;
+  fresh.Eval = std::move(s.Eval);
   s = std::move(fresh);
 }
 

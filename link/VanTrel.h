@@ -11,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+namespace asmb {
+class TIntEval;
+}
+
 namespace lnk {
 
 // ---- What the link is wired to -------------------------------------------
@@ -47,42 +51,10 @@ class LinkHost {
   virtual void ParseScanResults() {}    // frame code 0x40
 };
 
-// ---- The console's expression evaluator ----------------------------------
-
-enum class TEvalItem { eiNull, eiEOL, eiIdent, eiChar, eiInteger, eiString, eiUnknown, eiSpace };
-
-// Raised by an evaluator when an expression divides by zero.
-class EConsoleDivByZero : public std::runtime_error {
- public:
-  EConsoleDivByZero() : std::runtime_error("Divide By Zero") {}
-};
-
-// The operations of the integer evaluator the commands use. The instance keeps
-// its text and position between calls, so one expression after another is read
-// from the same line, also across replies (the modify loop).
-class ConsoleEvaluator {
- public:
-  virtual ~ConsoleEvaluator() = default;
-  virtual void SetExpr(const std::u16string& text) = 0;
-  virtual void SetDefRadix(int radix) = 0;       // rescans the current item
-  virtual int Index() const = 0;                 // start of the current item
-  virtual void SetIndex(int position) = 0;       // rescans from there
-  virtual bool Evaluate() = 0;                   // may raise EConsoleDivByZero
-  virtual int32_t Value() const = 0;             // low 32 bits of the result
-  virtual TEvalItem Item() const = 0;
-  virtual std::u16string ITxt() const = 0;
-  virtual void LookItem() = 0;
-  virtual void GetItem() = 0;
-  virtual std::u16string ShowItem() const = 0;
-  virtual std::u16string RemainingStr() const = 0;
-  virtual void ClearSymbols() = 0;
-  virtual void AddSymbol(const std::u16string& name, int64_t value) = 0;
-};
-
 // ---- Module ----------------------------------------------------------------
 
 // Back to the start: receiver idle, no continuation, line mode, empty names.
-// The wiring (writer, transport, host, evaluator) is kept.
+// The wiring (writer, transport, host) and the console evaluator are kept.
 void InitVanTrel();
 void SetConsoleWriter(ConsoleWriter* writer);
 void SetLinkTransport(LinkTransport* transport);
@@ -150,9 +122,11 @@ const uint32_t* ReplyData();
 
 // ---- Console commands ------------------------------------------------------
 
-// The evaluator the commands read their arguments with (not owned).
-void SetConsoleEvaluator(ConsoleEvaluator* evaluator);
-ConsoleEvaluator* ConsoleEvaluatorInstance();
+// The evaluator the commands read their arguments with; created at start-up
+// (console mode := line mode), freed at shut-down.
+void CreateConsoleEvaluator();
+void FreeConsoleEvaluator();
+asmb::TIntEval* ConsoleEvaluator();
 void ClearConsoleSymbols();
 void AddConsoleSymbol(const std::u16string& name, int64_t value);
 bool EvaluateConsoleValue(uint32_t& v);

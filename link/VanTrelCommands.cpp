@@ -4,12 +4,16 @@
 
 namespace lnk {
 
-void SetConsoleEvaluator(ConsoleEvaluator* evaluator) {
-  VT().Eval = evaluator;
+using asmb::TIntEval;
+
+void CreateConsoleEvaluator() {
+  VT().Eval = std::make_unique<TIntEval>();
   VT().ConsoleMode = 0;
 }
 
-ConsoleEvaluator* ConsoleEvaluatorInstance() { return VT().Eval; }
+void FreeConsoleEvaluator() { VT().Eval.reset(); }
+
+TIntEval* ConsoleEvaluator() { return VT().Eval.get(); }
 
 void ClearConsoleSymbols() {
   if (VT().Eval) VT().Eval->ClearSymbols();
@@ -20,26 +24,26 @@ void AddConsoleSymbol(const std::u16string& name, int64_t value) {
 }
 
 bool EvaluateConsoleValue(uint32_t& v) {
-  ConsoleEvaluator* e = VT().Eval;
+  TIntEval* e = VT().Eval.get();
   if (!e || !e->Evaluate()) return false;
-  v = static_cast<uint32_t>(e->Value());
+  v = static_cast<uint32_t>(e->Value);
   return true;
 }
 
 namespace {
 
-bool IsItem(ConsoleEvaluator& e, TEvalItem kind, std::u16string_view text) {
+bool IsItem(TIntEval& e, asmb::TEvalItem kind, std::u16string_view text) {
   e.LookItem();
   return e.Item() == kind && e.ITxt() == text;
 }
 
-bool IsChar(ConsoleEvaluator& e, std::u16string_view c) { return IsItem(e, TEvalItem::eiChar, c); }
+bool IsChar(TIntEval& e, std::u16string_view c) { return IsItem(e, asmb::eiChar, c); }
 
 // "m" is tested before anything is evaluated: the evaluator would take it as
 // an unknown name and the address behind it would be read as data.
-bool IsModifyM(ConsoleEvaluator& e) { return IsItem(e, TEvalItem::eiIdent, u"m"); }
+bool IsModifyM(TIntEval& e) { return IsItem(e, asmb::eiIdent, u"m"); }
 
-void DivideByZero() { ConsoleWriteLine(u"Divide By Zero"); }
+void DivisionByZero() { ConsoleWriteLine(u"Division by zero"); }
 
 void ModifyWrite(uint32_t count, const uint32_t* words) {
   TVanTrelState& s = VT();
@@ -49,7 +53,7 @@ void ModifyWrite(uint32_t count, const uint32_t* words) {
 
 // One pass of the loop; true when the run is over (a request went out, the
 // command finished or an error was reported).
-bool ModifyStep(ConsoleEvaluator& e) {
+bool ModifyStep(TIntEval& e) {
   TVanTrelState& s = VT();
   uint32_t v;
   if (s.ModifyState == 0) {
@@ -74,13 +78,10 @@ bool ModifyStep(ConsoleEvaluator& e) {
     return true;
   }
   e.LookItem();
-  if (e.Item() == TEvalItem::eiString) {
-    std::u16string text = e.ITxt();
+  if (e.Item() == asmb::eiString) {
+    const std::u16string text = e.ITxt();
     std::vector<uint32_t> words(text.begin(), text.end());
-    // Look at the item behind the string, or the next run, which scans the
-    // current item again, would write the string once more, for ever.
     e.GetItem();
-    e.LookItem();
     ModifyWrite(static_cast<uint32_t>(words.size()), words.data());
     return true;
   }
@@ -113,7 +114,7 @@ bool ModifyStep(ConsoleEvaluator& e) {
     }
     return false;
   }
-  if (e.Item() == TEvalItem::eiEOL) {
+  if (e.Item() == asmb::eiEOL) {
     SendReadMemory(s.ModifyAddress, 1, 3, 0);
     return true;
   }
@@ -124,14 +125,14 @@ bool ModifyStep(ConsoleEvaluator& e) {
 }  // namespace
 
 void ModifyRun() {
-  ConsoleEvaluator* e = VT().Eval;
+  TIntEval* e = VT().Eval.get();
   if (!e) return;
   try {
     e->SetDefRadix(16);
     while (!ModifyStep(*e)) {
     }
-  } catch (const EConsoleDivByZero&) {
-    DivideByZero();
+  } catch (const asmb::EIntEvalDivByZero&) {
+    DivisionByZero();
   }
 }
 
@@ -158,7 +159,7 @@ void RegisterWrite() {
   SendWriteRegisters(reg, static_cast<uint32_t>(values.size()), values.data(), 0, 0);
 }
 
-void Command(ConsoleEvaluator& e, char16_t c) {
+void Command(TIntEval& e, char16_t c) {
   TVanTrelState& s = VT();
   uint32_t v, count;
   switch (c) {
@@ -201,7 +202,7 @@ void Command(ConsoleEvaluator& e, char16_t c) {
 }  // namespace
 
 void VanTrelCommand(const std::u16string& line) {
-  ConsoleEvaluator* e = VT().Eval;
+  TIntEval* e = VT().Eval.get();
   if (line.empty() || !e) return;
   char16_t c = line[0];
   if (c >= u'A' && c <= u'Z') c = c - u'A' + u'a';
@@ -209,8 +210,8 @@ void VanTrelCommand(const std::u16string& line) {
     e->SetDefRadix(16);
     e->SetExpr(line.substr(1));
     Command(*e, c);
-  } catch (const EConsoleDivByZero&) {
-    DivideByZero();
+  } catch (const asmb::EIntEvalDivByZero&) {
+    DivisionByZero();
   }
 }
 

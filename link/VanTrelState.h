@@ -3,7 +3,10 @@
 
 #include "link/VanTrel.h"
 
+#include "assembler/Evaluator.h"
+
 #include <array>
+#include <memory>
 
 namespace lnk {
 
@@ -28,7 +31,7 @@ struct TVanTrelState {
   ConsoleWriter* Writer = nullptr;
   LinkTransport* Transport = nullptr;
   LinkHost* Host = nullptr;
-  ConsoleEvaluator* Eval = nullptr;
+  std::unique_ptr<asmb::TIntEval> Eval;
 
   // receiver
   bool Escape = false;

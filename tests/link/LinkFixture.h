@@ -5,7 +5,7 @@
 
 #include "link/VanTrel.h"
 #include "lib/BoardMonitor.h"
-#include "lib/InterimEvaluator.h"
+#include "assembler/Evaluator.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ class LinkTest : public ::testing::Test {
     lnk::SetConsoleWriter(&rec);
     lnk::SetLinkTransport(&rec);
     lnk::SetLinkHost(&rec);
-    lnk::SetConsoleEvaluator(&eval);
+    lnk::CreateConsoleEvaluator();
     lnk::InitVanTrel();
   }
   void TearDown() override {
@@ -40,7 +40,7 @@ class LinkTest : public ::testing::Test {
     lnk::SetConsoleWriter(nullptr);
     lnk::SetLinkTransport(nullptr);
     lnk::SetLinkHost(nullptr);
-    lnk::SetConsoleEvaluator(nullptr);
+    lnk::FreeConsoleEvaluator();
   }
 
   static void Receive(const std::vector<uint8_t>& bytes) {
@@ -73,7 +73,6 @@ class LinkTest : public ::testing::Test {
   void Command(const std::u16string& line) { lnk::VanTrelCommand(line); }
 
   LinkRecorder rec;
-  tools::InterimEvaluator eval;
   tools::BoardMonitor board;
   size_t pumped = 0;
 };

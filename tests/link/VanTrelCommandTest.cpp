@@ -84,7 +84,7 @@ TEST_F(LinkTest, ModifyErrors) {
       {u"m 100 5 ,", u"MODIFY ERROR! wanted data and had unexpected Char {,}\r\n", 1},
       {u"m 100 zz 5", u"MODIFY ERROR! wanted data and had unexpected Integer {$5}\r\n", 0},
       {deep, u"MODIFY ERROR! too many nested repeats\r\n", 0},
-      {u"m 100 1 4/0", u"Divide By Zero\r\n", 1},
+      {u"m 100 1 4/0", u"Division by zero\r\n", 1},
   };
   for (auto& c : cases) {
     rec.console1.clear();
@@ -97,7 +97,7 @@ TEST_F(LinkTest, ModifyErrors) {
 }
 
 TEST_F(LinkTest, CommandsAndTheirErrorLines) {
-  eval.AddSymbol(u"start", 0x4000);
+  AddConsoleSymbol(u"start", 0x4000);
   struct Case {
     std::u16string line;
     std::u16string console;
@@ -117,7 +117,7 @@ TEST_F(LinkTest, CommandsAndTheirErrorLines) {
       {u"> 100", u"", 0, {}},
       {u"x 1", u"Unknown command - not t,m,c,e,b,r or w\r\n", 0, {}},
       {u" t 100", u"Unknown command - not t,m,c,e,b,r or w\r\n", 0, {}},
-      {u"t 10/0", u"Divide By Zero\r\n", 0, {}},
+      {u"t 10/0", u"Division by zero\r\n", 0, {}},
       {u"", u"", 0, {}},
   };
   for (auto& c : cases) {

@@ -8,7 +8,6 @@
 // opened.
 #include "link/VanTrel.h"
 #include "link/qt/VanTrelSerial.h"
-#include "lib/InterimEvaluator.h"
 #include "platform/CodePage.h"
 #include "platform/qt/VaComm.h"
 
@@ -111,11 +110,10 @@ int main(int argc, char** argv) {
 
   StdoutConsoles consoles;
   lnk::LinkHost host;
-  tools::InterimEvaluator evaluator;
   lnk::SetConsoleWriter(&consoles);
   lnk::SetLinkTransport(&serial);
   lnk::SetLinkHost(&host);
-  lnk::SetConsoleEvaluator(&evaluator);
+  lnk::CreateConsoleEvaluator();
   lnk::InitVanTrel();
 
   QTimer wake;  // wakes the wait below to look at the clock
