@@ -79,6 +79,7 @@ void VanTrelSerial::RxChar() {
   while (FComm.Active() && FComm.InQueue() > 0) {
     int n = FComm.ReadBuf(buf, sizeof buf);
     if (n <= 0) break;
+    FBytesRead += static_cast<uint64_t>(n);
     if (DropReceived) continue;
     for (int i = 0; i < n; ++i) ReceiveByte(buf[i]);
   }

@@ -25,12 +25,15 @@ class VanTrelSerial : public LinkTransport {
   void Send(const uint8_t* bytes, size_t count) override;
   // The port's receive event: every waiting byte goes to the receiver.
   void RxChar();
+  // Bytes read from the port so far, dropped ones included.
+  uint64_t BytesRead() const { return FBytesRead; }
 
  private:
   k41::TVaComm& FComm;
   bool FPortOpen = false;
   bool FSending = false;
   bool FRxDeferred = false;
+  uint64_t FBytesRead = 0;
 };
 
 }  // namespace lnk

@@ -1,8 +1,7 @@
 #include "platform/qt/VaComm.h"
 #include "lib/Pty.h"
+#include "lib/QtWait.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <termios.h>
@@ -13,29 +12,13 @@ using k41::TVaComm;
 
 namespace {
 
-QCoreApplication& App() {
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
-
-// Runs the event loop until cond holds; the limit only stops a hang.
-bool WaitUntil(const std::function<bool()>& cond) {
-  QElapsedTimer t;
-  t.start();
-  while (!cond()) {
-    if (t.elapsed() > 10000) return false;
-    App().processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using tools::TestApp;
+using tools::WaitUntil;
 
 class VaCommTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
+    TestApp();
     ASSERT_TRUE(pty.Open());
     // Open by number through the template, as the link opens "COM%d".
     size_t slash = pty.slaveName.rfind('/');
@@ -79,7 +62,7 @@ TEST_F(VaCommTest, OpensByNumberWithTheLinkSettingsAndCarriesBytesBothWays) {
   std::string back;
   ASSERT_TRUE(WaitUntil([&] {
     char buf[16];
-    App().processEvents();
+    TestApp().processEvents();
     ssize_t n = ::read(pty.master, buf, sizeof buf);
     if (n > 0) back.append(buf, static_cast<size_t>(n));
     return back.size() >= 2;
