@@ -125,7 +125,7 @@ TEST_F(K41LinkTest, FaultsOnTheLineAreDroppedAndTheLinkGoesOn) {
   EXPECT_EQ(r.exitCode, 0);
   std::string line = "\\r\\e000020 00000011 00000000 00000000 00000000 00000000 00000000 "
                      "00000000 00000000 ";
-  EXPECT_EQ(r.out, "1| " + line + line + line);
+  EXPECT_EQ(r.out, "1| " + line + line + line + "\n");
 }
 
 TEST(K41Link, DeviceThatCannotBeOpened) {

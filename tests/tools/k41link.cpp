@@ -27,6 +27,11 @@ class StdoutConsoles : public lnk::ConsoleWriter {
   void WriteLinkConsole(std::u16string_view t) override { Put(1, t); }
   void WriteConsole2(std::u16string_view t) override { Put(2, t); }
   void LinkConsoleLocalKey(char16_t) override {}
+  // Ends a line left open, so the output ends with a line end.
+  void EndLine() {
+    if (FOpen) std::fputc('\n', stdout);
+    FOpen = 0;
+  }
 
  private:
   void Put(int console, std::u16string_view t) {
@@ -136,6 +141,7 @@ int main(int argc, char** argv) {
   comm.Flush(5000);
   app.processEvents();
   lnk::SetLinkTransport(nullptr);
+  consoles.EndLine();
   std::fflush(stdout);
   return 0;
 }
