@@ -22,8 +22,8 @@ const char* AluOpText(uint32_t op) {
 const char* RegisterText(uint32_t reg) {
   static const std::array<std::string, kRegisterCount> kNames = [] {
     std::array<std::string, kRegisterCount> n;
+    char buf[8];
     for (unsigned i = 0; i < kRegisterCount; ++i) {
-      char buf[8];  // not "r" + to_string: g++ 12 warns falsely on that
       std::snprintf(buf, sizeof buf, "r%u", i);
       n[i] = buf;
     }

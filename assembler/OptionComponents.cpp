@@ -1,0 +1,253 @@
+#include "assembler/OptionComponents.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace asmb {
+
+namespace {
+
+struct TOptionState {
+  TMyOptionComp* Head = nullptr;
+  bool bLiveLayout = false;
+  int32_t GroupHeight = kOptionGroupBaseHeight;
+  bool PageVisible = false;
+  TOptionObserver* Observer = nullptr;
+
+  // At exit the window is gone: free what remains without telling it.
+  ~TOptionState() {
+    while (Head) {
+      TMyOptionComp* next = Head->pNext;
+      delete Head;
+      Head = next;
+    }
+  }
+};
+
+TOptionState S;
+
+// Positions wrap like the assembler's own arithmetic; widths are clamped.
+int32_t Add32(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+int32_t TextWidth(const std::u16string& text) { return S.Observer ? S.Observer->OptionTextWidth(text) : 0; }
+
+void AppendHex8(std::u16string& s, uint32_t v) {
+  static const char16_t kDigits[] = u"0123456789ABCDEF";
+  for (int shift = 28; shift >= 0; shift -= 4) s += kDigits[(v >> shift) & 0xF];
+}
+
+void SetPageVisible(bool visible) {
+  S.PageVisible = visible;
+  if (S.Observer) S.Observer->OptionsPageVisibility(visible);
+}
+
+void FreeComp(TMyOptionComp* comp) {
+  std::unique_ptr<TMyOptionComp> owned(comp);
+  if (S.Observer) S.Observer->OptionFreed(*comp);
+}
+
+// Where a new component's main control goes: in live layout a control at
+// (0, 0) takes the free spot at the right of the group, and every other one
+// moves below the group's own buttons.
+void Place(int32_t& x, int32_t& y, bool isList) {
+  if (!S.bLiveLayout) return;
+  if (x == 0 && y == 0) {
+    x = 544;
+    y = isList ? 14 : 16;
+  } else {
+    y = Add32(y, 51);
+  }
+}
+
+// Links a new component at the head of the chain under its key.
+template <class T>
+T* NewComp(const std::u16string& key) {
+  auto* comp = new T;
+  comp->pNext = S.Head;
+  S.Head = comp;
+  comp->Parent = S.bLiveLayout ? TOptionParent::gbAssemble : TOptionParent::tsOptions;
+  comp->Name = key;
+  return comp;
+}
+
+// Shows a new component and sizes it by its texts; every new component sets
+// the Options page's visibility anew. A failure of the window here is ignored:
+// the source's default stands.
+template <class F>
+void Build(TMyOptionComp* comp, F&& layout) {
+  try {
+    SetPageVisible(!S.bLiveLayout);
+    layout();
+    if (S.Observer) S.Observer->OptionCreated(*comp);
+  } catch (...) {
+  }
+}
+
+template <class T>
+T* Existing(const std::u16string& key) {
+  return dynamic_cast<T*>(FindOptionComp(key));
+}
+
+TMyOptionNum* NumComp(const std::u16string& label, int32_t x, int32_t y, const std::u16string& caption,
+                      const char16_t* kindWord, bool& created) {
+  std::u16string key = MakeOptionKey(label, x, y, caption, kindWord);
+  if (TMyOptionNum* comp = Existing<TMyOptionNum>(key)) {
+    created = false;
+    return comp;
+  }
+  created = true;
+  TMyOptionNum* comp = NewComp<TMyOptionNum>(key);
+  Place(x, y, false);
+  comp->NumBox.Left = x;
+  comp->NumBox.Width = 100;
+  comp->NumBox.Top = y;
+  comp->L1.Caption = caption;
+  comp->L1.Left = Add32(x, 114);
+  comp->L1.Top = Add32(y, 2);
+  return comp;
+}
+
+}  // namespace
+
+void SetOptionObserver(TOptionObserver* observer) { S.Observer = observer; }
+
+TMyOptionComp* OptionChain() { return S.Head; }
+bool OptionLiveLayout() { return S.bLiveLayout; }
+int32_t OptionGroupHeight() { return S.GroupHeight; }
+bool OptionsPageVisible() { return S.PageVisible; }
+
+std::u16string MakeOptionKey(const std::u16string& name, int32_t x, int32_t y, const std::u16string& caption,
+                             const char16_t* kindWord) {
+  std::u16string key = S.bLiveLayout ? u"[UAP]" : u"";
+  key += name;
+  AppendHex8(key, static_cast<uint32_t>(S.GroupHeight));
+  AppendHex8(key, static_cast<uint32_t>(x));
+  AppendHex8(key, static_cast<uint32_t>(y));
+  key += caption;
+  key += kindWord;
+  return key;
+}
+
+TMyOptionComp* FindOptionComp(const std::u16string& key) {
+  for (TMyOptionComp* c = S.Head; c; c = c->pNext) {
+    if (c->Name == key) {
+      c->bReferenced = true;
+      return c;
+    }
+  }
+  return nullptr;
+}
+
+void SetOptionPanelHeight(int32_t h) {
+  int32_t d = Clamp32(int64_t{S.GroupHeight} - h);
+  S.GroupHeight = h;
+  if (S.Observer) S.Observer->OptionPanelHeight(h, d);
+}
+
+int32_t RoundOptionValue(double v) {
+  long double r = std::nearbyint(static_cast<long double>(v) + 0.000001L);
+  if (std::isnan(r)) return 0;
+  return static_cast<int32_t>(std::clamp<long double>(r, INT32_MIN, INT32_MAX));
+}
+
+void BeginLiveOptions(int32_t n) {
+  S.bLiveLayout = true;
+  int64_t h = std::clamp<int64_t>(int64_t{n} + kOptionGroupBaseHeight, kOptionGroupBaseHeight,
+                                  kOptionGroupMaxHeight);
+  SetOptionPanelHeight(static_cast<int32_t>(h));
+}
+
+int32_t TakeOptionBool(const std::u16string& label, int32_t x, int32_t y, const std::u16string& caption,
+                       int32_t defaultValue) {
+  std::u16string key = MakeOptionKey(label, x, y, caption, u"BOOLEAN");
+  if (TMyOptionBool* comp = Existing<TMyOptionBool>(key)) return comp->CheckBox.Checked ? 1 : 0;
+  TMyOptionBool* comp = NewComp<TMyOptionBool>(key);
+  comp->CheckBox.Caption = caption;
+  comp->CheckBox.Checked = defaultValue != 0;
+  Place(x, y, false);
+  comp->CheckBox.Left = x;
+  comp->CheckBox.Top = y;
+  Build(comp, [&] { comp->CheckBox.Width = Clamp32(int64_t{TextWidth(caption)} + 20); });
+  // The label takes the default as written, not its truth value.
+  return defaultValue;
+}
+
+int32_t TakeOptionInt(const std::u16string& label, int32_t x, int32_t y, const std::u16string& caption,
+                      int32_t defaultValue) {
+  bool created = false;
+  TMyOptionNum* comp = NumComp(label, x, y, caption, u"NUM", created);
+  if (!created) return RoundOptionValue(comp->NumBox.Value);
+  comp->NumBox.DisplayFormat = u",0";
+  comp->NumBox.Value = defaultValue;
+  Build(comp, [] {});
+  return defaultValue;
+}
+
+long double TakeOptionFloat(const std::u16string& label, int32_t x, int32_t y, const std::u16string& caption,
+                            long double defaultValue) {
+  bool created = false;
+  TMyOptionNum* comp = NumComp(label, x, y, caption, u"FLOAT", created);
+  if (!created) return comp->NumBox.Value;
+  comp->NumBox.DisplayFormat = u",0.##########";
+  comp->NumBox.DecimalPlaces = 10;
+  comp->NumBox.Value = static_cast<double>(defaultValue);
+  Build(comp, [] {});
+  return defaultValue;
+}
+
+std::optional<int32_t> TakeOptionList(const std::u16string& label, int32_t x, int32_t y,
+                                      const std::u16string& caption, const std::vector<std::u16string>& items) {
+  if (items.empty()) return std::nullopt;
+  std::u16string key = MakeOptionKey(label, x, y, caption, u"LIST");
+  if (TMyOptionList* comp = Existing<TMyOptionList>(key)) return comp->ListBox.ItemIndex;
+  TMyOptionList* comp = NewComp<TMyOptionList>(key);
+  comp->L1.Caption = caption;
+  comp->ListBox.Items = items;
+  comp->ListBox.ItemIndex = 0;
+  Place(x, y, true);
+  comp->ListBox.Left = x;
+  comp->ListBox.Top = y;
+  comp->L1.Top = Add32(y, 2);
+  Build(comp, [&] {
+    int64_t w = 0;
+    for (const std::u16string& item : items) w = std::max<int64_t>(w, TextWidth(item));
+    int32_t width = Clamp32(w * 105 / 100 + 25);
+    comp->ListBox.Width = width;
+    comp->L1.Left = Add32(Add32(x, width), 14);
+  });
+  return 0;
+}
+
+void UnmarkAllOptions() {
+  for (TMyOptionComp* c = S.Head; c; c = c->pNext) c->bReferenced = false;
+}
+
+void FreeUnmarkedOptions() {
+  S.bLiveLayout = false;
+  for (TMyOptionComp** link = &S.Head; *link;) {
+    TMyOptionComp* c = *link;
+    if (c->bReferenced) {
+      link = &c->pNext;
+    } else {
+      *link = c->pNext;
+      FreeComp(c);
+    }
+  }
+}
+
+void FlushOptions() {
+  while (S.Head) {
+    TMyOptionComp* c = S.Head;
+    S.Head = c->pNext;
+    FreeComp(c);
+  }
+  SetPageVisible(false);
+  SetOptionPanelHeight(kOptionGroupBaseHeight);
+  S.bLiveLayout = false;
+}
+
+}  // namespace asmb

@@ -1,0 +1,135 @@
+// The source lexer with its include, macro-invocation and parameter stacks.
+// All assembler source is read through LookItem (peek) and GetItem (take); a
+// saved TLexPos lets loops, macros and includes jump about in the source.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assembler/Tokens.h"
+
+namespace asmb {
+
+struct TRec;
+
+enum TItem : uint8_t { I_Null, I_EOL, I_TokenN, I_Ident, I_Char, I_Integer, I_String, I_Float, I_Unknown };
+
+// The lexer state. The live state is `Lex`; cProcLabel, LabelPrefix and
+// pCurrSegment there are the statement handlers' own variables, carried along
+// in every saved copy. Line texts are views into the source slots' lines,
+// which stay put for the whole run.
+struct TLexPos {
+  int32_t Line = 0;
+  int32_t ILine = 0;
+  int32_t cSourceListPos = 0;
+  std::u16string_view lTxt;
+  int32_t LPos = 1;
+  int32_t LEnd = 0;
+  TItem Item = I_Null;
+  std::u16string ITxt;
+  int32_t INumVal = 0;
+  TToken ITokVal = tNil;
+  bool SValid = false;
+  int32_t cItem = 0;
+  TRec* cProcLabel = nullptr;
+  std::u16string LabelPrefix;
+  int32_t pCurrSegment = 0;
+  int32_t pActiveMacro = 0;
+  int32_t LastLPos = 0;
+  int32_t LastLine = 0;
+  std::u16string_view LastLTxt;
+  int32_t pParserParamStack = 0;
+};
+
+extern TLexPos Lex;
+extern long double IFloatVal;
+extern int32_t LexTermLine, LexTermPos, LexTermSrc;
+extern bool Skipping;
+extern int32_t ParenDepth;
+
+struct TSource {
+  const std::vector<std::u16string>* SourceLines = nullptr;  // not owned
+  std::u16string ShortName;
+};
+constexpr int32_t kMaxSources = 256;
+extern std::array<TSource, kMaxSources> Sources;
+
+void LookItem();
+void GetItem();
+void ResetLexer();
+void SaveLexPos(TLexPos& p);
+void RestoreLexPos(const TLexPos& p, bool withParamStack);
+void RestoreLexPosInSource(const TLexPos& p);
+void ClearLexPos(TLexPos& p);
+
+// True when the looked-at item is the one-character (or two-character)
+// operator text c.
+bool ItemIsChar(std::u16string_view c);
+
+// ---- the three stacks ----
+
+struct TSourceRef {
+  int32_t RefListIndex = 0;
+  TLexPos ReturnLexPos;
+};
+constexpr int32_t kMaxIncludeDepth = 255;
+extern std::array<TSourceRef, 256> SourceRefs;
+extern int32_t IncludeDepth;
+
+struct TMacroParam {
+  std::u16string Name;
+  TLexPos Pos;
+  TMacroParam* pNext = nullptr;
+  int32_t LexTermLine = 0;
+  int32_t LexTermPos = 0;
+  int32_t LexTermSrc = 0;
+};
+
+struct TMacroStackEntry {
+  TLexPos ReturnPos;
+  TMacroParam* LocalParameterList = nullptr;
+  int32_t InvocationLine = 0;
+  int32_t InvocationSrc = 0;
+};
+constexpr int32_t kMaxMacroLevels = 255;   // levels 1..255 of the stack
+constexpr int32_t kMaxMacroNesting = 250;  // what an invocation may reach
+extern std::array<TMacroStackEntry, kMaxMacroLevels + 1> MacroStack;
+extern int32_t MacroDepth;
+
+struct TParserParamPtr {
+  TLexPos ReturnPos;
+  int32_t LexTermLine = 0;
+  int32_t LexTermPos = 0;
+  int32_t LexTermSrc = 0;
+};
+constexpr int32_t kMaxParamLevels = 255;
+extern std::array<TParserParamPtr, kMaxParamLevels + 1> ParamStack;
+
+void FreeMacroStackEntry(int32_t level);
+void UnwindMacroStack();
+void ResetMacroTables();
+void ResetMacros();
+void ParserDone();
+
+// Include: push the slot (already filled in Sources) and start reading it.
+// Reports 201 for a source already on the stack, 212 beyond the depth limit.
+// Returns true when reading moved into the slot.
+bool PushInclude(int32_t slot);
+// At the end of an included source: back to the enclosing one. False when
+// reading is in the main source.
+bool PopInclude();
+
+// Macro invocation, the part that the parameter substitution relies on. With
+// the "(" of the invocation looked at: push a level, collect one actual text
+// per formal name (in order), remember the return point after the closing ")"
+// and move to the body. Returns false (nothing pushed) when the nesting limit
+// is reached.
+bool BeginMacroInvocation(const std::vector<std::u16string>& formals, const TLexPos& body,
+                          int32_t invocationLine);
+// MEND: back after the invocation.
+void EndMacroInvocation();
+
+}  // namespace asmb

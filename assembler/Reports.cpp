@@ -1,0 +1,254 @@
+#include "assembler/Reports.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "assembler/AssemblerHost.h"
+#include "assembler/MemoryImage.h"
+#include "assembler/MioAsm.h"
+#include "assembler/Parser.h"
+#include "platform/CodePage.h"
+
+namespace asmb {
+
+int32_t LastErrorLine = -1;
+
+namespace {
+
+AssemblerHost* TheHost = nullptr;
+
+class SilentHost final : public AssemblerHost {
+ public:
+  void DebugLog(const std::u16string&) override {}
+  const std::vector<std::u16string>* SourceLines(int32_t) override { return nullptr; }
+  std::u16string SourceShortName(int32_t) override { return {}; }
+};
+SilentHost TheSilentHost;
+
+constexpr const char* kErrorTexts[] = {
+    "Syntax Error",                                                       // 201
+    "Integer Expected",                                                   // 202
+    "Illegal String",                                                     // 203
+    "Label Redefined",                                                    // 204
+    "Address Error",                                                      // 205
+    "Range Error",                                                        // 206
+    "Missing Block Comment",                                              // 207
+    "Missing Comma",                                                      // 208
+    "Misuse Of Variable",                                                 // 209
+    "Not allowed to plant bytes in structure",                            // 210
+    "I haven't implemented this yet, sorry :(",                           // 211
+    "Ran out of resources - endless loop?",                               // 212
+    "Missing Loop",                                                       // 213
+    "Missing Repeat",                                                     // 214
+    "Missing While",                                                      // 215
+    "Missing If",                                                         // 216
+    "Internal Error! Orvo has screwed up :(",                             // 217
+    "Divide By Zero",                                                     // 218
+    "Nesting Error - can't nest procedure or macro definitions, sorry",   // 219
+    "Fatal error in segment statement, can't continue",                   // 220
+    "Type Mismatch",                                                      // 221
+    "Label Not Found",                                                    // 222
+    "Parameter Duplicated",                                               // 223
+    "Too Many Parameters",                                                // 224
+    "Not Enough Parameters",                                              // 225
+    "Recursive Macro Expansion",                                          // 226
+    "Missing Macro Definition",                                           // 227
+    "",                                                                   // 228
+    "Immediate Expected (#val)",                                          // 229
+    "Illegal Skip (Can't correctly skip this line)",                      // 230
+    "Instruction not supported by this CPU",                              // 231
+    "Alignment Error",                                                    // 232
+    "Invalid Register",                                                   // 233
+    "Not Yet Implemented",                                                // 234
+    "R0 is always zero",                                                  // 235
+    "Switch_Type_Mismatch",                                               // 236
+    "Run out of link registers",                                          // 237
+    "Can't return, we're not in a procedure! - use JP",                   // 238
+    "No link pool declared - use \"setlinkpool startreg,endreg\"",        // 239
+    "No free pool declared - use \"setfreepool startreg,endreg\"",        // 240
+    "Run out of free registers",                                          // 241
+    "File doesn't exist",                                                 // 242
+    "Bit mapping error",                                                  // 243
+    "Missing For",                                                        // 244
+    "Unclosed For Loop",                                                  // 245
+    "Unclosed Loop",                                                      // 246
+    "Unclosed Repeat",                                                    // 247
+    "Unclosed While",                                                     // 248
+};
+
+std::u16string Ascii(const char* s) {
+  std::u16string r;
+  while (*s) r.push_back(char16_t(uint8_t(*s++)));
+  return r;
+}
+
+std::u16string Hex(uint32_t v, int digits) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%0*X", digits, v);
+  return Ascii(buf);
+}
+
+void Mark(int32_t slot, int32_t line, char mark, const std::u16string& text) {
+  if (Host().UseEditorMarks()) Host().AddEditorMark(slot, line, mark, text);
+}
+
+// The rest of the physical line goes after an error; inside parentheses too,
+// so the expression depth is dropped for the skip.
+void SkipRestOfLine() {
+  ParenDepth = 0;
+  while (Lex.Item != I_EOL && Lex.Item != I_Null) {
+    LookItem();
+    if (Lex.Item != I_EOL) GetItem();
+  }
+}
+
+// Steps 1 and 2 of every counted error; false when the line has one already.
+bool CountError() {
+  if (StatementLine == LastErrorLine) return false;
+  LastErrorLine = StatementLine;
+  ++nErrors;
+  return true;
+}
+
+void WarnOrNote(int32_t line, const char* kind, const std::u16string& text, bool mark) {
+  if (!bReportPass) return;
+  if (line != 0) {
+    DebugLine(FormatSourcePosition(Lex.cSourceListPos, line) + Ascii(kind) + text);
+    if (mark) Mark(Lex.cSourceListPos, StatementLine, 'W', text);
+  } else {
+    DebugLine(std::u16string(13, u' ') + text);
+  }
+}
+
+}  // namespace
+
+void SetAssemblerHost(AssemblerHost* host) { TheHost = host; }
+AssemblerHost& Host() { return TheHost ? *TheHost : TheSilentHost; }
+
+std::u16string GetErrorMessage(int32_t code) {
+  if (code < 201 || code > 248) return {};
+  return Ascii(kErrorTexts[code - 201]);
+}
+
+std::u16string FormatSourcePosition(int32_t source, int32_t line) {
+  std::u16string name = u"\"" + Sources[uint8_t(source)].ShortName + u"\"";
+  if (name.size() < 24) name.append(24 - name.size(), u' ');
+  char buf[32];
+  std::snprintf(buf, sizeof buf, ": %5d ", line);
+  return name + Ascii(buf);
+}
+
+void ReportError(int32_t code) {
+  if (!CountError()) return;
+  if (Pass >= 2) {
+    const std::u16string msg = GetErrorMessage(code);
+    DebugLine(FormatSourcePosition(Lex.cSourceListPos, StatementLine) + u" : " + msg);
+    Mark(Lex.cSourceListPos, StatementLine, 'E', msg);
+    for (int32_t level = MacroDepth; level >= 1; --level) {
+      const TMacroStackEntry& e = MacroStack[size_t(level)];
+      DebugLine(FormatSourcePosition(e.InvocationSrc, e.InvocationLine) + u" : " + msg);
+      Mark(e.InvocationSrc, e.InvocationLine, 'E', msg);
+    }
+  }
+  SkipRestOfLine();
+}
+
+void ReportErrorText(int32_t code, const std::u16string& text) {
+  if (!CountError()) return;
+  if (Pass >= 2) {
+    const std::u16string msg = GetErrorMessage(code) + text;
+    DebugLine(FormatSourcePosition(Lex.cSourceListPos, StatementLine) + u" : " + msg);
+    Mark(Lex.cSourceListPos, StatementLine, 'E', msg);
+  }
+  SkipRestOfLine();
+}
+
+void ReportFatalError(int32_t code) {
+  LastErrorLine = StatementLine;
+  ++nErrors;
+  bReportPass = true;
+  const std::u16string msg = GetErrorMessage(code);
+  DebugLine(FormatSourcePosition(Lex.cSourceListPos, StatementLine) + u" : " + msg);
+  Mark(Lex.cSourceListPos, StatementLine, 'E', msg);
+  bAbortAssembly = true;
+  bEndSource = true;
+  bFatalErrorReported = true;
+}
+
+void ReportWarning(int32_t line, const std::u16string& text) { WarnOrNote(line, " : Warning! ", text, true); }
+void ReportNote(int32_t line, const std::u16string& text) { WarnOrNote(line, " : Note - ", text, false); }
+
+void DebugLine(const std::u16string& text) {
+  if (bReportPass) Host().DebugLog(text);
+}
+
+void DetailLine(const std::u16string& text) {
+  if (Host().DetailedReports()) Host().DebugLog(text);
+}
+
+void ShowAssemblyCounts(const std::u16string& e, const std::u16string& u, const std::u16string& r) {
+  Host().ShowCounts(e, u, r);
+}
+
+void SetStatusText(const std::u16string& text) { Host().SetStatusText(text); }
+void SetStatusText2(const std::u16string& text) { Host().SetStatusText2(text); }
+
+std::u16string GetMemoCaretText(const std::u16string& memoText, int32_t selStart) {
+  // Lines end at CR LF, LF or a lone CR, as the memo keeps them.
+  int32_t line = 0, first = 0;
+  const int32_t end = std::min<int32_t>(selStart, int32_t(memoText.size()));
+  for (int32_t i = 0; i < end; ++i) {
+    const char16_t c = memoText[size_t(i)];
+    if (c == u'\r' && i + 1 < int32_t(memoText.size()) && memoText[size_t(i) + 1] == u'\n') continue;
+    if (c == u'\r' || c == u'\n') {
+      ++line;
+      first = i + 1;
+    }
+  }
+  return k41::FromUtf8(std::to_string(line + 1) + ":" + std::to_string(selStart - first + 1));
+}
+
+char16_t HexDumpChar(uint32_t word) {
+  const uint32_t b = word & 0xFF;
+  return (b >= 32 && b <= 127) ? char16_t(b) : u'.';
+}
+
+std::vector<std::u16string> OrvoCodeLines() {
+  std::vector<std::u16string> lines;
+  const uint32_t count = MemorySize / 8;
+  auto planted = [](uint32_t a) { return a < kMemoryImageSize && MemoryImage[a].Value != 0xFFFFFFFFu; };
+  bool skipped = false;
+  for (uint32_t l = 0; l < count; ++l) {
+    bool show = l == 0;
+    for (uint32_t a = 8 * l; !show && a < 8 * l + 16; ++a) show = planted(a);
+    if (!show) {
+      skipped = true;
+      continue;
+    }
+    if (skipped) {
+      for (int i = 0; i < 3; ++i) lines.push_back(u".");
+      skipped = false;
+    }
+    std::u16string t = Hex(8 * l, 6) + u"  ";
+    std::u16string chars;
+    for (uint32_t k = 0; k < 8; ++k) {
+      const uint32_t a = 8 * l + k;
+      const uint32_t v = a < kMemoryImageSize ? MemoryImage[a].Value : 0xFFFFFFFFu;
+      t += Hex(v, 8);
+      if (k < 7) t += u' ';
+      chars += HexDumpChar(v);
+    }
+    lines.push_back(t + u" ; " + chars);
+  }
+  return lines;
+}
+
+void ShowOrvoCode() { Host().SetCodeLines(OrvoCodeLines()); }
+
+int32_t AddSourceFile(const std::u16string& fileName, std::u16string& tabName) {
+  return Host().AddSource(fileName, tabName);
+}
+
+int32_t FindSourceTab(const std::u16string& tabName) { return Host().FindSourceTab(tabName); }
+
+}  // namespace asmb

@@ -1,0 +1,240 @@
+#include "assembler/SymbolTable.h"
+
+#include <array>
+
+#include "assembler/AssemblerHost.h"
+#include "assembler/ExprEval.h"
+#include "assembler/MioAsm.h"
+#include "assembler/Reports.h"
+#include "platform/CodePage.h"
+#include "platform/NameHash.h"
+
+namespace asmb {
+
+TRec* CurSym = nullptr;
+int32_t RegisterChangeCount = 0;
+
+namespace {
+
+TRec* Head = nullptr;
+TRec* Tail = nullptr;
+std::array<TRec*, 256> Buckets{};
+const uint32_t* HashTable = nullptr;
+
+TRec* NewSymbol(std::u16string_view name, uint32_t crc) {
+  auto* r = new TRec;
+  r->Name.assign(name);
+  r->Len = int32_t(name.size());
+  r->CRC = crc;
+  r->Line = Lex.ILine;
+  r->SourceSlot = Lex.cSourceListPos;
+  r->LastPass = Pass;
+  r->cItem_Defn = Lex.cItem;
+  if (Tail) Tail->AllSymbolsNext = r; else Head = r;
+  Tail = r;
+  r->ListNext = Buckets[crc & 255];
+  Buckets[crc & 255] = r;
+  if (bHighlight) Host().AddHighlightIdentifier(k41::ToCodePage(name), 0x80000000u);
+  return r;
+}
+
+TRec* Lookup(std::u16string_view name, uint32_t crc) {
+  const int32_t len = int32_t(name.size());
+  for (TRec* r = Buckets[crc & 255]; r; r = r->ListNext)
+    if (r->CRC == crc && r->Len == len && r->Name == name) return r;
+  return nullptr;
+}
+
+void FreeParams(TMacroParam*& head) {
+  while (head) {
+    TMacroParam* next = head->pNext;
+    delete head;
+    head = next;
+  }
+}
+
+// DefineAddress, DefineVariable and DefineProcSymbol share their rules; only
+// the kind differs (and only an address tolerates its own macro's site).
+void DefineAddressLike(TRec* sym, int32_t value, VarType kind) {
+  if (!sym) return;
+  if (sym->Mode == T_Undef) {
+    sym->Mode = kind;
+    sym->IntValue = value;
+    sym->VarSize = 0;
+    sym->LastPass = Pass;
+  } else if (sym->Mode == kind) {
+    if (sym->IntValue == value) {
+      sym->LastPass = Pass;
+    } else if (sym->LastPass == Pass) {
+      ReportError(204);
+    } else {
+      sym->IntValue = value;
+      sym->LastPass = Pass;
+      ++nRedef;
+    }
+  } else if (kind == T_Addr && sym->Mode == T_Macro) {
+    if (Lex.cItem != sym->cItem_Defn) ReportError(204);
+  } else {
+    ReportError(201);
+  }
+}
+
+}  // namespace
+
+uint32_t SymbolHash(std::u16string_view name) {
+  uint32_t h = 0xFFFFFFFFu - uint32_t(name.size());
+  for (char16_t c : name) h = HashTable[(h ^ uint8_t(c)) & 0xFF] ^ (h >> 8);
+  return h;
+}
+
+void InitSymbolTable() {
+  CurSym = nullptr;
+  Head = Tail = nullptr;
+  Buckets.fill(nullptr);
+  HashTable = k41::NameHashTable();
+}
+
+void ClearSymbols() {
+  for (TRec* r = Head; r;) {
+    TRec* next = r->AllSymbolsNext;
+    FreeParams(r->pMacroParams);
+    delete r;
+    r = next;
+  }
+  Head = Tail = nullptr;
+  Buckets.fill(nullptr);
+  CurSym = nullptr;
+  if (!HashTable) HashTable = k41::NameHashTable();
+}
+
+TRec* FindSymbol(std::u16string_view name, bool countReference) {
+  TRec* r = Lookup(name, SymbolHash(name));
+  if (r && countReference) {
+    ++r->ReferenceCount;
+    r->Referenced = true;
+  }
+  return r;
+}
+
+void AddSymbol(std::u16string_view name) {
+  const uint32_t crc = SymbolHash(name);
+  TRec* r = Lookup(name, crc);
+  CurSym = r ? r : NewSymbol(name, crc);
+}
+
+void AddReferencedSymbol(std::u16string_view name) {
+  const uint32_t crc = SymbolHash(name);
+  TRec* r = Lookup(name, crc);
+  if (!r) {
+    r = NewSymbol(name, crc);
+    r->ReferenceCount = 1;
+    r->Referenced = true;
+  }
+  CurSym = r;
+}
+
+TRec* FirstSymbol() { return Head; }
+
+void ResetReferenceCounts() {
+  for (TRec* r = Head; r; r = r->AllSymbolsNext) r->ReferenceCount = 0;
+}
+
+void DefineAddress(TRec* sym, int32_t value) { DefineAddressLike(sym, value, T_Addr); }
+void DefineVariable(TRec* sym, int32_t value) { DefineAddressLike(sym, value, T_Var); }
+void DefineProcSymbol(TRec* sym, int32_t value) { DefineAddressLike(sym, value, T_Proc); }
+
+void DefineInteger(TRec* sym, int32_t value) {
+  if (!sym) return;
+  if (sym->Mode != T_Undef && sym->Mode != T_Integer) {
+    ReportError(201);
+    return;
+  }
+  sym->Mode = T_Integer;
+  sym->IntValue = value;
+  sym->LastPass = Pass;
+}
+
+void DefineFloatSymbol(TRec* sym, long double value) {
+  if (!sym) return;
+  if (sym->Mode != T_Undef && sym->Mode != T_Float) {
+    ReportError(201);
+    return;
+  }
+  sym->Mode = T_Float;
+  sym->FltValue = double(value);
+  sym->LastPass = Pass;
+}
+
+void DefineString(TRec* sym, const std::u16string& text) {
+  if (!sym) return;
+  if (sym->Mode == T_Undef) {
+    sym->Mode = T_String;
+    sym->StrValue = text;
+    sym->LastPass = Pass;
+  } else if (sym->Mode == T_String) {
+    sym->StrValue = text;
+  } else {
+    ReportError(201);
+  }
+}
+
+void DefineRegisterSymbol(TRec* sym, int32_t reg) {
+  if (!sym) return;
+  if (sym->Mode == T_Undef || (sym->Mode == T_Register && sym->IntValue != reg)) {
+    sym->Mode = T_Register;
+    sym->IntValue = reg;
+    sym->LastPass = Pass;
+    ++RegisterChangeCount;
+  } else if (sym->Mode != T_Register) {
+    ReportError(201);
+  }
+}
+
+void AssignExpResult(TRec* sym, const TExpRes& result, bool readOnly) {
+  if (!sym) return;
+  const bool defined = sym->Mode != T_Undef;
+  if (defined && sym->Mode != T_Integer && sym->Mode != T_String && sym->Mode != T_Float) {
+    ReportError(201);
+    return;
+  }
+  if (defined) {
+    sym->LastPass = Pass;
+    if (sym->bReadOnly) {
+      bool same = false;
+      if (result.Sort == erInteger && sym->Mode == T_Integer) same = result.Int == sym->IntValue;
+      else if (result.Sort == erString && sym->Mode == T_String) same = result.Str == sym->StrValue;
+      // The stored float has less precision than the result: compare the
+      // result as it would be stored, so the same EQU settles.
+      else if (result.Sort == erFloat && sym->Mode == T_Float) same = double(result.Float) == sym->FltValue;
+      if (!same) ReportError(201);
+      return;
+    }
+  } else {
+    sym->LastPass = Pass;
+    sym->bReadOnly = readOnly;
+  }
+  switch (result.Sort) {
+    case erInteger: sym->IntValue = result.Int; sym->Mode = T_Integer; break;
+    case erString: sym->StrValue = result.Str; sym->Mode = T_String; break;
+    case erFloat: sym->FltValue = double(result.Float); sym->Mode = T_Float; break;
+    default: ReportError(201); break;
+  }
+}
+
+void DefineInternalInteger(std::u16string_view name, int32_t value) {
+  AddSymbol(name);
+  DefineInteger(CurSym, value);
+  CurSym->bInternal = true;
+}
+
+void DefineInternalString(std::u16string_view name, const std::u16string& text) {
+  AddSymbol(name);
+  DefineString(CurSym, text);
+  CurSym->bInternal = true;
+}
+
+void FreeSymbolMacroParams(TRec* sym) {
+  if (sym) FreeParams(sym->pMacroParams);
+}
+
+}  // namespace asmb

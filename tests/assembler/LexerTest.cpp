@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "AsmTestHost.h"
+#include "assembler/Reports.h"
+
+using namespace asmb;
+
+namespace {
+
+std::string Describe() {
+  const std::string t = k41::ToUtf8(Lex.ITxt);
+  switch (Lex.Item) {
+    case I_Null: return "END";
+    case I_EOL: return "$";
+    case I_TokenN: return "k:" + t;
+    case I_Ident: return "n:" + t;
+    case I_Char: return "c:" + t;
+    case I_Integer: {
+      char b[16];
+      std::snprintf(b, sizeof b, "i%d", Lex.INumVal);
+      return b;
+    }
+    case I_String: return "s:" + t;
+    case I_Float: {
+      char b[64];
+      std::snprintf(b, sizeof b, "f%.6Lg", IFloatVal);
+      return b;
+    }
+    case I_Unknown: return "?";
+  }
+  return "";
+}
+
+struct LexerTest : ::testing::Test {
+  TestHost host;
+  void SetUp() override {
+    InitOnce();
+    SetAssemblerHost(&host);
+    ResetMacroTables();
+    bSilentOctal = false;
+    bReportPass = true;
+    ParenDepth = 0;
+    Pass = 3;
+    LastErrorLine = -1;
+  }
+  void TearDown() override {
+    ParenDepth = 0;
+    bReportPass = false;
+    SetAssemblerHost(nullptr);
+  }
+  // Every item after the reset's first end of line, up to the end of the source.
+  std::string Lexed(const std::string& text) {
+    host.Slots.clear();
+    host.AddSlot("t.asm", text);
+    UseSlot(host, 0);
+    ResetLexer();
+    std::string out;
+    for (int guard = 0; guard < 200; ++guard) {
+      GetItem();
+      if (Lex.Item == I_Null) break;
+      if (!out.empty()) out += ' ';
+      out += Describe();
+    }
+    return out;
+  }
+};
+
+TEST_F(LexerTest, ItemsNumbersStringsAndComments) {
+  const struct {
+    const char* Source;
+    const char* Items;
+  } cases[] = {
+      {"%1010 0101", "i165 $"},
+      {"% 1", "c:% i1 $"},
+      {"%2", "c:% i2 $"},
+      {"x%1", "n:x%1 $"},
+      {"$", "c:$ $"},
+      {"$fF 0xFf", "i255 i255 $"},
+      {"0x", "i0 n:x $"},
+      {"0FFH 17Q 17o 101B 1BH", "i255 i15 i15 i5 i27 $"},
+      {"102B", "? $"},
+      {"07 1..5", "i7 i1 c:.. i5 $"},
+      {"09", "? $"},
+      {"1.5 12AB 1E5 1.5E3", "f1.5 ? ? f1.5 n:E3 $"},
+      {"'A' ''''", "i65 i39 $"},
+      {"'' 'AB' x", "? ? n:x $"},
+      {"\"a\"\"b\" \"open", "s:a\"b ? $"},
+      {"0rXIV 0rz 0rmcmxcix", "i14 i0 n:rz i1999 $"},
+      {"$FFFFFFFF1", "i-15 $"},
+      {"ADD add Add", "k:ADD k:add n:Add $"},
+      {"NOP ; note\nX", "k:NOP $ $ n:X $"},
+      {"a // b\n\n  \nb", "n:a $ $ $ n:b $"},
+      {"(* *) <= <> >= && << >> /* */ != == := :: || ** ~", "c:(* c:*) c:<= c:<> c:>= c:&& c:<< c:>> c:/* c:*/ c:!= c:== c::= c::: c:|| c:* c:* c:~ $"},
+      {"a,b)\\", "n:a c:, n:b c:) c:\\ $"},
+      {"\t x_1$ _y", "n:x_1$ n:_y $"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Lexed(c.Source), c.Items) << c.Source;
+}
+
+TEST_F(LexerTest, OctalWarningTextAndSwitch) {
+  StatementLine = 7;
+  EXPECT_EQ(Lexed("017"), "i15 $");
+  ASSERT_EQ(host.Log.size(), 2u);
+  EXPECT_EQ(host.Log[0], "\"t.asm\"                 :     7  : Warning! The leading-zero in \"017\" means it's an octal number...");
+  EXPECT_EQ(host.Log[1], "             To avoid this warning add an O (oh) or \"Q\" so I know it's deliberate -> 17Q for example");
+  host.Log.clear();
+  Lexed("07 09");
+  bSilentOctal = true;
+  Lexed("017");
+  Skipping = true;
+  bSilentOctal = false;
+  EXPECT_TRUE(host.Log.empty());
+}
+
+TEST_F(LexerTest, EndOfSourceAndLinesAndPeeking) {
+  Lexed("");
+  // A blank-only line gives one end of line, empty lines none.
+  EXPECT_EQ(Lexed("A\n\n   \nB"), "n:A $ $ n:B $");
+  host.Slots.clear();
+  host.AddSlot("t.asm", "A B\n\nQ");
+  UseSlot(host, 0);
+  ResetLexer();
+  EXPECT_EQ(Lex.Item, I_EOL);
+  LookItem();
+  LookItem();
+  EXPECT_EQ(Describe(), "n:A");
+  EXPECT_EQ(Lex.ILine, 1);
+  GetItem();
+  EXPECT_EQ(Describe(), "n:A");
+  GetItem();
+  EXPECT_EQ(Describe(), "n:B");
+  // Inside parentheses an expression runs on over the line ends.
+  ParenDepth = 1;
+  LookItem();
+  EXPECT_EQ(Describe(), "n:Q");
+  EXPECT_EQ(Lex.ILine, 3);
+  GetItem();
+  LookItem();
+  EXPECT_EQ(Lex.Item, I_Null);
+  ParenDepth = 0;
+  // Taking past the end alternates end of line and end of source.
+  GetItem();
+  GetItem();
+  EXPECT_EQ(Lex.Item, I_EOL);
+  GetItem();
+  EXPECT_EQ(Lex.Item, I_Null);
+}
+
+TEST_F(LexerTest, SavedPositionsCarryHandlerStateAsTheRulesSay) {
+  host.AddSlot("t.asm", "A B C");
+  UseSlot(host, 0);
+  ResetLexer();
+  GetItem();
+  Lex.LabelPrefix = u"P.";
+  Lex.pCurrSegment = 3;
+  Lex.pParserParamStack = 2;
+  TLexPos saved;
+  SaveLexPos(saved);
+  GetItem();
+  EXPECT_EQ(Describe(), "n:B");
+  Lex.LabelPrefix.clear();
+  Lex.pCurrSegment = 5;
+  Lex.pParserParamStack = 4;
+  RestoreLexPosInSource(saved);
+  EXPECT_EQ(Lex.LabelPrefix, u"P.");
+  EXPECT_EQ(Lex.pCurrSegment, 5);
+  EXPECT_EQ(Lex.pParserParamStack, 4);
+  GetItem();
+  EXPECT_EQ(Describe(), "n:B");
+  RestoreLexPos(saved, false);
+  EXPECT_EQ(Lex.pCurrSegment, 3);
+  EXPECT_EQ(Lex.pParserParamStack, 4);
+  RestoreLexPos(saved, true);
+  EXPECT_EQ(Lex.pParserParamStack, 2);
+  ClearLexPos(saved);
+  EXPECT_TRUE(saved.LabelPrefix.empty());
+  EXPECT_TRUE(saved.lTxt.empty());
+  Lex.pParserParamStack = 0;
+  Lex.LabelPrefix.clear();
+  Lex.pCurrSegment = 0;
+}
+
+}  // namespace

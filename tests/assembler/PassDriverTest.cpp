@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "AsmTestHost.h"
+#include "assembler/MemoryImage.h"
+#include "assembler/Reports.h"
+
+using namespace asmb;
+
+namespace {
+
+struct PassDriverTest : ::testing::Test {
+  TestHost host;
+  void SetUp() override {
+    InitOnce();
+    SetAssemblerHost(&host);
+  }
+  void TearDown() override { SetAssemblerHost(nullptr); }
+  bool Run(const std::string& text) {
+    host.Slots.clear();
+    host.AddSlot("t.asm", text);
+    host.Log.clear();
+    return Assemble();
+  }
+  std::vector<std::string> Errors() const {
+    std::vector<std::string> out;
+    for (const auto& l : host.Log)
+      if (l.rfind("\"t.asm\"", 0) == 0) out.push_back(l.substr(26));
+    return out;
+  }
+};
+
+TEST_F(PassDriverTest, CleanSourceStopsAfterPassTwoAndRunsAFinalPass) {
+  host.Detailed = true;
+  EXPECT_TRUE(Run("; only comments\n\n   \n// and more"));
+  const std::vector<std::string> expected = {"Pass = 1", "Pass = 2", "Pass = 3",
+                                             "nErrors = 0 nRedef = 0 nUndef = 0"};
+  EXPECT_EQ(host.Log, expected);
+  EXPECT_EQ(MemoryImage[0].Value, 0xFFFFFFFFu);
+  EXPECT_EQ(MemoryImage[0].Unplanted, 1);
+  // The predefined symbols reach the console, in creation order.
+  ASSERT_GE(host.ConsoleSymbols.size(), 7u);
+  EXPECT_EQ(host.ConsoleSymbols[0].first, u"true");
+  EXPECT_EQ(host.ConsoleSymbols[5].first, u"ORVOVER");
+  EXPECT_EQ(host.ConsoleSymbols[5].second, 7);
+}
+
+TEST_F(PassDriverTest, ErrorsKeepPassingUntilTheLimitThenReportOnce) {
+  host.Detailed = true;
+  host.EditorMode = true;
+  EXPECT_FALSE(Run("  X\nA: B:\nfine: : :"));
+  ASSERT_EQ(host.Log.size(), 52u + 2u);
+  EXPECT_EQ(host.Log[50], "Pass = 51");
+  EXPECT_EQ(host.Log[51], "Pass = 52");
+  EXPECT_EQ(host.Log[52], "\"t.asm\"                 :     1  : Syntax Error");
+  EXPECT_EQ(host.Log[53], "nErrors = 1 nRedef = 0 nUndef = 0");
+  // Marks from pass 2 on; the marks are cleared before every settling pass.
+  EXPECT_EQ(host.Marks.size(), 51u);
+  EXPECT_EQ(host.EditorClears, 50);
+}
+
+TEST_F(PassDriverTest, StatementGrammar) {
+  const struct {
+    const char* Source;
+    std::vector<std::string> Errors;
+  } cases[] = {
+      {"Label\n:", {"    1  : Syntax Error"}},
+      {"Label", {}},  // the source ends before its line end
+      {"A B", {"    1  : Syntax Error"}},
+      {"L: NOP : NOP", {"    1  : Not Yet Implemented"}},
+      {"L EQU 1\nORG 5", {"    1  : Not Yet Implemented", "    2  : Not Yet Implemented"}},
+      {"MUL\nR5\nLLR", {"    1  : Syntax Error", "    2  : Syntax Error", "    3  : Syntax Error"}},
+      {"mac(1)", {"    1  : Not Yet Implemented"}},
+      {":: L1:\n:: 5\nL2 :: L3", {"    2  : Syntax Error", "    3  : Syntax Error"}},
+      {"{ } \n  @", {"    2  : Syntax Error"}},
+      {"(* a (* nested *) still *) B:\n/* x\n  (* */ D:", {}},
+      {"(* never closed", {"    1  : Missing Block Comment"}},
+      {"12", {"    1  : Syntax Error"}},
+      {"'AB' X:", {"    1  : Syntax Error"}},
+      {"END\nNOP", {}},
+  };
+  for (const auto& c : cases) {
+    Run(c.Source);
+    EXPECT_EQ(Errors(), c.Errors) << c.Source;
+  }
+  EXPECT_TRUE(Run("(* a (* nested *) still *) B:\n/* x\n  (* */ D:"));
+  EXPECT_EQ(FindSymbol(u"D", false)->Mode, T_Addr);
+  Run(":: bare:");
+  EXPECT_EQ(FindSymbol(u"bare", false)->Mode, T_Addr);
+}
+
+TEST_F(PassDriverTest, OrvoAbortFailsWithQuestionMarks) {
+  struct Counts : TestHost {
+    std::u16string e, u, r;
+    void ShowCounts(const std::u16string& a, const std::u16string& b, const std::u16string& c) override {
+      e = a; u = b; r = c;
+    }
+  } counting;
+  counting.AddSlot("t.asm", "A:\nORVOABORT\nNOP");
+  SetAssemblerHost(&counting);
+  EXPECT_FALSE(Assemble());
+  EXPECT_EQ(counting.Log, std::vector<std::string>{"ABORTED!"});
+  EXPECT_EQ(counting.e, u"?");
+  EXPECT_EQ(counting.r, u"?");
+}
+
+TEST_F(PassDriverTest, AbortClickAtPassStartIsNotLost) {
+  int pumps = 0;
+  int pass2Statements = -1;
+  host.OnProcessMessages = [&] {
+    ++pumps;
+    if (pumps == 2) RequestAbort();  // during the pump at the start of pass 2
+    if (pumps == 3) pass2Statements = StatementCount;
+  };
+  // The final pass after a user's abort assembles the whole source and
+  // decides the result.
+  host.Detailed = true;
+  EXPECT_TRUE(Run("A:\nB:"));
+  const std::vector<std::string> expected = {"Pass = 1", "Pass = 2", "Pass = 3", "ABORTED!"};
+  EXPECT_EQ(host.Log, expected);
+  EXPECT_EQ(pass2Statements, 0);  // pass 2 ended at once
+  EXPECT_EQ(StatementCount, 7);   // the final pass ran the whole source
+  host.OnProcessMessages = nullptr;
+}
+
+TEST_F(PassDriverTest, FatalErrorFailsTheRunEvenWhenTheFinalPassIsClean) {
+  SetStatementHandler(tNOP, [] {
+    if (Pass == 1) ReportFatalError(217);
+  });
+  EXPECT_FALSE(Run("NOP"));
+  SetStatementHandler(tNOP, nullptr);
+  ASSERT_EQ(host.Log.size(), 2u);
+  EXPECT_EQ(host.Log[0], "\"t.asm\"                 :     1  : Internal Error! Orvo has screwed up :(");
+  EXPECT_EQ(host.Log[1], "ABORTED!");
+}
+
+TEST_F(PassDriverTest, EndOfPassReportsUnclosedLoops) {
+  SetStatementHandler(tFOR, [] { ++ForDepth; });
+  SetStatementHandler(tWHILE, [] { ++WhileDepth; });
+  EXPECT_FALSE(Run("FOR\nWHILE"));
+  SetStatementHandler(tFOR, nullptr);
+  SetStatementHandler(tWHILE, nullptr);
+  // Both are reported at the last statement's line: only the first counts.
+  EXPECT_EQ(Errors(), std::vector<std::string>{"    2  : Unclosed For Loop"});
+}
+
+}  // namespace

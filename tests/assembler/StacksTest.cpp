@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "AsmTestHost.h"
+#include "assembler/Reports.h"
+
+using namespace asmb;
+
+namespace {
+
+struct StacksTest : ::testing::Test {
+  TestHost host;
+  void SetUp() override {
+    InitOnce();
+    SetAssemblerHost(&host);
+    ResetMacroTables();
+    Pass = 1;
+    nErrors = 0;
+    LastErrorLine = -1;
+    StatementLine = 1;
+  }
+  void TearDown() override {
+    ResetMacros();
+    SetAssemblerHost(nullptr);
+  }
+  std::string Item() {
+    const std::string t = k41::ToUtf8(Lex.ITxt);
+    switch (Lex.Item) {
+      case I_Null: return "END";
+      case I_EOL: return "$";
+      case I_Integer: return std::to_string(Lex.INumVal);
+      default: return t;
+    }
+  }
+  std::string Take(int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+      GetItem();
+      if (i) out += ' ';
+      out += Item();
+    }
+    return out;
+  }
+  // Line 1 holds the body; reading stops at the "(" of the invocation on
+  // `line`, which is looked at.
+  TLexPos StartAtBody() {
+    UseSlot(host, 0);
+    ResetLexer();
+    TLexPos body;
+    SaveLexPos(body);  // the next item taken is the body's first
+    return body;
+  }
+  void ReadUpToParen() {
+    do GetItem();
+    while (!(Lex.Item == I_Ident && Lex.ITxt == u"MAC") && Lex.Item != I_Null);
+    LookItem();
+    ASSERT_TRUE(ItemIsChar(u"("));
+  }
+};
+
+TEST_F(StacksTest, ParameterStandsForTheItemsOfItsActualText) {
+  host.AddSlot("m.asm", "Q A B a ZZ\nMAC(1+2, X)");
+  const TLexPos body = StartAtBody();
+  ReadUpToParen();
+  ASSERT_TRUE(BeginMacroInvocation({u"A", u"B", u"ZZ"}, body, 2));
+  EXPECT_EQ(MacroDepth, 1);
+  // ZZ's actual text is missing: the list ends at the ")" after X.
+  EXPECT_EQ(Take(8), "Q 1 + 2 X a ZZ $");
+  EndMacroInvocation();
+  EXPECT_EQ(MacroDepth, 0);
+  EXPECT_EQ(Take(1), "$");  // after the invocation's ")"
+}
+
+TEST_F(StacksTest, CommaInsideParenthesesAndEmptyActualText) {
+  host.AddSlot("m.asm", "[A] [B] [K]\nMAC(F(1,2),,{x,y})");
+  const TLexPos body = StartAtBody();
+  ReadUpToParen();
+  ASSERT_TRUE(BeginMacroInvocation({u"A", u"B", u"K"}, body, 2));
+  EXPECT_EQ(Take(14), "[ F ( 1 , 2 ) ] [ ] [ { x ,");
+  EXPECT_EQ(Take(4), "y } ] $");
+}
+
+TEST_F(StacksTest, NoSubstitutionWhileSkippingOrForKeywords) {
+  host.AddSlot("m.asm", "A A\nMAC(7)");
+  const TLexPos body = StartAtBody();
+  ReadUpToParen();
+  ASSERT_TRUE(BeginMacroInvocation({u"A"}, body, 2));
+  Skipping = true;
+  EXPECT_EQ(Take(1), "A");
+  Skipping = false;
+  EXPECT_EQ(Take(2), "7 $");
+}
+
+TEST_F(StacksTest, ManyEmptyParameterUsesDoNotNestOnTheStack) {
+  std::string bodyLine;
+  for (int i = 0; i < 20000; ++i) bodyLine += "E ";
+  host.AddSlot("m.asm", bodyLine + "Z\nMAC()");
+  const TLexPos body = StartAtBody();
+  ReadUpToParen();
+  ASSERT_TRUE(BeginMacroInvocation({u"E"}, body, 2));
+  EXPECT_EQ(Take(1), "Z");
+  EXPECT_EQ(Lex.pParserParamStack, 0);
+}
+
+TEST_F(StacksTest, IncludeRefusesItselfAndReturnsToTheIncluder) {
+  host.AddSlot("main.asm", "A\nB");
+  host.AddSlot("inc.asm", "X");
+  UseSlot(host, 0);
+  UseSlot(host, 1);
+  ResetLexer();
+  SourceRefs[0].RefListIndex = 0;
+  GetItem();  // A
+  EXPECT_TRUE(PushInclude(1));
+  EXPECT_EQ(Lex.cSourceListPos, 1);
+  EXPECT_EQ(Take(1), "X");
+  EXPECT_FALSE(PushInclude(0));  // through the includer
+  EXPECT_EQ(nErrors, 1);
+  EXPECT_EQ(Lex.cSourceListPos, 1);
+  EXPECT_TRUE(PopInclude());
+  EXPECT_EQ(Lex.cSourceListPos, 0);
+  EXPECT_EQ(Take(3), "$ B $");
+  EXPECT_FALSE(PopInclude());
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+ORG 0
+	add r1,r2,r3 ; café
