@@ -1,6 +1,7 @@
 // Frames: the sender, the byte and word receiver, and the dispatcher.
 #include "link/VanTrel.h"
 #include "link/VanTrelState.h"
+#include "target/K4180_Emulator.h"
 
 namespace lnk {
 
@@ -72,11 +73,21 @@ std::vector<uint8_t> EncodeFrame(const std::vector<uint32_t>& words) {
   return buf;
 }
 
+namespace {
+bool Emulating() { return VT().Host && VT().Host->EmulateSerialPort(); }
+}  // namespace
+
+bool LinkReady() { return Emulating() || (VT().Transport && VT().Transport->Ready()); }
+
 void SendFrame(const std::vector<uint32_t>& words) {
   TVanTrelState& s = VT();
-  if (!s.Transport || !s.Transport->Ready() || words.empty()) return;
+  if (!LinkReady() || words.empty()) return;
   std::vector<uint8_t> buf = EncodeFrame(words);
-  s.Transport->Send(buf.data(), buf.size());
+  if (Emulating()) {
+    for (uint8_t b : buf) emu::UartReceiveByte(b);
+  } else {
+    s.Transport->Send(buf.data(), buf.size());
+  }
   if (s.Host && s.Host->ShowCommsWords()) {
     uint32_t n = words[0] & 0xFFFFFF;
     if (n > words.size() - 1) n = static_cast<uint32_t>(words.size() - 1);

@@ -30,9 +30,11 @@ class ConsoleWriter {
   virtual void LinkConsoleLocalKey(char16_t key) = 0;
 };
 
-// Where frames go: the serial port, or the emulated UART while "Emulate Serial
-// Port" is checked. Ready() is false while the port is closed or was not opened
-// by the link; then nothing is sent and nothing is logged.
+// Where frames go while "Emulate Serial Port" is unchecked: the serial port.
+// Ready() is false while the port is closed or was not opened by the link;
+// then nothing is sent and nothing is logged. With the box checked, frames go
+// into the emulated UART instead, and what the emulated program transmits
+// comes back through ReceiveByte.
 class LinkTransport {
  public:
   virtual ~LinkTransport() = default;
@@ -44,6 +46,7 @@ class LinkTransport {
 class LinkHost {
  public:
   virtual ~LinkHost() = default;
+  virtual bool EmulateSerialPort() { return false; }
   virtual bool ShowCommsWords() { return false; }
   virtual bool ShowCommsBytes() { return false; }
   virtual void RestartSerialTimer() {}

@@ -38,7 +38,7 @@ void Send(uint8_t cont, uint8_t cont2, const std::vector<uint32_t>& words) {
   TVanTrelState& s = VT();
   s.Cont = cont;
   s.Cont2 = cont2;
-  bool sent = s.Transport && s.Transport->Ready();
+  bool sent = LinkReady();
   SendFrame(words);
   s.Outstanding = sent && cont >= 1 && cont <= 5;
 }

@@ -70,6 +70,8 @@ struct TVanTrelState {
 };
 
 TVanTrelState& VT();
+// Frames can go out: into the emulated UART, or through a ready transport.
+bool LinkReady();
 
 void ShowMemoryLine();
 void ShowRegisterLine();
