@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,6 +111,9 @@ void SetRegisterName(uint32_t index, const std::u16string& name);
 
 void StartMemoryBrowse(uint32_t address);
 void StartRegisterBrowse(uint32_t reg);
+// Copies count words from start into the file as little-endian words, then
+// writes "ok" (or "failed"); a file that cannot be written raises
+// k41::Exception out of the reply that finishes the read.
 void StartBulkRead(uint32_t start, uint32_t count, const std::u16string& fileName);
 
 // The last request waits for a data reply or an acknowledgement that has not

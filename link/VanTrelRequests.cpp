@@ -3,6 +3,7 @@
 #include "link/VanTrel.h"
 #include "link/VanTrelState.h"
 #include "platform/CodePage.h"
+#include "platform/Exception.h"
 
 #include <charconv>
 #include <cstdio>
@@ -38,6 +39,7 @@ void Send(uint8_t cont, uint8_t cont2, const std::vector<uint32_t>& words) {
   TVanTrelState& s = VT();
   s.Cont = cont;
   s.Cont2 = cont2;
+  s.Outstanding = false;
   bool sent = LinkReady();
   SendFrame(words);
   s.Outstanding = sent && cont >= 1 && cont <= 5;
@@ -268,14 +270,14 @@ void BulkFinish() {
   std::string name = k41::ToUtf8(s.BulkFileName);
   s.BulkActive = false;
   std::FILE* f = std::fopen(name.c_str(), "wb");
-  if (!f) throw std::runtime_error("Cannot create file " + name);
+  if (!f) throw k41::Exception(u"Cannot create file \"" + s.BulkFileName + u"\"");
   std::vector<uint8_t> bytes(s.BulkBuffer.size() * 4);
   for (size_t i = 0; i < s.BulkBuffer.size(); ++i)
     for (int k = 0; k < 4; ++k) bytes[4 * i + k] = (s.BulkBuffer[i] >> (8 * k)) & 0xFF;
   bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = std::fclose(f) == 0 && ok;
   s.BulkBuffer = {};
-  if (!ok) throw std::runtime_error("Cannot write file " + name);
+  if (!ok) throw k41::Exception(u"Cannot write file \"" + s.BulkFileName + u"\"");
   ConsoleWrite(u"ok");
 }
 

@@ -65,7 +65,8 @@ void VanTrelSerial::Send(const uint8_t* bytes, size_t count) {
   // Bytes that arrived while the port drained are taken once the frame is out.
   if (FRxDeferred) {
     FRxDeferred = false;
-    QTimer::singleShot(0, [this] { RxChar(); });
+    k41::TVaComm* comm = &FComm;
+    QTimer::singleShot(0, comm, [comm] { comm->DeliverRxChar(); });
   }
 }
 

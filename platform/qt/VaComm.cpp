@@ -6,7 +6,7 @@ namespace k41 {
 
 TVaComm::TVaComm(QObject* parent) : QObject(parent) {
   FPort.setReadBufferSize(Buffers);
-  connect(&FPort, &QSerialPort::readyRead, this, [this] { RxChar(); });
+  connect(&FPort, &QSerialPort::readyRead, this, [this] { DeliverRxChar(); });
   connect(&FPort, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
     if (e == QSerialPort::ResourceError) FPort.close();  // the device went away
   });
@@ -74,7 +74,7 @@ bool TVaComm::WaitForRoom(int size, int msecs) {
   return Active();
 }
 
-void TVaComm::RxChar() {
+void TVaComm::DeliverRxChar() {
   if (!OnRxChar) return;
   try {
     OnRxChar(InQueue());

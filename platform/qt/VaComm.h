@@ -48,11 +48,12 @@ class TVaComm : public QObject {
 
   // Received bytes are waiting (count of them); called on the GUI thread.
   std::function<void(int)> OnRxChar;
+  // Calls OnRxChar now (for bytes left waiting), with the same guard.
+  void DeliverRxChar();
   // An exception that escaped OnRxChar; it never crosses the event loop.
   std::function<void(const std::exception&)> OnHandlerError;
 
  private:
-  void RxChar();
   QSerialPort FPort;
   int FPortNum = 1;
   std::string FDeviceName = "/dev/ttyS%d";

@@ -1,4 +1,5 @@
 #include "LinkFixture.h"
+#include "platform/Exception.h"
 
 #include <cstdio>
 #include <fstream>
@@ -248,6 +249,6 @@ TEST_F(BulkTest, LateBlockAfterTheEndIsIgnored) {
 }
 
 TEST_F(BulkTest, FileThatCannotBeCreatedRaises) {
-  EXPECT_THROW(StartBulkRead(0x100, 0, u"/nonexistent-dir/x.bin"), std::runtime_error);
+  EXPECT_THROW(StartBulkRead(0x100, 0, u"/nonexistent-dir/x.bin"), k41::Exception);
   EXPECT_EQ(rec.console1, u"");
 }
