@@ -84,7 +84,7 @@ class K41LinkTest : public ::testing::Test {
 TEST_F(K41LinkTest, ConsoleSessionAgainstTheBoard) {
   board.SetMemory(0x1000, {0xA7A6A7A6, 0x000000A6, 2, 3, 4, 5, 6, 0xFFFFFFFF});
   board.SetRegister(5, 0x3F800000);
-  board.SetCallText(0x40, u"called");
+  board.SetCallText(0x40, u"called\x07");
   std::string file = "k41link_bulk.bin";
   LinkRun r = Link(
       "t 1000\n"
@@ -99,7 +99,7 @@ TEST_F(K41LinkTest, ConsoleSessionAgainstTheBoard) {
   EXPECT_EQ(r.out,
             "1| \\r\\e001000 A7A6A7A6 000000A6 00000002 00000003 00000004 00000005 00000006 "
             "FFFFFFFF \n"
-            "2| Rx: called\\r\n"
+            "2| Rx: called\\x07\\r\n"
             "1| \\r\\e0005 3F800000 (    1.00000000)  ; okUnknown command - not t,m,c,e,b,r or w\\r\n"
             "1| Invalid register address\\r\n");
   std::vector<uint32_t> mem;
