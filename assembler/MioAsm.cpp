@@ -83,6 +83,7 @@ void InitDispatch() {
     Roles[t] = KeywordRole::Ordinary;
   Handlers[tEND] = DoEnd;
   Handlers[tORVOABORT] = DoOrvoAbort;
+  InstallOptionDirectives();
 }
 
 // Block comments nest; "(*" and "/*" do not see each other's markers.
@@ -123,7 +124,10 @@ void KeywordStatement() {
 }
 
 void IdentStatement() {
-  const std::u16string name = Lex.ITxt;
+  // The label's full name, noted before the look-ahead replaces the text.
+  static std::u16string name;
+  name.assign(Lex.LabelPrefix);
+  name += Lex.ITxt;
   LookItem();
   if (ItemIsChar(u"(")) {
     DefinePendingLabelHere();
@@ -134,7 +138,7 @@ void IdentStatement() {
     ReportError(201);
     return;
   }
-  AddSymbol(Lex.LabelPrefix + name);
+  AddSymbol(name);
   PendingLabel = CurSym;
 }
 
@@ -220,6 +224,8 @@ void ResetPassState() {
   DefinePredefinedSymbols();
   StatementTick = 0;
   ParenDepth = 0;
+  WatchLow = 0x7FFFFFFF;
+  WatchHigh = 0;
   SeedRandom(StoredSeed);
   LinkPool = TRegisterPool{};
   FreePool = TRegisterPool{};

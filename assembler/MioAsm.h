@@ -98,3 +98,21 @@ extern TRegisterPool LinkPool, FreePool;
 std::u16string SummaryLine();
 
 }  // namespace asmb
+
+namespace asmb {
+
+// The watch area: words planted at WatchLow <= address < WatchHigh raise a
+// note. Empty (0x7FFFFFFF, 0) at every pass start.
+extern int32_t WatchLow, WatchHigh;
+
+// Stores one word into the image (only ever called in the output pass).
+void PlantWord(uint32_t address, uint32_t value, bool isCode);
+// Plants one word at the current segment's location and moves it on.
+void EmitWord(uint32_t value, bool isCode, bool flowContinues);
+void EmitFlowWord(uint32_t value);
+void EmitEndWord(uint32_t value);
+void EmitDataWord(uint32_t value);
+void EmitInstruction(uint32_t value);
+void EmitInstructionEnd(uint32_t value);
+
+}  // namespace asmb

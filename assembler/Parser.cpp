@@ -232,6 +232,7 @@ void LexOperator() {
 // that keyword's item.
 void KeywordSubstitution() {
   const int32_t line = Lex.ILine;
+  const int32_t physicalLine = Lex.Line, source = Lex.cSourceListPos;
   ++Lex.LPos;
   bool ok = false;
   TToken tok = tNil;
@@ -251,7 +252,7 @@ void KeywordSubstitution() {
   Lex.ILine = line;
   if (!ok) {
     // The rest of the line goes; the source after it is still assembled.
-    if (Lex.Item != I_EOL && Lex.Item != I_Null) Lex.LPos = Lex.LEnd + 1;
+    if (Lex.Line == physicalLine && Lex.cSourceListPos == source) Lex.LPos = Lex.LEnd + 1;
     Lex.ITxt.clear();
     Lex.Item = I_EOL;
     return;

@@ -18,7 +18,10 @@ namespace {
 
 TRec* Head = nullptr;
 TRec* Tail = nullptr;
-std::array<TRec*, 256> Buckets{};
+// More chains than the name hash's low byte would give: a source with
+// thousands of labels keeps its bucket walks short.
+constexpr uint32_t kBucketMask = 0x3FFF;
+std::array<TRec*, kBucketMask + 1> Buckets{};
 const uint32_t* HashTable = nullptr;
 
 TRec* NewSymbol(std::u16string_view name, uint32_t crc) {
@@ -32,15 +35,15 @@ TRec* NewSymbol(std::u16string_view name, uint32_t crc) {
   r->cItem_Defn = Lex.cItem;
   if (Tail) Tail->AllSymbolsNext = r; else Head = r;
   Tail = r;
-  r->ListNext = Buckets[crc & 255];
-  Buckets[crc & 255] = r;
+  r->ListNext = Buckets[crc & kBucketMask];
+  Buckets[crc & kBucketMask] = r;
   if (bHighlight) Host().AddHighlightIdentifier(k41::ToCodePage(name), 0x80000000u);
   return r;
 }
 
 TRec* Lookup(std::u16string_view name, uint32_t crc) {
   const int32_t len = int32_t(name.size());
-  for (TRec* r = Buckets[crc & 255]; r; r = r->ListNext)
+  for (TRec* r = Buckets[crc & kBucketMask]; r; r = r->ListNext)
     if (r->CRC == crc && r->Len == len && r->Name == name) return r;
   return nullptr;
 }
