@@ -98,11 +98,11 @@ bool SkipMacroArgs() {
   }
 }
 
-// One actual text per formal, bound in the top macro-stack entry. The current
-// looked-at item is the "(" of the list.
-bool BindMacroArgs(const TRec* macro) {
-  TMacroStackEntry& entry = MacroStack[size_t(MacroDepth)];
-  FreeMacroStackEntry(MacroDepth);
+// One actual text per formal, bound in the macro-stack entry of `level`. The
+// current looked-at item is the "(" of the list.
+bool BindMacroArgs(const TRec* macro, int32_t level) {
+  TMacroStackEntry& entry = MacroStack[size_t(level)];
+  FreeMacroStackEntry(level);
   const TMacroParam* formal = macro->pMacroParams;
   if (!formal) {
     GetItem();
@@ -209,7 +209,7 @@ void DoMacro() {
 bool ParseMacroArgs(bool bind, TRec* macro) {
   LookItem();
   if (!IsChar(u"(")) return false;
-  return bind && macro ? BindMacroArgs(macro) : SkipMacroArgs();
+  return bind && macro ? BindMacroArgs(macro, MacroDepth + 1) : SkipMacroArgs();
 }
 
 void InvokeMacro(const std::u16string& name) {
@@ -235,16 +235,17 @@ void InvokeMacro(const std::u16string& name) {
     ReportFatalError(212);
     return;
   }
-  ++MacroDepth;
-  TMacroStackEntry& entry = MacroStack[size_t(MacroDepth)];
+  // The new level becomes active only with its arguments read: an error in
+  // them belongs to the invocation line alone, not to the expansion too.
+  TMacroStackEntry& entry = MacroStack[size_t(MacroDepth) + 1];
   entry.InvocationSrc = Lex.cSourceListPos;
   entry.InvocationLine = StatementLine;
   if (!ParseMacroArgs(true, macro)) {
     ReportError(201);
-    FreeMacroStackEntry(MacroDepth);
-    --MacroDepth;
+    FreeMacroStackEntry(MacroDepth + 1);
     return;
   }
+  ++MacroDepth;
   SaveLexPos(entry.ReturnPos);
   RestoreLexPosInSource(macro->StartLex);
   Lex.pActiveMacro = MacroDepth;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <exception>
 
+#include <sys/stat.h>
+
 #include "assembler/AssemblerHost.h"
 #include "assembler/Common.h"
 #include "assembler/ExprEval.h"
@@ -91,6 +93,24 @@ std::u16string MessageText(TPrintForm form) {
     return true;
   });
   return text;
+}
+
+// Devices and pipes have no end to read up to (or block the pass).
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Why a file that exists cannot be read; empty when its first byte reads.
+std::u16string ReadProblem(const std::string& path) {
+  if (!IsRegularFile(path)) return u"not a regular file";
+  errno = 0;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return k41::FromUtf8(std::strerror(errno ? errno : EACCES));
+  const bool failed = std::fgetc(f) == EOF && std::ferror(f);
+  const int e = errno;
+  std::fclose(f);
+  return failed ? k41::FromUtf8(std::strerror(e ? e : EIO)) : std::u16string();
 }
 
 std::u16string ResolvedPath(const std::u16string& name) { return k41::FromUtf8(Host().ResolvePath(name)); }
@@ -218,9 +238,7 @@ void DoInclude() {
     ReportError(242);
     return;
   }
-  std::u16string reason;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) std::fclose(f);
-  else reason = k41::FromUtf8(std::strerror(errno));
+  std::u16string reason = ReadProblem(path);
   std::u16string tabName;
   int32_t slot = -1;
   if (reason.empty()) {
@@ -274,7 +292,7 @@ void DoIncludeBin() {
     return;
   }
   const std::u16string path = ResolvedPath(name.Str);
-  if (!MappedFileExists(path)) {
+  if (!MappedFileExists(path) || !IsRegularFile(k41::ToUtf8(path))) {
     ReportError(201);
     return;
   }

@@ -43,6 +43,8 @@ bool bDontPlantUnrefProcs = false;
 std::array<TSegmentEntry, 256> SegmentTable;
 
 bool bFatalErrorReported = false;
+TStatementHandler AssignStatementHandler = nullptr;
+TMacroInvoker MacroInvocationHandler = nullptr;
 int32_t ForDepth = 0, LoopDepth = 0, RepeatDepth = 0, WhileDepth = 0;
 int32_t StructDepth = 0;
 bool bRegistersStruct = false;
@@ -88,6 +90,7 @@ void InitDispatch() {
     Roles[t] = KeywordRole::Ordinary;
   Handlers[tEND] = DoEnd;
   Handlers[tORVOABORT] = DoOrvoAbort;
+  InstallOptionDirectives();
 }
 
 // Block comments nest; "(*" and "/*" do not see each other's markers.
@@ -121,6 +124,7 @@ void KeywordStatement() {
   if (role == KeywordRole::Ordinary) DefinePendingLabelHere();
   if (TStatementHandler h = Handlers[t]) {
     h();
+    if (t == tORG) DefinePendingLabelHere();  // a label on ORG takes the new PC
     return;
   }
   if (role == KeywordRole::TakesLabel) PendingLabel = nullptr;
@@ -128,21 +132,23 @@ void KeywordStatement() {
 }
 
 void IdentStatement() {
-  // The label's full name, noted before the look-ahead replaces the text.
-  static std::u16string name;
-  name.assign(Lex.LabelPrefix);
-  name += Lex.ITxt;
+  // The text, noted before the look-ahead replaces it.
+  static std::u16string name, label;
+  name.assign(Lex.ITxt);
   LookItem();
   if (ItemIsChar(u"(")) {
     DefinePendingLabelHere();
-    InvokeMacro(name);
+    if (MacroInvocationHandler) MacroInvocationHandler(name);
+    else InvokeMacro(name);
     return;
   }
   if (PendingLabel) {
     ReportError(201);
     return;
   }
-  AddSymbol(name);
+  label.assign(Lex.LabelPrefix);
+  label += name;
+  AddSymbol(label);
   PendingLabel = CurSym;
 }
 
@@ -151,7 +157,12 @@ void CharStatement() {
   if (c == u":") {
     DefinePendingLabelHere();
   } else if (c == u"=" || c == u":=") {
-    DoAssign();
+    if (AssignStatementHandler) {
+      AssignStatementHandler();
+    } else {
+      PendingLabel = nullptr;
+      NotYetImplemented();
+    }
   } else if (c == u"(*") {
     SkipBlockComment(u"(*", u"*)");
   } else if (c == u"/*") {

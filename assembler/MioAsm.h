@@ -76,6 +76,11 @@ using TStatementHandler = void (*)();
 // Later units install their handlers here; a keyword without one that may
 // open a statement reports "Not Yet Implemented".
 void SetStatementHandler(TToken token, TStatementHandler handler);
+// "=" and ":=" after a label, and an identifier followed by "(" (the name is
+// passed); without them these statements report "Not Yet Implemented".
+extern TStatementHandler AssignStatementHandler;
+using TMacroInvoker = void (*)(const std::u16string& name);
+extern TMacroInvoker MacroInvocationHandler;
 
 // Set by a fatal error: the run then fails whatever its final pass does.
 extern bool bFatalErrorReported;

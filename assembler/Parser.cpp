@@ -166,11 +166,10 @@ void LexNumber() {
       Lex.ITxt.push_back(u'.');
       ++p;
       while (p <= Lex.LEnd && IsDigit(At(p))) Lex.ITxt.push_back(At(p++));
-      char buf[128];
-      const size_t len = Lex.ITxt.size() < sizeof buf ? Lex.ITxt.size() : sizeof buf - 1;
-      for (size_t i = 0; i < len; ++i) buf[i] = char(Lex.ITxt[i]);
+      // Read with "." whatever the locale; beyond the float range it is 0.
+      std::string text(Lex.ITxt.begin(), Lex.ITxt.end());
       long double f = 0;
-      std::from_chars(buf, buf + len, f);
+      std::from_chars(text.data(), text.data() + text.size(), f);
       IFloatVal = f;
       Lex.LPos = p;
       Lex.Item = I_Float;

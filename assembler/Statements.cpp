@@ -132,10 +132,7 @@ void DoOrg() {
     DoDisp();
   }
   if (StructDepth == 0 && !InSegment(seg, seg.PC)) ReportError(205);
-  if (PendingLabel) {
-    DefineAddress(PendingLabel, seg.PC);
-    PendingLabel = nullptr;
-  }
+  // The pass driver then gives a label on this line the new PC.
 }
 
 void DoDisp() { CurrentSegment().Displacement = GetIntExpr(); }
@@ -273,6 +270,7 @@ void ResetStructures() {
 }
 
 void InstallStatementHandlers() {
+  AssignStatementHandler = DoAssign;
   SetStatementHandler(tEQU, DoEqu);
   SetStatementHandler(tORG, DoOrg);
   SetStatementHandler(tDISP, DoDisp);

@@ -1,6 +1,7 @@
 #include "target/K4180_Instruction.h"
 
 #include <array>
+#include <cstdio>
 #include <string>
 
 namespace k4180 {
@@ -21,7 +22,11 @@ const char* AluOpText(uint32_t op) {
 const char* RegisterText(uint32_t reg) {
   static const std::array<std::string, kRegisterCount> kNames = [] {
     std::array<std::string, kRegisterCount> n;
-    for (unsigned i = 0; i < kRegisterCount; ++i) n[i] = "r" + std::to_string(i);
+    char buf[8];
+    for (unsigned i = 0; i < kRegisterCount; ++i) {
+      std::snprintf(buf, sizeof buf, "r%u", i);
+      n[i] = buf;
+    }
     n[0] = "rzero";
     n[rLR] = "lr";
     n[rILR] = "ilr";

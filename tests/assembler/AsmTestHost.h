@@ -33,6 +33,8 @@ struct TestHost : asmb::AssemblerHost {
   bool Emulate = false;
   std::vector<std::pair<uint32_t, std::vector<uint32_t>>> Sent;
   std::string Folder;  // relative file names resolve here when set
+  std::function<int32_t(const std::u16string&, std::u16string&)> OnAddSource;
+  std::vector<std::string> Highlighted;
 
   TestHost() { Slots.reserve(8); }
 
@@ -50,6 +52,21 @@ struct TestHost : asmb::AssemblerHost {
     }
     Slots.push_back(std::move(s));
     return int(Slots.size() - 1);
+  }
+
+  // One assembly run of text as the main source "t.asm".
+  bool Run(const std::string& text) {
+    Slots.clear();
+    AddSlot("t.asm", text);
+    Log.clear();
+    return asmb::Assemble();
+  }
+  // The diagnostics of the log without their file names: "    2  : text".
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> out;
+    for (const auto& l : Log)
+      if (l.rfind("\"", 0) == 0 && l.size() > 26) out.push_back(l.substr(26));
+    return out;
   }
 
   void DebugLog(const std::u16string& line) override { Log.push_back(k41::ToUtf8(line)); }
@@ -88,6 +105,10 @@ struct TestHost : asmb::AssemblerHost {
     const std::string p = k41::NativePath(name);
     return Folder.empty() || (!p.empty() && p[0] == '/') ? p : Folder + "/" + p;
   }
+  int32_t AddSource(const std::u16string& fileName, std::u16string& tabName) override {
+    return OnAddSource ? OnAddSource(fileName, tabName) : -1;
+  }
+  void AddHighlightIdentifier(const std::string& name, uint32_t) override { Highlighted.push_back(name); }
   void ClearConsoleSymbols() override { ConsoleSymbols.clear(); }
   void AddConsoleSymbol(const std::u16string& name, int64_t value) override {
     ConsoleSymbols.emplace_back(name, value);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AsmTestHost.h"
+#include "assembler/ExprEval.h"
 #include "assembler/MemoryImage.h"
 #include "assembler/Reports.h"
 
@@ -199,6 +200,29 @@ TEST_F(PassDriverTest, UndefinedLabelsNameTheSourceTheyWereMetIn) {
   EXPECT_EQ(host.Log, expected);
   bReportPass = false;
   ClearSymbols();
+}
+
+TEST_F(PassDriverTest, LaterHandlersPlugIntoTheGrammar) {
+  static std::u16string invoked;
+  MacroInvocationHandler = [](const std::u16string& name) {
+    invoked = name;
+    while (Lex.Item != I_EOL) GetItem();  // pass over the arguments
+  };
+  AssignStatementHandler = [] {
+    DefineInteger(PendingLabel, 9);
+    PendingLabel = nullptr;
+    GetIntExpr();
+  };
+  SetStatementHandler(tORG, [] { CurrentSegment().PC = GetIntExpr(); });
+  Lex.LabelPrefix.clear();
+  EXPECT_TRUE(Run("val = 3\nat: mac(1, 2)\nstart ORG 100")) << ::testing::PrintToString(host.Log);
+  EXPECT_EQ(invoked, u"mac");
+  EXPECT_EQ(FindSymbol(u"val", false)->IntValue, 9);
+  EXPECT_EQ(FindSymbol(u"at", false)->Mode, T_Addr);
+  EXPECT_EQ(FindSymbol(u"start", false)->IntValue, 100);
+  MacroInvocationHandler = nullptr;
+  AssignStatementHandler = nullptr;
+  SetStatementHandler(tORG, nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assembler/AssemblerHost.h"
+#include "target/Disassembler_u1.h"
 
 namespace tools {
 
@@ -42,6 +43,10 @@ class HeadlessAssemblerHost : public asmb::AssemblerHost {
   }
   std::u16string GetRegisterName(int32_t index) override {
     return index >= 0 && index < 64 ? RegisterNames[size_t(index)] : std::u16string();
+  }
+  // The symbol listing names the disassembler's registers, as in the window.
+  void SetDisassemblerRegisterName(int32_t index, const std::u16string& name) override {
+    emu::SetDisassemblerRegisterName(index, name);
   }
 
   // A path named in a source: "\" is a separator, relative means beside MAIN.

@@ -1,0 +1,1040 @@
+// The processor and the run loop. The loop keeps the pc, the clock count, the
+// working flags and the interrupt lock in locals and executes through inlined
+// code: no calls, virtual dispatch or allocation per instruction, so a program
+// runs far faster than the board's own clock.
+#include "target/K4180_Emulator.h"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+#include <cmath>
+
+#include "assembler/MemoryImage.h"
+#include "target/K4180_EmulatorInternal.h"
+
+#if defined(__GNUC__)
+#define K41_INLINE inline __attribute__((always_inline))
+#else
+#define K41_INLINE inline
+#endif
+
+namespace emu {
+
+using namespace k4180;
+
+uint32_t Regs[kRegisterCount + 1];
+int64_t detail::RunLimit = 0;
+uint32_t InstructionRegister;
+uint32_t LongImmediate;
+uint32_t WorkingFlags;
+bool ConditionResult, LockRequest, UnlockRequest;
+int32_t InstructionClockCount, FrameClockCount;
+bool InterruptLock, InterruptActive;
+int32_t PendingInterrupt;
+uint32_t PcTrace[256];
+uint8_t TracePosition;
+
+uint32_t GetEmulatorRegister(int index) {
+  return index >= 0 && index < static_cast<int>(kRegisterCount) ? Regs[index] : 0;
+}
+
+void SetEmulatorRegister(int index, uint32_t value) {
+  if (index >= 0 && index < static_cast<int>(kRegisterCount)) Regs[index] = value;
+}
+
+namespace {
+
+constexpr uint32_t kFlagsReady = 16;
+
+// The state the loop keeps in registers; the public routines wrap it around
+// the module variables.
+struct Hot {
+  uint32_t pc;
+  uint32_t st;  // status
+  int64_t clk;
+  uint32_t wf;
+  // An ALU operation without f leaves its flags to be worked out when a load
+  // or store needs them: lop is its op (kFlagsReady: wf is up to date), la
+  // and lb its operands. Status is what the operation found: whatever writes
+  // status first works them out.
+  uint32_t lop = kFlagsReady, la = 0, lb = 0;
+};
+
+// Bit s of entry c: condition c holds with status bits 4-0 equal to s.
+constexpr std::array<uint32_t, 16> kCondMask = [] {
+  std::array<uint32_t, 16> m{};
+  for (uint32_t c = 0; c < 16; ++c)
+    for (uint32_t s = 0; s < 32; ++s)
+      if (ConditionHolds(c, s)) m[c] |= 1u << s;
+  return m;
+}();
+
+K41_INLINE bool Holds(uint32_t cond, uint32_t status) { return (kCondMask[cond] >> (status & 31u)) & 1u; }
+
+// Lock after an instruction of this condition: 14 sets it, 15 releases it,
+// every other condition leaves it.
+K41_INLINE bool NextLock(bool lock, uint32_t cond) { return cond == condLock || (lock && cond != condAlways); }
+
+// The loop keeps the pc and status in h only: every flag-setting instruction
+// reads and writes status, so a trip through memory would chain them.
+K41_INLINE uint32_t GetReg(uint32_t r, const Hot& h) {
+  if (__builtin_expect(r >= rStatus, 0)) return r == rPC ? h.pc : h.st;
+  return Regs[r];
+}
+
+// A write to the pc must stay a branch: made a conditional move, it would put
+// every result on the path to the next fetch.
+K41_INLINE void SetReg(uint32_t r, uint32_t v, Hot& h) {
+  if (__builtin_expect(r >= rStatus, 0)) {
+    asm volatile("");
+    if (r == rPC)
+      h.pc = v;
+    else
+      h.st = v;
+  } else if (r != 0) {
+    Regs[r] = v;
+  }
+}
+
+K41_INLINE uint32_t MemRead(uint32_t address, int64_t& clk) {
+  const int32_t a = static_cast<int32_t>(address);
+  if (a < 0x1800) {
+    clk += 3;
+    return MemoryImage[address & kImageMask].Value;
+  }
+  if (a >= 0x200000 && a < 0x400000) {
+    clk += 5;
+    return Ram[address & (kRamWords - 1)];
+  }
+  if (a < 0x2000) {
+    clk += 3;
+    return kUnmappedRead;
+  }
+  if (a < 0x2200) {
+    clk += 6;
+    return detail::DeviceRead(address);
+  }
+  if (a < 0x200000) {
+    clk += 3;
+    return kUnmappedRead;
+  }
+  if (a < 0x800000) {
+    clk += 5;
+    return Flash[address & (kFlashBytes - 1)];
+  }
+  if (a < 0xA00000) {
+    clk += 8;
+    return Sdram[address & (kSdramWords - 1)];
+  }
+  clk += 3;
+  return kUnmappedRead;
+}
+
+K41_INLINE void MemWrite(uint32_t address, uint32_t value, int64_t& clk) {
+  const int32_t a = static_cast<int32_t>(address);
+  if (a < 0x1800) {
+    clk += 3;
+    MemoryImage[address & kImageMask].Value = value;
+    return;
+  }
+  if (a >= 0x200000 && a < 0x400000) {
+    clk += 3;
+    const uint32_t i = address & (kRamWords - 1);
+    detail::BeforeRamWrite(i);
+    Ram[i] = value;
+    return;
+  }
+  if (a >= 0xA00000) return;  // no wait clocks up there
+  clk += 3;
+  if (a >= 0x2000 && a < 0x2400)
+    detail::DeviceWrite(address, value);
+  else if (a >= 0x800000)
+    Sdram[address & (kSdramWords - 1)] = value;
+}
+
+K41_INLINE uint32_t ZN(uint32_t f, uint32_t r) {
+  return (f & ~(flagZ | flagN)) | (r == 0 ? flagZ : 0u) | (r >> 31) << 2;
+}
+
+// C, Z, N, V and S of an add or subtract.
+K41_INLINE uint32_t ArithFlags(uint32_t f, uint32_t r, uint32_t c, uint32_t z, uint32_t v) {
+  const uint32_t n = r >> 31;
+  return (f & ~31u) | c | z << 1 | n << 2 | v << 3 | (n ^ v) << 4;
+}
+
+K41_INLINE uint32_t Slam(uint32_t a, uint32_t b) {
+  uint32_t r = 0;
+  for (uint32_t i = 0; i < 4; ++i)
+    r |= uint32_t{SlamLane(a, (b >> (2 * i)) & 3u, (b >> (8 + i)) & 1u, (b >> (12 + i)) & 1u)} << (8 * i);
+  return r;
+}
+
+// The result of an ALU operation; f is status as the operation finds it.
+K41_INLINE uint32_t AluResult(uint32_t op, uint32_t a, uint32_t b, uint32_t f) {
+  const bool large = static_cast<int32_t>(b) >= 32;
+  const uint32_t cnt = b & 31u;
+  switch (op) {
+    case aluADD: return a + b;
+    case aluADC: return a + b + (f & flagC);
+    case aluSUB: return a - b;
+    case aluSBC: return a - b - (f & flagC);
+    case aluAND: return a & b;
+    case aluOR: return a | b;
+    case aluXOR: return a ^ b;
+    case aluANDNOT: return a & ~b;
+    case aluLSL: return large ? 0 : a << cnt;
+    case aluLSR: return large ? 0 : a >> cnt;
+    case aluROL: return large ? a : std::rotl(a, static_cast<int>(cnt));
+    case aluROR: return large ? a : std::rotr(a, static_cast<int>(cnt));
+    case aluASR:
+      return large ? ((a >> 31) ? 0xFFFFFFFFu : 0u) : static_cast<uint32_t>(static_cast<int32_t>(a) >> cnt);
+    case aluSLAM: return Slam(a, b);
+    case aluRORC:
+      return large ? 0 : cnt == 0 ? a : (a >> cnt) | ((f & flagC) ? ~0u << (32 - cnt) : 0u);
+    default: return 0;  // op 15
+  }
+}
+
+// Shifts and rotates: the carry is an end bit of A whatever the count; a
+// large count keeps it.
+K41_INLINE uint32_t ShiftFlags(uint32_t f, uint32_t b, uint32_t r, uint32_t carry) {
+  return ZN(static_cast<int32_t>(b) >= 32 ? f : (f & ~flagC) | carry, r);
+}
+
+// The working flags word after an ALU operation with result r.
+K41_INLINE uint32_t AluFlags(uint32_t op, uint32_t a, uint32_t b, uint32_t r, uint32_t f) {
+  switch (op) {
+    case aluADD: return ArithFlags(f, r, r < a, r == 0, (~(a ^ b) & (a ^ r)) >> 31);
+    case aluADC:
+      return ArithFlags(f, r, static_cast<uint32_t>((uint64_t{a} + b + (f & flagC)) >> 32),
+                        r == 0 ? (f >> 1) & 1u : 0u, (~(a ^ b) & (a ^ r)) >> 31);
+    case aluSUB: return ArithFlags(f, r, a < b, r == 0, ((a ^ b) & (a ^ r)) >> 31);
+    case aluSBC:
+      return ArithFlags(f, r, uint64_t{a} < uint64_t{b} + (f & flagC), r == 0 ? (f >> 1) & 1u : 0u,
+                        ((a ^ b) & (a ^ r)) >> 31);
+    case aluAND:
+    case aluXOR:
+    case aluANDNOT: return ZN(f & ~(flagV | flagS), r);
+    case aluOR: return (f & ~flagZ) | (r == 0 ? flagZ : 0u);
+    case aluLSL:
+    case aluROL: return ShiftFlags(f, b, r, a >> 31);
+    case aluLSR:
+    case aluROR:
+    case aluASR:
+    case aluRORC: return ShiftFlags(f, b, r, a & 1u);
+    case aluSLAM: return ZN(f, r);
+    default: return (f & ~(flagC | flagZ | flagN)) | flagZ;  // op 15
+  }
+}
+
+K41_INLINE uint32_t Materialize(Hot& h) {
+  if (h.lop != kFlagsReady) {
+    h.wf = AluFlags(h.lop, h.la, h.lb, AluResult(h.lop, h.la, h.lb, h.st), h.st);
+    h.lop = kFlagsReady;
+  }
+  return h.wf;
+}
+
+K41_INLINE void FetchLong(Hot& h) {
+  LongImmediate = MemoryImage[h.pc & kImageMask].Value;
+  h.pc += 1;
+  h.clk += 2;
+}
+
+K41_INLINE void Skip(uint32_t w, Hot& h) {
+  if (HasLongImmediate(w)) FetchLong(h);
+}
+
+K41_INLINE void Execute(uint32_t w, Hot& h) {
+  Materialize(h);  // this instruction may write status
+  const uint32_t cls = Class(w), op = Op(w), rd = Rd(w), ra = Ra(w);
+  if (cls != clsMemory) {
+    uint32_t a, b;
+    if (cls == clsRegReg) {
+      a = GetReg(ra, h);
+      b = GetReg(Rb(w), h);
+    } else if (cls == clsRegImm) {
+      a = GetReg(ra, h);  // read before the long immediate moves the pc
+      if (Imm7(w) == kLongImmediate) {
+        FetchLong(h);
+        b = LongImmediate;
+      } else {
+        b = static_cast<uint32_t>(SignExtend7(Imm7(w)));
+      }
+    } else {
+      a = GetReg(rd, h);
+      b = static_cast<uint32_t>(SignExtend14(Imm14(w)));
+    }
+    const uint32_t f = h.st;
+    const uint32_t r = AluResult(op, a, b, f);
+    if (FBit(w) || rd == rStatus) {  // the flags cannot wait for a status that changes
+      h.wf = AluFlags(op, a, b, r, f);
+      h.lop = kFlagsReady;
+      if (FBit(w)) h.st = h.wf;
+    } else {
+      h.lop = op;
+      h.la = a;
+      h.lb = b;
+    }
+    SetReg(rd, r, h);
+    return;
+  }
+  if (op <= memStorePost) {
+    const uint32_t s = static_cast<uint32_t>(SignExtend7(Imm7(w)));
+    const uint32_t base = GetReg(ra, h);
+    const bool load = (op & 1u) == 0;
+    const uint32_t address = op >= memLoadPost ? base : base + s;
+    uint32_t value;
+    if (load) {
+      value = MemRead(address, h.clk);
+      SetReg(rd, value, h);
+    } else {
+      value = GetReg(rd, h);
+      MemWrite(address, value, h.clk);
+    }
+    h.wf = ZN(Materialize(h), value);
+    if (FBit(w)) h.st = h.wf;
+    if (load) SetReg(rd, value, h);
+    if (op >= memLoadPre) SetReg(ra, base + s, h);
+    return;
+  }
+  if (op == memJL) {
+    if (rd != 0) SetReg(rd, MakeLinkWord(h.st, h.pc), h);
+    h.pc = Imm14(w);
+    h.clk += 2;
+    return;
+  }
+  if (op == memJP) {
+    const uint32_t v = GetReg(ra, h);
+    h.pc = LinkAddress(v);
+    if (FBit(w)) h.st = LinkFlags(v);
+    if (ra == rILR) InterruptActive = false;
+    h.clk += 2;
+  }
+  // 8-15: no operation
+}
+
+// ---- the fast path ------------------------------------------------------------
+// Each program word is kept decoded beside the image; a word that changed (a
+// new assembly, a store into the image) is decoded again at its next fetch.
+// Instructions that name the pc or status as an operand or destination go
+// through Execute above; every other one runs a handler made for its form, so
+// the loop neither decodes fields nor tests for the special registers.
+
+enum : uint8_t {
+  kGeneric = 0,
+  kNop,
+  kBranch,  // rd = pc: pc := pc + imm14, without f
+  kJl,
+  kJp,
+  kJpF,
+  kMem = 8,   // + op (0-5) + 6 with f
+  kAlu = 32,  // + op + 16 * form + 48 with f
+};
+enum : uint32_t { kFormRR = 0, kFormRI = 1, kFormLong = 2 };
+constexpr uint32_t kScratch = kRegisterCount;  // discarded results land here
+
+struct TDecoded {
+  uint32_t word;
+  uint8_t kind, a, b, d;  // operand A, operand B (or stored register), destination
+  uint32_t imm;
+  uint8_t wb;  // write-back register of loads and stores
+};
+
+TDecoded Decode(uint32_t w) {
+  TDecoded d{};
+  d.word = w;
+  d.kind = kGeneric;
+  const uint32_t cls = Class(w), op = Op(w), rd = Rd(w), ra = Ra(w), rb = Rb(w);
+  const bool f = FBit(w);
+  auto dest = [](uint32_t r) { return static_cast<uint8_t>(r == 0 ? kScratch : r); };
+  if (cls != clsMemory) {
+    const uint32_t a = cls == clsShortImm ? rd : ra;
+    d.imm = static_cast<uint32_t>(cls == clsShortImm ? SignExtend14(Imm14(w)) : SignExtend7(Imm7(w)));
+    if (cls == clsShortImm && rd == rPC && op == aluADD && !f) {
+      d.kind = kBranch;
+      return d;
+    }
+    if (rd >= rStatus || a >= rStatus || (cls == clsRegReg && rb >= rStatus)) return d;
+    const uint32_t form = cls == clsRegReg ? kFormRR : HasLongImmediate(w) ? kFormLong : kFormRI;
+    d.kind = static_cast<uint8_t>(kAlu + op + 16 * form + (f ? 48 : 0));
+    d.a = static_cast<uint8_t>(a);
+    d.b = static_cast<uint8_t>(rb);
+    d.d = dest(rd);
+    return d;
+  }
+  if (op <= memStorePost) {
+    if (rd >= rStatus || ra >= rStatus) return d;
+    d.kind = static_cast<uint8_t>(kMem + op + (f ? 6 : 0));
+    d.a = static_cast<uint8_t>(ra);
+    d.b = static_cast<uint8_t>(rd);
+    d.d = dest(rd);
+    d.wb = dest(ra);
+    d.imm = static_cast<uint32_t>(SignExtend7(Imm7(w)));
+  } else if (op == memJL) {
+    if (rd >= rStatus) return d;
+    d.kind = kJl;
+    d.d = dest(rd);
+    d.imm = Imm14(w);
+  } else if (op == memJP) {
+    if (ra >= rStatus) return d;
+    d.kind = f ? kJpF : kJp;
+    d.a = static_cast<uint8_t>(ra);
+  } else {
+    d.kind = kNop;
+  }
+  return d;
+}
+
+std::array<TDecoded, kImageWords> Decoded = [] {
+  std::array<TDecoded, kImageWords> t;
+  t.fill(Decode(0));
+  return t;
+}();
+
+template <uint32_t Op, uint32_t Form, bool F>
+K41_INLINE void AluFast(const TDecoded& d, Hot& h) {
+  const uint32_t a = Regs[d.a];
+  uint32_t b;
+  if constexpr (Form == kFormRR) {
+    b = Regs[d.b];
+  } else if constexpr (Form == kFormRI) {
+    b = d.imm;
+  } else {
+    FetchLong(h);
+    b = LongImmediate;
+  }
+  const uint32_t f = h.st;
+  const uint32_t r = AluResult(Op, a, b, f);
+  if constexpr (F) {
+    h.wf = AluFlags(Op, a, b, r, f);
+    h.lop = kFlagsReady;
+    h.st = h.wf;
+  } else {
+    h.lop = Op;
+    h.la = a;
+    h.lb = b;
+  }
+  Regs[d.d] = r;
+}
+
+template <uint32_t Op, bool F>
+K41_INLINE void MemFast(const TDecoded& d, Hot& h) {
+  constexpr bool load = (Op & 1u) == 0;
+  const uint32_t base = Regs[d.a];
+  const uint32_t address = Op >= memLoadPost ? base : base + d.imm;
+  uint32_t value;
+  if constexpr (load) {
+    value = MemRead(address, h.clk);
+    Regs[d.d] = value;
+  } else {
+    value = Regs[d.b];
+    MemWrite(address, value, h.clk);
+  }
+  h.wf = ZN(Materialize(h), value);
+  if constexpr (F) h.st = h.wf;
+  if constexpr (load) Regs[d.d] = value;
+  if constexpr (Op >= memLoadPre) Regs[d.wb] = base + d.imm;
+}
+
+// Every cost goes to both counts; the public routines run on the globals.
+template <class F>
+void WithGlobals(F&& body) {
+  Hot h{Regs[rPC], Regs[rStatus], 0, WorkingFlags};
+  body(h);
+  Regs[rPC] = h.pc;
+  Regs[rStatus] = h.st;
+  WorkingFlags = Materialize(h);
+  InstructionClockCount = static_cast<int32_t>(static_cast<uint32_t>(InstructionClockCount) + static_cast<uint32_t>(h.clk));
+  FrameClockCount = static_cast<int32_t>(static_cast<uint32_t>(FrameClockCount) + static_cast<uint32_t>(h.clk));
+}
+
+}  // namespace
+
+uint8_t SlamLane(uint32_t a, uint32_t selector, bool enable, bool reverse) {
+  if (!enable) return reverse ? 0xFF : 0x00;
+  const uint8_t byte = static_cast<uint8_t>(a >> (8 * (selector & 3u)));
+  return reverse ? BitReverse[byte] : byte;
+}
+
+uint32_t AluOperation(uint32_t op, uint32_t a, uint32_t b) {
+  op &= 15u;
+  const uint32_t f = Regs[rStatus];
+  const uint32_t r = AluResult(op, a, b, f);
+  WorkingFlags = AluFlags(op, a, b, r, f);
+  return r;
+}
+
+void EvaluateCondition(uint32_t cond) {
+  cond &= 15u;
+  ConditionResult = Holds(cond, Regs[rStatus]);
+  LockRequest = cond == condLock;
+  UnlockRequest = cond == condAlways;
+}
+
+void ExecuteInstruction() {
+  WithGlobals([](Hot& h) { Execute(InstructionRegister, h); });
+}
+
+void SkipInstruction() {
+  WithGlobals([](Hot& h) { Skip(InstructionRegister, h); });
+}
+
+void FetchLongImmediate() {
+  WithGlobals([](Hot& h) { FetchLong(h); });
+}
+
+uint32_t ReadEmulatedMemory(uint32_t address) {
+  uint32_t v = 0;
+  WithGlobals([&](Hot& h) { v = MemRead(address, h.clk); });
+  return v;
+}
+
+void WriteEmulatedMemory(uint32_t address, uint32_t value) {
+  WithGlobals([&](Hot& h) { MemWrite(address, value, h.clk); });
+}
+
+void ResolveInterrupts() {
+  if (Uart.RxPending)
+    PendingInterrupt = intUartRx;
+  else if (EmulatorTimer.birqTIMER_I && EmulatorTimer.birqTIMER_I_En)
+    PendingInterrupt = intTimer;
+  else if (Uart.TxPending)
+    PendingInterrupt = intUartTx;
+  else if (Uart.AuxPending)
+    PendingInterrupt = intUartAux;
+  else if (VBlankPending && VBlankEnable)
+    PendingInterrupt = intVBlank;
+  else
+    PendingInterrupt = 0;
+  if (PendingInterrupt > 0) detail::NeedAttention();
+}
+
+void AcknowledgeInterrupt(int32_t number) {
+  if (number == static_cast<int32_t>(intVBlank))
+    VBlankPending = false;
+  else if (number == static_cast<int32_t>(intTimer))
+    EmulatorTimer.birqTIMER_I = false;
+}
+
+int32_t EmulatorBudget(double clocks) {
+  if (!(clocks >= 0.5)) return 0;  // also NaN
+  if (clocks >= static_cast<double>(kMaxBudget)) return kMaxBudget;
+  return static_cast<int32_t>(std::lround(clocks));
+}
+
+// Threaded dispatch: every handler ends in its own copy of the bookkeeping
+// and of the jump to the next handler, so each jump predicts from the
+// handler it leaves rather than all sharing one hard-to-predict jump. Rare
+// work (vertical blank, a running timer, a pending interrupt, the end of the
+// budget) leaves the common path by one combined test.
+void RunEmulator(int32_t budget, uint32_t* target) {
+  static void* const kTargets[128] = {
+      &&L_generic, &&L_nop, &&L_branch, &&L_jl,
+      &&L_jp, &&L_jpf, &&L_generic, &&L_generic,
+      &&L_mem_0_0, &&L_mem_1_0, &&L_mem_2_0, &&L_mem_3_0,
+      &&L_mem_4_0, &&L_mem_5_0, &&L_mem_0_1, &&L_mem_1_1,
+      &&L_mem_2_1, &&L_mem_3_1, &&L_mem_4_1, &&L_mem_5_1,
+      &&L_generic, &&L_generic, &&L_generic, &&L_generic,
+      &&L_generic, &&L_generic, &&L_generic, &&L_generic,
+      &&L_generic, &&L_generic, &&L_generic, &&L_generic,
+      &&L_alu_0_0_0, &&L_alu_1_0_0, &&L_alu_2_0_0, &&L_alu_3_0_0,
+      &&L_alu_4_0_0, &&L_alu_5_0_0, &&L_alu_6_0_0, &&L_alu_7_0_0,
+      &&L_alu_8_0_0, &&L_alu_9_0_0, &&L_alu_10_0_0, &&L_alu_11_0_0,
+      &&L_alu_12_0_0, &&L_alu_13_0_0, &&L_alu_14_0_0, &&L_alu_15_0_0,
+      &&L_alu_0_1_0, &&L_alu_1_1_0, &&L_alu_2_1_0, &&L_alu_3_1_0,
+      &&L_alu_4_1_0, &&L_alu_5_1_0, &&L_alu_6_1_0, &&L_alu_7_1_0,
+      &&L_alu_8_1_0, &&L_alu_9_1_0, &&L_alu_10_1_0, &&L_alu_11_1_0,
+      &&L_alu_12_1_0, &&L_alu_13_1_0, &&L_alu_14_1_0, &&L_alu_15_1_0,
+      &&L_alu_0_2_0, &&L_alu_1_2_0, &&L_alu_2_2_0, &&L_alu_3_2_0,
+      &&L_alu_4_2_0, &&L_alu_5_2_0, &&L_alu_6_2_0, &&L_alu_7_2_0,
+      &&L_alu_8_2_0, &&L_alu_9_2_0, &&L_alu_10_2_0, &&L_alu_11_2_0,
+      &&L_alu_12_2_0, &&L_alu_13_2_0, &&L_alu_14_2_0, &&L_alu_15_2_0,
+      &&L_alu_0_0_1, &&L_alu_1_0_1, &&L_alu_2_0_1, &&L_alu_3_0_1,
+      &&L_alu_4_0_1, &&L_alu_5_0_1, &&L_alu_6_0_1, &&L_alu_7_0_1,
+      &&L_alu_8_0_1, &&L_alu_9_0_1, &&L_alu_10_0_1, &&L_alu_11_0_1,
+      &&L_alu_12_0_1, &&L_alu_13_0_1, &&L_alu_14_0_1, &&L_alu_15_0_1,
+      &&L_alu_0_1_1, &&L_alu_1_1_1, &&L_alu_2_1_1, &&L_alu_3_1_1,
+      &&L_alu_4_1_1, &&L_alu_5_1_1, &&L_alu_6_1_1, &&L_alu_7_1_1,
+      &&L_alu_8_1_1, &&L_alu_9_1_1, &&L_alu_10_1_1, &&L_alu_11_1_1,
+      &&L_alu_12_1_1, &&L_alu_13_1_1, &&L_alu_14_1_1, &&L_alu_15_1_1,
+      &&L_alu_0_2_1, &&L_alu_1_2_1, &&L_alu_2_2_1, &&L_alu_3_2_1,
+      &&L_alu_4_2_1, &&L_alu_5_2_1, &&L_alu_6_2_1, &&L_alu_7_2_1,
+      &&L_alu_8_2_1, &&L_alu_9_2_1, &&L_alu_10_2_1, &&L_alu_11_2_1,
+      &&L_alu_12_2_1, &&L_alu_13_2_1, &&L_alu_14_2_1, &&L_alu_15_2_1,
+  };
+  if (budget > kMaxBudget) budget = kMaxBudget;
+  detail::RenderTarget = target;
+  detail::RenderPending = false;
+  Hot h{Regs[rPC], Regs[rStatus], 0, WorkingFlags};
+  bool lock = InterruptLock;
+  uint8_t tp = TracePosition;
+  // The frame count is FrameClockCount + h.clk - frameStart; a blank is due
+  // above kFrameClocks.
+  int64_t frameStart = -int64_t{FrameClockCount};
+  int64_t vblankAt = frameStart + kFrameClocks;
+  const int64_t end = budget;
+  // The fast path runs until the budget ends or a blank is due, unless a
+  // device needs a look after every instruction.
+  auto relimit = [&] {
+    detail::RunLimit = EmulatorTimer.bTIMER_EN || PendingInterrupt > 0 ? std::numeric_limits<int64_t>::min()
+                                                                      : std::min(end, vblankAt + 1);
+  };
+  relimit();
+  int64_t start = 0;
+  uint32_t at = h.pc & kImageMask, w = 0;
+  TDecoded* d = nullptr;
+  bool stopped = false;
+
+#define K41_FETCH()                                              \
+  do {                                                           \
+    start = h.clk;                                               \
+    PcTrace[tp++] = at;                                          \
+    w = MemoryImage[at].Value;                                   \
+    d = &Decoded[at];                                            \
+    if (__builtin_expect(d->word != w, 0)) goto redecode;        \
+    h.pc += 1;                                                   \
+    h.clk += 2;                                                  \
+    if (__builtin_expect(Cond(w) != condAlways, 0)) goto conditional; \
+    lock = false;                                                \
+    goto* kTargets[d->kind];                                     \
+  } while (0)
+
+#define K41_NEXT()                                                                                      \
+  do {                                                                                                  \
+    if (__builtin_expect(h.clk >= detail::RunLimit, 0)) goto slow;                                     \
+    at = h.pc & kImageMask;                                                                             \
+    if (__builtin_expect(MemoryImage[at].Breakpoint, 0)) goto breakpoint;                               \
+    K41_FETCH();                                                                                        \
+  } while (0)
+
+fetch:  // the first instruction of a call runs even at a breakpoint
+  K41_FETCH();
+
+redecode:
+  *d = Decode(w);
+  h.pc += 1;
+  h.clk += 2;
+  if (Cond(w) != condAlways) goto conditional;
+  lock = false;
+  goto* kTargets[d->kind];
+
+conditional:
+  // The lock changes before the instruction runs, taken or not.
+  lock = NextLock(lock, Cond(w));
+  if (Holds(Cond(w), h.st)) goto* kTargets[d->kind];
+  Skip(w, h);
+  K41_NEXT();
+
+  L_mem_0_0:
+    MemFast<0, false>(*d, h);
+    K41_NEXT();
+  L_mem_0_1:
+    MemFast<0, true>(*d, h);
+    K41_NEXT();
+  L_mem_1_0:
+    MemFast<1, false>(*d, h);
+    K41_NEXT();
+  L_mem_1_1:
+    MemFast<1, true>(*d, h);
+    K41_NEXT();
+  L_mem_2_0:
+    MemFast<2, false>(*d, h);
+    K41_NEXT();
+  L_mem_2_1:
+    MemFast<2, true>(*d, h);
+    K41_NEXT();
+  L_mem_3_0:
+    MemFast<3, false>(*d, h);
+    K41_NEXT();
+  L_mem_3_1:
+    MemFast<3, true>(*d, h);
+    K41_NEXT();
+  L_mem_4_0:
+    MemFast<4, false>(*d, h);
+    K41_NEXT();
+  L_mem_4_1:
+    MemFast<4, true>(*d, h);
+    K41_NEXT();
+  L_mem_5_0:
+    MemFast<5, false>(*d, h);
+    K41_NEXT();
+  L_mem_5_1:
+    MemFast<5, true>(*d, h);
+    K41_NEXT();
+  L_alu_0_0_0:
+    AluFast<0, kFormRR, false>(*d, h);
+    K41_NEXT();
+  L_alu_1_0_0:
+    AluFast<1, kFormRR, false>(*d, h);
+    K41_NEXT();
+  L_alu_2_0_0:
+    AluFast<2, kFormRR, false>(*d, h);
+    K41_NEXT();
+  L_alu_3_0_0:
+    AluFast<3, kFormRR, false>(*d, h);
+    K41_NEXT();
+  L_alu_4_0_0:
+    AluFast<4, kFormRR, false>(*d, h);
+    K41_NEXT();
+  L_alu_5_0_0:
+    AluFast<5, kFormRR, false>(*d, h);
+    K41_NEXT();
+  L_alu_6_0_0:
+    AluFast<6, kFormRR, false>(*d, h);
+    K41_NEXT();
+  L_alu_7_0_0:
+    AluFast<7, kFormRR, false>(*d, h);
+    K41_NEXT();
+  L_alu_8_0_0:
+    AluFast<8, kFormRR, false>(*d, h);
+    K41_NEXT();
+  L_alu_9_0_0:
+    AluFast<9, kFormRR, false>(*d, h);
+    K41_NEXT();
+  L_alu_10_0_0:
+    AluFast<10, kFormRR, false>(*d, h);
+    K41_NEXT();
+  L_alu_11_0_0:
+    AluFast<11, kFormRR, false>(*d, h);
+    K41_NEXT();
+  L_alu_12_0_0:
+    AluFast<12, kFormRR, false>(*d, h);
+    K41_NEXT();
+  L_alu_13_0_0:
+    AluFast<13, kFormRR, false>(*d, h);
+    K41_NEXT();
+  L_alu_14_0_0:
+    AluFast<14, kFormRR, false>(*d, h);
+    K41_NEXT();
+  L_alu_15_0_0:
+    AluFast<15, kFormRR, false>(*d, h);
+    K41_NEXT();
+  L_alu_0_1_0:
+    AluFast<0, kFormRI, false>(*d, h);
+    K41_NEXT();
+  L_alu_1_1_0:
+    AluFast<1, kFormRI, false>(*d, h);
+    K41_NEXT();
+  L_alu_2_1_0:
+    AluFast<2, kFormRI, false>(*d, h);
+    K41_NEXT();
+  L_alu_3_1_0:
+    AluFast<3, kFormRI, false>(*d, h);
+    K41_NEXT();
+  L_alu_4_1_0:
+    AluFast<4, kFormRI, false>(*d, h);
+    K41_NEXT();
+  L_alu_5_1_0:
+    AluFast<5, kFormRI, false>(*d, h);
+    K41_NEXT();
+  L_alu_6_1_0:
+    AluFast<6, kFormRI, false>(*d, h);
+    K41_NEXT();
+  L_alu_7_1_0:
+    AluFast<7, kFormRI, false>(*d, h);
+    K41_NEXT();
+  L_alu_8_1_0:
+    AluFast<8, kFormRI, false>(*d, h);
+    K41_NEXT();
+  L_alu_9_1_0:
+    AluFast<9, kFormRI, false>(*d, h);
+    K41_NEXT();
+  L_alu_10_1_0:
+    AluFast<10, kFormRI, false>(*d, h);
+    K41_NEXT();
+  L_alu_11_1_0:
+    AluFast<11, kFormRI, false>(*d, h);
+    K41_NEXT();
+  L_alu_12_1_0:
+    AluFast<12, kFormRI, false>(*d, h);
+    K41_NEXT();
+  L_alu_13_1_0:
+    AluFast<13, kFormRI, false>(*d, h);
+    K41_NEXT();
+  L_alu_14_1_0:
+    AluFast<14, kFormRI, false>(*d, h);
+    K41_NEXT();
+  L_alu_15_1_0:
+    AluFast<15, kFormRI, false>(*d, h);
+    K41_NEXT();
+  L_alu_0_2_0:
+    AluFast<0, kFormLong, false>(*d, h);
+    K41_NEXT();
+  L_alu_1_2_0:
+    AluFast<1, kFormLong, false>(*d, h);
+    K41_NEXT();
+  L_alu_2_2_0:
+    AluFast<2, kFormLong, false>(*d, h);
+    K41_NEXT();
+  L_alu_3_2_0:
+    AluFast<3, kFormLong, false>(*d, h);
+    K41_NEXT();
+  L_alu_4_2_0:
+    AluFast<4, kFormLong, false>(*d, h);
+    K41_NEXT();
+  L_alu_5_2_0:
+    AluFast<5, kFormLong, false>(*d, h);
+    K41_NEXT();
+  L_alu_6_2_0:
+    AluFast<6, kFormLong, false>(*d, h);
+    K41_NEXT();
+  L_alu_7_2_0:
+    AluFast<7, kFormLong, false>(*d, h);
+    K41_NEXT();
+  L_alu_8_2_0:
+    AluFast<8, kFormLong, false>(*d, h);
+    K41_NEXT();
+  L_alu_9_2_0:
+    AluFast<9, kFormLong, false>(*d, h);
+    K41_NEXT();
+  L_alu_10_2_0:
+    AluFast<10, kFormLong, false>(*d, h);
+    K41_NEXT();
+  L_alu_11_2_0:
+    AluFast<11, kFormLong, false>(*d, h);
+    K41_NEXT();
+  L_alu_12_2_0:
+    AluFast<12, kFormLong, false>(*d, h);
+    K41_NEXT();
+  L_alu_13_2_0:
+    AluFast<13, kFormLong, false>(*d, h);
+    K41_NEXT();
+  L_alu_14_2_0:
+    AluFast<14, kFormLong, false>(*d, h);
+    K41_NEXT();
+  L_alu_15_2_0:
+    AluFast<15, kFormLong, false>(*d, h);
+    K41_NEXT();
+  L_alu_0_0_1:
+    AluFast<0, kFormRR, true>(*d, h);
+    K41_NEXT();
+  L_alu_1_0_1:
+    AluFast<1, kFormRR, true>(*d, h);
+    K41_NEXT();
+  L_alu_2_0_1:
+    AluFast<2, kFormRR, true>(*d, h);
+    K41_NEXT();
+  L_alu_3_0_1:
+    AluFast<3, kFormRR, true>(*d, h);
+    K41_NEXT();
+  L_alu_4_0_1:
+    AluFast<4, kFormRR, true>(*d, h);
+    K41_NEXT();
+  L_alu_5_0_1:
+    AluFast<5, kFormRR, true>(*d, h);
+    K41_NEXT();
+  L_alu_6_0_1:
+    AluFast<6, kFormRR, true>(*d, h);
+    K41_NEXT();
+  L_alu_7_0_1:
+    AluFast<7, kFormRR, true>(*d, h);
+    K41_NEXT();
+  L_alu_8_0_1:
+    AluFast<8, kFormRR, true>(*d, h);
+    K41_NEXT();
+  L_alu_9_0_1:
+    AluFast<9, kFormRR, true>(*d, h);
+    K41_NEXT();
+  L_alu_10_0_1:
+    AluFast<10, kFormRR, true>(*d, h);
+    K41_NEXT();
+  L_alu_11_0_1:
+    AluFast<11, kFormRR, true>(*d, h);
+    K41_NEXT();
+  L_alu_12_0_1:
+    AluFast<12, kFormRR, true>(*d, h);
+    K41_NEXT();
+  L_alu_13_0_1:
+    AluFast<13, kFormRR, true>(*d, h);
+    K41_NEXT();
+  L_alu_14_0_1:
+    AluFast<14, kFormRR, true>(*d, h);
+    K41_NEXT();
+  L_alu_15_0_1:
+    AluFast<15, kFormRR, true>(*d, h);
+    K41_NEXT();
+  L_alu_0_1_1:
+    AluFast<0, kFormRI, true>(*d, h);
+    K41_NEXT();
+  L_alu_1_1_1:
+    AluFast<1, kFormRI, true>(*d, h);
+    K41_NEXT();
+  L_alu_2_1_1:
+    AluFast<2, kFormRI, true>(*d, h);
+    K41_NEXT();
+  L_alu_3_1_1:
+    AluFast<3, kFormRI, true>(*d, h);
+    K41_NEXT();
+  L_alu_4_1_1:
+    AluFast<4, kFormRI, true>(*d, h);
+    K41_NEXT();
+  L_alu_5_1_1:
+    AluFast<5, kFormRI, true>(*d, h);
+    K41_NEXT();
+  L_alu_6_1_1:
+    AluFast<6, kFormRI, true>(*d, h);
+    K41_NEXT();
+  L_alu_7_1_1:
+    AluFast<7, kFormRI, true>(*d, h);
+    K41_NEXT();
+  L_alu_8_1_1:
+    AluFast<8, kFormRI, true>(*d, h);
+    K41_NEXT();
+  L_alu_9_1_1:
+    AluFast<9, kFormRI, true>(*d, h);
+    K41_NEXT();
+  L_alu_10_1_1:
+    AluFast<10, kFormRI, true>(*d, h);
+    K41_NEXT();
+  L_alu_11_1_1:
+    AluFast<11, kFormRI, true>(*d, h);
+    K41_NEXT();
+  L_alu_12_1_1:
+    AluFast<12, kFormRI, true>(*d, h);
+    K41_NEXT();
+  L_alu_13_1_1:
+    AluFast<13, kFormRI, true>(*d, h);
+    K41_NEXT();
+  L_alu_14_1_1:
+    AluFast<14, kFormRI, true>(*d, h);
+    K41_NEXT();
+  L_alu_15_1_1:
+    AluFast<15, kFormRI, true>(*d, h);
+    K41_NEXT();
+  L_alu_0_2_1:
+    AluFast<0, kFormLong, true>(*d, h);
+    K41_NEXT();
+  L_alu_1_2_1:
+    AluFast<1, kFormLong, true>(*d, h);
+    K41_NEXT();
+  L_alu_2_2_1:
+    AluFast<2, kFormLong, true>(*d, h);
+    K41_NEXT();
+  L_alu_3_2_1:
+    AluFast<3, kFormLong, true>(*d, h);
+    K41_NEXT();
+  L_alu_4_2_1:
+    AluFast<4, kFormLong, true>(*d, h);
+    K41_NEXT();
+  L_alu_5_2_1:
+    AluFast<5, kFormLong, true>(*d, h);
+    K41_NEXT();
+  L_alu_6_2_1:
+    AluFast<6, kFormLong, true>(*d, h);
+    K41_NEXT();
+  L_alu_7_2_1:
+    AluFast<7, kFormLong, true>(*d, h);
+    K41_NEXT();
+  L_alu_8_2_1:
+    AluFast<8, kFormLong, true>(*d, h);
+    K41_NEXT();
+  L_alu_9_2_1:
+    AluFast<9, kFormLong, true>(*d, h);
+    K41_NEXT();
+  L_alu_10_2_1:
+    AluFast<10, kFormLong, true>(*d, h);
+    K41_NEXT();
+  L_alu_11_2_1:
+    AluFast<11, kFormLong, true>(*d, h);
+    K41_NEXT();
+  L_alu_12_2_1:
+    AluFast<12, kFormLong, true>(*d, h);
+    K41_NEXT();
+  L_alu_13_2_1:
+    AluFast<13, kFormLong, true>(*d, h);
+    K41_NEXT();
+  L_alu_14_2_1:
+    AluFast<14, kFormLong, true>(*d, h);
+    K41_NEXT();
+  L_alu_15_2_1:
+    AluFast<15, kFormLong, true>(*d, h);
+    K41_NEXT();
+  L_branch: {
+    const uint32_t r = h.pc + d->imm;
+    h.lop = aluADD;
+    h.la = h.pc;
+    h.lb = d->imm;
+    h.pc = r;
+    K41_NEXT();
+  }
+  L_jl:
+    Regs[d->d] = MakeLinkWord(h.st, h.pc);
+    h.pc = d->imm;
+    h.clk += 2;
+    K41_NEXT();
+  L_jp:
+  L_jpf: {
+    const uint32_t v = Regs[d->a];
+    h.pc = LinkAddress(v);
+    if (d->kind == kJpF) {
+      Materialize(h);
+      h.st = LinkFlags(v);
+    }
+    if (d->a == rILR) InterruptActive = false;
+    h.clk += 2;
+    K41_NEXT();
+  }
+  L_nop:
+    K41_NEXT();
+  L_generic:
+    Execute(w, h);
+    K41_NEXT();
+
+slow:
+  // In the order of the machine: vertical blank, timer, interrupt entry,
+  // then the end of the budget and the breakpoint of the next instruction.
+  if (h.clk > vblankAt) {
+    VBlankPending = true;
+    ResolveInterrupts();
+    if (target) detail::RenderPending = true;
+    frameStart = h.clk;
+    vblankAt = h.clk + kFrameClocks;
+  }
+  if (EmulatorTimer.bTIMER_EN) EmulatorTimer.ClockIt(static_cast<int32_t>(h.clk - start));
+  if (PendingInterrupt > 0 && !lock && !InterruptActive) {
+    // The entry after the newest keeps where the program goes on once the
+    // handler returns.
+    PcTrace[tp] = h.pc & kImageMask;
+    InterruptActive = true;
+    Regs[rILR] = MakeLinkWord(h.st, h.pc);
+    h.pc = static_cast<uint32_t>(PendingInterrupt) + 7;
+    AcknowledgeInterrupt(PendingInterrupt);
+    h.clk += 3;
+    if (h.clk >= end) goto done;
+    at = h.pc & kImageMask;
+    if (MemoryImage[at].Breakpoint) {
+      stopped = true;
+      goto done;
+    }
+    relimit();
+    goto fetch;
+  }
+  at = h.pc & kImageMask;
+  if (h.clk >= end) {
+    PcTrace[tp] = at;
+    goto done;
+  }
+  relimit();
+  if (!MemoryImage[at].Breakpoint) goto fetch;
+breakpoint:
+  stopped = true;
+  PcTrace[tp] = at;
+
+done:
+#undef K41_NEXT
+#undef K41_FETCH
+  InstructionRegister = w;
+  TracePosition = tp;
+  Regs[rPC] = h.pc;
+  Regs[rStatus] = h.st;
+  WorkingFlags = Materialize(h);
+  InterruptLock = lock;
+  InstructionClockCount = static_cast<int32_t>(h.clk);
+  FrameClockCount = static_cast<int32_t>(h.clk - frameStart);
+  detail::FlushPendingRender();
+  detail::RenderTarget = nullptr;
+  if (stopped && detail::Host) detail::Host->StopEmulation();
+}
+
+}  // namespace emu

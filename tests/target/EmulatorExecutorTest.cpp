@@ -1,0 +1,344 @@
+// The processor: ALU results and flags, operand forms, loads and stores,
+// jumps, conditions and clock costs.
+#include "EmulatorFixture.h"
+
+namespace {
+
+using namespace k41test;
+using emu::Regs;
+
+struct AluCase {
+  const char* name;
+  uint32_t op, a, b, statusIn, result, statusOut;
+};
+
+constexpr uint32_t C = flagC, Z = flagZ, N = flagN, V = flagV, S = flagS, X = flagX;
+
+const AluCase kAluCases[] = {
+    {"add carry to zero", aluADD, 0xFFFFFFFF, 1, 0, 0, C | Z},
+    {"add signed overflow", aluADD, 0x7FFFFFFF, 1, 0, 0x80000000, N | V},
+    {"adc adds carry", aluADC, 1, 1, C, 3, 0},
+    {"adc zero keeps Z set", aluADC, 0xFFFFFFFF, 0, C | Z, 0, C | Z},
+    {"adc zero keeps Z clear", aluADC, 0xFFFFFFFF, 0, C, 0, C},
+    {"adc non-zero clears Z", aluADC, 1, 1, Z, 2, 0},
+    {"sub borrow", aluSUB, 0, 1, 0, 0xFFFFFFFF, C | N | S},
+    {"sub equal", aluSUB, 7, 7, C, 0, Z},
+    {"sub signed overflow", aluSUB, 0x80000000, 1, 0, 0x7FFFFFFF, V | S},
+    {"sbc borrow with carry", aluSBC, 5, 5, C, 0xFFFFFFFF, C | N | S},
+    {"sbc zero keeps Z", aluSBC, 5, 4, C | Z, 0, Z},
+    {"sbc zero with Z clear", aluSBC, 5, 4, C, 0, 0},
+    {"sbc exact borrow of B+C", aluSBC, 0, 0xFFFFFFFF, C, 0, C},
+    {"and clears V S keeps C", aluAND, 0xFFFFFFFF, 0x80000000, C | V | S, 0x80000000, C | N},
+    {"xor to zero", aluXOR, 0x1234, 0x1234, C | V | S, 0, C | Z},
+    {"andnot", aluANDNOT, 0xFF, 0x0F, N | V, 0xF0, 0},
+    {"or keeps N V S C", aluOR, 0, 0, C | N | V | S, 0, C | Z | N | V | S},
+    {"or non-zero clears Z", aluOR, 1, 0, Z | N, 1, N},
+    {"lsl carry is bit 31", aluLSL, 0x80000001, 1, 0, 2, C},
+    {"lsl by 0 still sets carry", aluLSL, 0x80000000, 0, 0, 0x80000000, C | N},
+    {"lsl by 32 keeps C", aluLSL, 0x80000000, 32, V, 0, V | Z},
+    {"lsl by -1 shifts 31", aluLSL, 1, 0xFFFFFFFF, 0, 0x80000000, N},
+    {"lsr carry is bit 0", aluLSR, 1, 1, 0, 0, C | Z},
+    {"lsr large", aluLSR, 0xFFFFFFFF, 100, C, 0, C | Z},
+    {"rol", aluROL, 0x80000000, 1, 0, 1, C},
+    {"rol large gives A", aluROL, 0x12345678, 32, 0, 0x12345678, 0},
+    {"ror", aluROR, 1, 1, 0, 0x80000000, C | N},
+    {"asr large", aluASR, 0x80000000, 40, 0, 0xFFFFFFFF, N},
+    {"asr by 0", aluASR, 0x80000002, 0, C, 0x80000002, N},
+    {"asr by -1 shifts 31", aluASR, 0x80000000, 0xFFFFFFFF, 0, 0xFFFFFFFF, N},
+    {"rorc fills with old carry", aluRORC, 2, 1, C, 0x80000001, N},
+    {"rorc by 4 without carry", aluRORC, 0xF1, 4, 0, 0x0F, C},
+    {"rorc by 0", aluRORC, 5, 0, 0, 5, C},
+    {"rorc large", aluRORC, 5, 32, 0, 0, Z},
+    {"slam byte swap", aluSLAM, 0x11223344, 0x0F1B, 0, 0x44332211, 0},
+    {"slam disabled lanes fill FF", aluSLAM, 0x11223344, 0xF000, 0, 0xFFFFFFFF, N},
+    {"slam nothing", aluSLAM, 0x11223344, 0, C, 0, C | Z},
+    {"slam reversed lane", aluSLAM, 0x00000001, 0x1100, 0, 0x80, 0},
+    {"op 15", aluNone15, 5, 6, C | N | V | S, 0, Z | V | S},
+    {"X and high bits pass through", aluADD, 1, 1, 0xFFFFFF00 | X, 2, 0xFFFFFF00 | X},
+};
+
+void PrintTo(const AluCase& c, std::ostream* os) { *os << c.name; }
+
+class AluTest : public EmulatorTest, public ::testing::WithParamInterface<AluCase> {};
+
+TEST_P(AluTest, ResultAndFlags) {
+  const AluCase& c = GetParam();
+  R(1) = c.a;
+  R(2) = c.b;
+  Regs[rStatus] = c.statusIn;
+  Plant(0, {Rr(c.op, 3, 1, 2, true), Rr(c.op, 4, 1, 2, false)});
+  Step();
+  EXPECT_EQ(R(3), c.result);
+  EXPECT_EQ(Status(), c.statusOut);
+  Regs[rStatus] = c.statusIn;
+  Step();  // without f the flags stay
+  EXPECT_EQ(R(4), c.result);
+  EXPECT_EQ(Status(), c.statusIn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ops, AluTest, ::testing::ValuesIn(kAluCases),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           std::replace_if(n.begin(), n.end(), [](char ch) { return !isalnum(ch); }, '_');
+                           return n;
+                         });
+
+TEST_F(EmulatorTest, ImmediateFormsAndRegisterZero) {
+  R(1) = 100;
+  Plant(0, {Ri(aluADD, 2, 1, 63), Ri(aluADD, 3, 1, 65), Si(aluADD, 4, 8191), Si(aluADD, 5, 8192),
+            Ri(aluADD, 6, 1, 64), 0x12345678, Rr(aluADD, 0, 1, 1), Ri(aluADD, 7, 0, 1)});
+  for (int i = 0; i < 7; ++i) Step();
+  EXPECT_EQ(R(2), 163u);
+  EXPECT_EQ(R(3), 37u);                          // 65 is -63
+  EXPECT_EQ(R(4), 8191u);
+  EXPECT_EQ(R(5), static_cast<uint32_t>(-8192));  // class 2 adds to rd itself
+  EXPECT_EQ(R(6), 100u + 0x12345678u);
+  EXPECT_EQ(R(0), 0u);  // a compare into rzero is discarded
+  EXPECT_EQ(R(7), 1u);
+  EXPECT_EQ(Pc(), 8u);
+}
+
+// A class-1 instruction reads the pc as its first operand before the long
+// immediate is fetched: the pc then points at the long immediate.
+TEST_F(EmulatorTest, PcOperandOfLongImmediateIsReadBeforeTheFetch) {
+  Regs[rPC] = 10;
+  Plant(10, {Ri(aluADD, 1, rPC, 64), 0, Ri(aluADD, 2, rPC, 0), Rr(aluADD, 3, rPC, 0)});
+  Step();
+  EXPECT_EQ(R(1), 11u);
+  EXPECT_EQ(Pc(), 12u);
+  Step();
+  Step();
+  EXPECT_EQ(R(2), 13u);
+  EXPECT_EQ(R(3), 14u);
+}
+
+TEST_F(EmulatorTest, WritingThePcJumpsAndRelativeArithmeticCountsFromTheNextWord) {
+  Plant(0, {Br(5), 0});
+  Plant(6, {Si(aluSUB, rPC, 7, false)});
+  Step();
+  EXPECT_EQ(Pc(), 6u);
+  Step();
+  EXPECT_EQ(Pc(), 0u);
+}
+
+TEST_F(EmulatorTest, FailedConditionSkipsTheLongImmediate) {
+  Plant(0, {Ri(aluADD, 1, 0, 64, true, condC), 0x55, Ri(aluADD, 2, 0, 64, true, condNC), 0x66});
+  EXPECT_EQ(Step(), 4);  // fetch 2 + skipped word 2
+  EXPECT_EQ(Pc(), 2u);
+  EXPECT_EQ(R(1), 0u);
+  EXPECT_EQ(Step(), 4);
+  EXPECT_EQ(R(2), 0x66u);
+}
+
+TEST_F(EmulatorTest, ConditionsTestStatusFlags) {
+  struct Case {
+    uint32_t cond, status;
+    bool runs;
+  };
+  const Case cases[] = {{condC, C, true},   {condC, 0, false},  {condNC, C, false}, {condZ, Z, true},
+                        {condNZ, Z, false}, {condM, N, true},   {condP, N, false},  {condV, V, true},
+                        {condNV, 0, true},  {condS, S, true},   {condNS, S, false}, {10, 0, true},
+                        {13, 0, true},      {condLock, 0, true}, {condAlways, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cond);
+    Regs[rPC] = 0;
+    R(1) = 0;
+    Regs[rStatus] = c.status;
+    Plant(0, {Ri(aluADD, 1, 0, 1, false, c.cond)});
+    Step();
+    EXPECT_EQ(R(1), c.runs ? 1u : 0u);
+  }
+  // Word 0 of an empty program (0) is "add" with condition "c": it does nothing.
+  Regs[rPC] = 0;
+  Regs[rStatus] = C;
+  Plant(0, {0});
+  Step();
+  EXPECT_EQ(Status(), C);
+  EXPECT_EQ(Pc(), 1u);
+}
+
+struct MemCase {
+  const char* name;
+  uint32_t op;
+  uint32_t offset;  // imm7
+  uint32_t access;  // RAM address touched
+  uint32_t base;    // base register afterwards
+};
+
+TEST_F(EmulatorTest, LoadAndStoreWriteBackForms) {
+  const uint32_t B = 0x200100;
+  const MemCase cases[] = {
+      {"load", memLoad, 3, B + 3, B},          {"store", memStore, 3, B + 3, B},
+      {"load pre", memLoadPre, 3, B + 3, B + 3}, {"store pre", memStorePre, 127, B - 1, B - 1},
+      {"load post", memLoadPost, 3, B, B + 3},   {"store post", memStorePost, 64, B, B - 64},
+  };
+  for (const MemCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Regs[rPC] = 0;
+    R(1) = B;
+    R(2) = 0xABCD;
+    R(3) = 0;
+    const bool load = (c.op & 1) == 0;
+    emu::Ram[c.access & 0x1FFFF] = load ? 0x1234u : 0u;
+    Plant(0, {Mem(c.op, load ? 3 : 2, 1, c.offset)});
+    EXPECT_EQ(Step(), load ? 7 : 5);
+    if (load)
+      EXPECT_EQ(R(3), 0x1234u);
+    else
+      EXPECT_EQ(emu::Ram[c.access & 0x1FFFF], 0xABCDu);
+    EXPECT_EQ(R(1), c.base);
+  }
+}
+
+TEST_F(EmulatorTest, WriteBackWinsOverTheLoadedValueAndRegisterZeroIsNotWritten) {
+  R(1) = 0x200010;
+  emu::Ram[0x10] = 77;
+  emu::Ram[0x12] = 88;
+  Plant(0, {Mem(memLoadPost, 1, 1, 2), Mem(memLoadPre, 0, 0, 5)});
+  Step();
+  EXPECT_EQ(R(1), 0x200012u);
+  Step();  // load from 5 into rzero with write-back into rzero: nothing written
+  EXPECT_EQ(R(0), 0u);
+}
+
+TEST_F(EmulatorTest, LoadsCommitTheWorkingFlagsOfTheLastAluOperation) {
+  R(1) = 0xFFFFFFFF;
+  R(2) = 1;
+  emu::Ram[0] = 0x80000000;
+  Plant(0, {Rr(aluADD, 3, 1, 2, false), Mem(memLoad, 4, 5, 0, true)});
+  R(5) = 0x200000;
+  Step();
+  EXPECT_EQ(Status(), 0u);
+  Step();
+  EXPECT_EQ(Status(), C | N);  // the add's carry, the load's N and Z
+}
+
+TEST_F(EmulatorTest, WorkingFlagsComeFromStatusAsTheOperationFoundIt) {
+  R(1) = 0xFFFFFFFF;
+  R(2) = 1;
+  R(5) = 0x200000;
+  emu::Ram[0] = 0x80000000;
+  Regs[rStatus] = X;
+  // The add writes its result 0 into status without f; its flags still
+  // carry the X it found there.
+  Plant(0, {Rr(aluADD, rStatus, 1, 2, false), Mem(memLoad, 4, 5, 0, true)});
+  Step();
+  EXPECT_EQ(Status(), 0u);
+  Step();
+  EXPECT_EQ(Status(), X | C | N);
+  // And through the fast forms: a jump without f changes nothing, one with f
+  // replaces status before the next load.
+  Regs[rPC] = 0;
+  Regs[rStatus] = X;
+  R(7) = 0x04000003;  // flags C, jump to 3
+  Plant(0, {Rr(aluADD, 3, 1, 2, false), Jp(7, true)});
+  Plant(3, {Mem(memLoad, 4, 5, 0, true)});
+  Step();
+  Step();
+  EXPECT_EQ(Status(), C);
+  Step();
+  EXPECT_EQ(Status(), X | C | N);  // the add's flags, worked out from X
+}
+
+TEST_F(EmulatorTest, LoadIntoStatusWithFlagsKeepsTheLoadedValue) {
+  emu::Ram[0] = 0x12345600;
+  R(5) = 0x200000;
+  Plant(0, {Mem(memLoad, rStatus, 5, 0, true)});
+  Step();
+  EXPECT_EQ(Status(), 0x12345600u);
+}
+
+TEST_F(EmulatorTest, JumpAndLinkAndJumpThroughRegister) {
+  Regs[rStatus] = C | X;
+  Plant(0, {Jl(rLR, 0x2100)});  // targets beyond the image wrap in the fetch
+  Plant(0x100, {Jp(rLR, true)});
+  EXPECT_EQ(Step(), 4);
+  EXPECT_EQ(R(rLR), (C | X) << 26 | 1u);
+  EXPECT_EQ(Pc(), 0x2100u);
+  Regs[rStatus] = 0xFFFF0000;
+  EXPECT_EQ(Step(), 4);
+  EXPECT_EQ(Pc(), 1u);
+  EXPECT_EQ(Status(), C | X);  // the high bits of status are cleared
+
+  R(7) = 0xFC000042;
+  Plant(1, {Jl(0, 0x50)});
+  Plant(0x50, {Jp(7, true)});
+  Step();
+  EXPECT_EQ(R(0), 0u);
+  Step();
+  EXPECT_EQ(Pc(), 0x42u);
+  EXPECT_EQ(Status(), 0x3Fu);
+
+  Regs[rStatus] = N;
+  R(8) = 0xFC000010;
+  Plant(0x42, {Jp(8, false)});
+  Step();
+  EXPECT_EQ(Pc(), 0x10u);
+  EXPECT_EQ(Status(), N);
+}
+
+struct CostCase {
+  const char* name;
+  uint32_t word;
+  uint32_t address;  // in r1
+  int32_t clocks;
+};
+
+TEST_F(EmulatorTest, ClockCosts) {
+  const CostCase cases[] = {
+      {"alu", Rr(aluADD, 2, 0, 0), 0, 2},
+      {"long immediate", Ri(aluADD, 2, 0, 64), 0, 4},
+      {"jl", Jl(0, 0), 0, 4},
+      {"jl not taken", Jl(0, 0, condC), 0, 2},
+      {"extended op", MakeWord(3, 15, false, 9, 0, 0, 0), 0, 2},
+      {"load image", Mem(memLoad, 2, 1, 0), 0x100, 5},
+      {"load device", Mem(memLoad, 2, 1, 0), 0x2005, 8},
+      {"load video reg", Mem(memLoad, 2, 1, 0), 0x2200, 5},
+      {"load RAM", Mem(memLoad, 2, 1, 0), 0x200000, 7},
+      {"load FLASH", Mem(memLoad, 2, 1, 0), 0x400000, 7},
+      {"load SDRAM", Mem(memLoad, 2, 1, 0), 0x800000, 10},
+      {"load unmapped", Mem(memLoad, 2, 1, 0), 0xA00000, 5},
+      {"store RAM", Mem(memStore, 2, 1, 0), 0x200000, 5},
+      {"store ignored", Mem(memStore, 2, 1, 0), 0x400000, 5},
+      {"store high", Mem(memStore, 2, 1, 0), 0xA00000, 2},
+  };
+  for (const CostCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Regs[rPC] = 0x10;
+    R(1) = c.address;
+    Plant(0x10, {c.word});
+    EXPECT_EQ(Step(), c.clocks);
+  }
+}
+
+TEST_F(EmulatorTest, SlamLaneAndBitReverseTable) {
+  EXPECT_EQ(emu::BitReverse[0x01], 0x80);
+  EXPECT_EQ(emu::BitReverse[0xC4], 0x23);
+  EXPECT_EQ(emu::SlamLane(0xAABBCCDD, 2, true, false), 0xBB);
+  EXPECT_EQ(emu::SlamLane(0xAABBCCDD, 0, true, true), emu::BitReverse[0xDD]);
+  EXPECT_EQ(emu::SlamLane(0, 0, false, false), 0x00);
+  EXPECT_EQ(emu::SlamLane(0, 0, false, true), 0xFF);
+}
+
+TEST_F(EmulatorTest, PublicExecutorRoutinesChargeBothCounts) {
+  emu::InstructionClockCount = 0;
+  emu::FrameClockCount = 10;
+  Regs[rPC] = 5;
+  Plant(5, {0xCAFE});
+  emu::InstructionRegister = Ri(aluADD, 1, 0, 64);
+  emu::EvaluateCondition(Cond(emu::InstructionRegister));
+  EXPECT_TRUE(emu::ConditionResult);
+  EXPECT_TRUE(emu::UnlockRequest);
+  emu::ExecuteInstruction();
+  EXPECT_EQ(R(1), 0xCAFEu);
+  EXPECT_EQ(Pc(), 6u);
+  emu::WriteEmulatedMemory(0x200000, 1);
+  EXPECT_EQ(emu::ReadEmulatedMemory(0x800000), 0u);
+  EXPECT_EQ(emu::InstructionClockCount, 2 + 3 + 8);
+  EXPECT_EQ(emu::FrameClockCount, 10 + 2 + 3 + 8);
+  emu::EvaluateCondition(condLock);
+  EXPECT_TRUE(emu::LockRequest);
+  EXPECT_FALSE(emu::UnlockRequest);
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+; the image: nothing planted yet but a label
+start:
