@@ -6,6 +6,8 @@
 #include <cstring>
 #include <exception>
 
+#include <sys/stat.h>
+
 #include "assembler/AssemblerHost.h"
 #include "assembler/Common.h"
 #include "assembler/ExprEval.h"
@@ -93,8 +95,15 @@ std::u16string MessageText(TPrintForm form) {
   return text;
 }
 
+// Devices and pipes have no end to read up to (or block the pass).
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // Why a file that exists cannot be read; empty when its first byte reads.
 std::u16string ReadProblem(const std::string& path) {
+  if (!IsRegularFile(path)) return u"not a regular file";
   errno = 0;
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return k41::FromUtf8(std::strerror(errno ? errno : EACCES));
@@ -283,7 +292,7 @@ void DoIncludeBin() {
     return;
   }
   const std::u16string path = ResolvedPath(name.Str);
-  if (!MappedFileExists(path)) {
+  if (!MappedFileExists(path) || !IsRegularFile(k41::ToUtf8(path))) {
     ReportError(201);
     return;
   }

@@ -198,8 +198,10 @@ bool BitmapMask(const std::u16string& pic, int32_t digit, bool inverted, uint64_
   const size_t n = pic.size();
   bool ok = n >= 8 && n <= 64 && n % 8 == 0;
   mask = inverted ? ~uint64_t(0) : 0;
-  for (size_t i = 0; i < n && i < 64; ++i) {
-    const uint64_t bit = uint64_t(1) << (n - 1 - i);
+  for (size_t i = 0; i < n; ++i) {
+    // A picture longer than the mask is invalid; its extra bits fall outside.
+    const size_t pos = n - 1 - i;
+    const uint64_t bit = pos < 64 ? uint64_t(1) << pos : 0;
     char16_t c = pic[i];
     if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
     if (c == u'Z' || c == u'L') mask &= ~bit;

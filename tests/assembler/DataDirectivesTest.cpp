@@ -134,6 +134,7 @@ TEST_F(DataDirectivesTest, BinaryIncludes) {
       {" INCLUDE_BIN \"empty.bin\"", "    1  : Syntax Error"},
       {" INCLUDE_BIN \"missing.bin\"", "    1  : Syntax Error"},
       {" INCLUDE_BIN 5", "    1  : Syntax Error"},
+      {" INCLUDE_BIN \"/dev/zero\"", "    1  : Syntax Error"},  // no end to read up to
   };
   for (const auto& e : errors) {
     EXPECT_FALSE(Run(e.Source)) << e.Source;
@@ -205,6 +206,7 @@ TEST_F(DataDirectivesTest, IncludesTakeTheSlotTheShellGivesBack) {
       {" INCLUDE \"nothere.inc\"\n DEFW 3", {"    1  : File doesn't exist"}},
       {" INCLUDE 7", {"    1  : Syntax Error"}},
       {" INCLUDE \"/proc/self/mem\"\n DEFW 3", {"    1  : cannot read /proc/self/mem: Input/output error"}},
+      {" INCLUDE \"/dev/zero\"", {"    1  : cannot read /dev/zero: not a regular file"}},
   };
   for (const auto& e : errors) {
     EXPECT_FALSE(Run(e.Source)) << e.Source;

@@ -173,6 +173,8 @@ TEST_F(ExprEvalTest, Functions) {
       {"BITMAP(\"HHLL..1\", 1)", "EBit mapping error"}, {"INVBITMAP(\"HHLL..1\", 1)", "ERange Error"},
       {"BITMAP(\"zzzzzzzA\", 10)", "i1"}, {"BITMAP(\"HHLL..1?\", 1)", "EBit mapping error"},
       {"BITMAP(\"HHLL..11\" 1)", "ESyntax Error"},
+      {"BITMAP(\"HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH\", 1)", "EBit mapping error"},
+      {"BITMAP(\"HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH\", 1)", "i-1"},
   });
   ClearMemoryImage();
   MemoryImage[0].Value = 1;

@@ -22,9 +22,11 @@ void FakePendReturn() {
 
 struct StatementsTest : ::testing::Test {
   TestHost host;
+  TStatementHandler encoderReturn = nullptr;
   void SetUp() override {
     InitOnce();
     SetAssemblerHost(&host);
+    encoderReturn = PendReturnHandler;
     PendReturnHandler = FakePendReturn;
     PendReturns = 0;
     PendReturnPasses.clear();
@@ -32,7 +34,7 @@ struct StatementsTest : ::testing::Test {
   }
   void TearDown() override {
     SetAssemblerHost(nullptr);
-    PendReturnHandler = nullptr;
+    PendReturnHandler = encoderReturn;
     bDontPlantUnrefProcs = false;
   }
   bool Run(const std::string& text) { return host.Run(text); }
@@ -132,8 +134,18 @@ TEST_F(StatementsTest, OrgEndsTheFlowInEveryPass) {
   EXPECT_EQ(PendReturnPasses, (std::vector<int32_t>{1, 2, 3}));
 }
 
-TEST_F(StatementsTest, PendWithoutTheEncodersReturnNeedsALinkPool) {
-  PendReturnHandler = nullptr;
+TEST_F(StatementsTest, OrgWarnsAndNotesInTheFinalPassOnly) {
+  bORG_Changes = true;
+  EXPECT_TRUE(Run("pr PROC\n ORG 0x10\n ORG 0x10\n ORG 0x1234"));
+  bORG_Changes = false;
+  EXPECT_EQ(Messages(),
+            (std::vector<std::string>{
+                "    2  : Warning!  - this creates data or space that could be executed. (Use noflow?)",
+                "    2  : Note - PC moved from 0000 to 0010", "    4  : Note - PC moved from 0010 to 1234"}));
+}
+
+TEST_F(StatementsTest, PendsReturnNeedsALinkPool) {
+  PendReturnHandler = encoderReturn;
   EXPECT_FALSE(Run("pr PROC\n PEND"));
   EXPECT_EQ(Messages(), std::vector<std::string>{
                             "    2  : No link pool declared - use \"setlinkpool startreg,endreg\""});
