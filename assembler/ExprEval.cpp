@@ -693,7 +693,42 @@ int32_t RoundToInt32(long double f) {
 
 }  // namespace
 
-void EvalExpression(TExpRes& r) { Comparison(r); }
+namespace {
+
+// Most expressions are one number or one name before a comma, a bracket or
+// the line's end. When the line's text after the looked-at item shows that,
+// the levels above the primary, which would each look and return, are
+// passed by. Inside a macro argument's text the item after it may come from
+// the macro body instead, so the levels run there as always.
+bool SinglePrimaryAhead() {
+  if (ParenDepth > 0) return false;
+  LookItem();
+  if (Lex.pParserParamStack > 0) return false;
+  if (Lex.Item != I_Integer && Lex.Item != I_Ident) return false;
+  const std::u16string_view t = Lex.lTxt;
+  size_t p = size_t(Lex.LPos - 1);
+  while (p < t.size() && (t[p] == u' ' || t[p] == u'\t')) ++p;
+  if (p >= t.size()) return true;
+  switch (t[p]) {
+    case u',': case u']': case u')': case u';': case u':':
+      return true;
+    case u'[':  // after a name it may slice a string
+      return Lex.Item == I_Integer;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void EvalExpression(TExpRes& r) {
+  if (SinglePrimaryAhead()) {
+    Unary(r);
+    LookItem();  // as every level leaves it: the item after the expression looked at
+  } else {
+    Comparison(r);
+  }
+}
 
 int32_t GetIntExpr() {
   TExpRes r;
