@@ -38,6 +38,15 @@ inline bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 inline bool IsHexDigit(char16_t c) {
   return IsDigit(c) || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
 }
+// Letters, digits and "_", "$", "%": what continues an identifier.
+constexpr std::array<bool, 128> kIdentChar = [] {
+  std::array<bool, 128> a{};
+  for (int c = 0; c < 128; ++c)
+    a[size_t(c)] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                   c == '$' || c == '%';
+  return a;
+}();
+inline bool IsIdentChar(char16_t c) { return c < 128 && kIdentChar[c]; }
 inline char16_t Upper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
 inline uint32_t DigitValue(char16_t c) {  // c upper-cased; 99 for no digit
   if (IsDigit(c)) return c - u'0';
@@ -288,12 +297,10 @@ LexNext LexOne() {
     }
     if (IsLetter(c) || c == u'_') {
       int32_t p = Lex.LPos + 1;
-      while (p <= Lex.LEnd) {
-        const char16_t d = At(p);
-        if (!(IsLetter(d) || IsDigit(d) || d == u'_' || d == u'$' || d == u'%')) break;
-        ++p;
-      }
-      Lex.ITxt.assign(Lex.lTxt.substr(size_t(Lex.LPos - 1), size_t(p - Lex.LPos)));
+      while (p <= Lex.LEnd && IsIdentChar(At(p))) ++p;
+      // clear and append: the text reuses the buffer without assign's general path
+      Lex.ITxt.clear();
+      Lex.ITxt.append(Lex.lTxt.data() + (Lex.LPos - 1), size_t(p - Lex.LPos));
       Lex.LPos = p;
       const TToken tok = LookupToken(Lex.ITxt);
       if (tok != tNil) {
@@ -489,7 +496,6 @@ void ClearLexPos(TLexPos& p) {
   p.cProcLabel = nullptr;
 }
 
-bool ItemIsChar(std::u16string_view c) { return Lex.Item == I_Char && Lex.ITxt == c; }
 
 // ---- stacks ----
 
