@@ -314,19 +314,16 @@ void TCustomPanel::SetCaption(std::u16string_view s) {
   Invalidate();
 }
 
-namespace {
-void Bevel(TCanvas& c, TRect& r, TPanelBevel b, int width) {
+void TCustomPanel::PaintBevel(TRect& r, TPanelBevel b) {
   if (b == TPanelBevel::bvNone) return;
   bool raised = b == TPanelBevel::bvRaised;
-  Frame3D(c, r, raised ? clBtnHighlight : clBtnShadow, raised ? clBtnShadow : clBtnHighlight, width);
+  Frame3D(Canvas(), r, raised ? clBtnHighlight : clBtnShadow, raised ? clBtnShadow : clBtnHighlight, FBevelWidth);
 }
-}  // namespace
 
 void TCustomPanel::PaintFrame(TRect& r) {
-  TCanvas& c = Canvas();
-  Bevel(c, r, FBevelOuter, FBevelWidth);
-  if (FBorderWidth > 0) Frame3D(c, r, Color(), Color(), FBorderWidth);
-  Bevel(c, r, FBevelInner, FBevelWidth);
+  PaintBevel(r, FBevelOuter);
+  if (FBorderWidth > 0) Frame3D(Canvas(), r, Color(), Color(), FBorderWidth);
+  PaintBevel(r, FBevelInner);
 }
 
 void TCustomPanel::Paint() {

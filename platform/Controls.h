@@ -246,6 +246,7 @@ class TCustomPanel : public TCustomControl {
   void Paint() override;
   // The bevels and border; r shrinks to what they leave.
   void PaintFrame(TRect& r);
+  void PaintBevel(TRect& r, TPanelBevel b);
 
  private:
   TPanelBevel FBevelInner = TPanelBevel::bvNone, FBevelOuter = TPanelBevel::bvRaised;
