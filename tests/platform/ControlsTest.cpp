@@ -219,3 +219,27 @@ TEST(Canvas, Frame3DDrawsEachSideOnce) {
 }
 
 }  // namespace
+
+#include "platform/EventGuard.h"
+
+namespace {
+
+TEST(EventGuard, EscapedExceptionsGoToTheHandler) {
+  std::string seen;
+  auto old = k41::SetApplicationExceptionHandler([&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+      seen = x.what();
+    }
+    throw 1;  // a failing handler is contained as well
+  });
+  k41::Guarded([] { throw std::runtime_error("tick"); });
+  EXPECT_EQ(seen, "tick");
+  int ran = 0;
+  k41::Guarded([&] { ++ran; });
+  EXPECT_EQ(ran, 1);
+  k41::SetApplicationExceptionHandler(old);
+}
+
+}  // namespace
