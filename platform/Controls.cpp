@@ -97,7 +97,30 @@ void TTimer::Tick() {
 
 TCustomControl::TCustomControl() = default;
 
-TCustomControl::~TCustomControl() = default;
+TCustomControl::~TCustomControl() {
+  SetParent(nullptr);
+  for (TCustomControl* c : FChildren) c->FParent = nullptr;
+  if (FHost) FHost->ControlDestroyed();
+}
+
+void TCustomControl::SetHost(TControlHost* host) {
+  FHost = host;
+  if (!host) return;
+  for (TCustomControl* c : FChildren)
+    if (!c->FHost) host->AdoptChild(*c);
+}
+
+void TCustomControl::SetParent(TCustomControl* parent) {
+  if (parent == FParent || parent == this) return;
+  if (FParent) {
+    std::erase(FParent->FChildren, this);
+    if (FParent->FHost && FHost) FParent->FHost->ReleaseChild(*this);
+  }
+  FParent = parent;
+  if (!parent) return;
+  parent->FChildren.push_back(this);
+  if (parent->FHost && !FHost) parent->FHost->AdoptChild(*this);
+}
 
 void TCustomControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   if (AWidth < 0) AWidth = 0;

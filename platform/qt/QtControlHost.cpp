@@ -333,7 +333,7 @@ TMouseButton ButtonOf(Qt::MouseButton b) {
 }  // namespace
 
 TQtControlHost::TQtControlHost(TCustomControl& control, QWidget* parent)
-    : QWidget(parent), FControl(control), FBlink(new QTimer(this)) {
+    : QWidget(parent), FControl(&control), FBlink(new QTimer(this)) {
   setAttribute(Qt::WA_OpaquePaintEvent);  // erasing is the control's own business
   setMouseTracking(true);
   setFocusPolicy(Qt::TabFocus);  // clicks focus a control only when the control asks
@@ -342,12 +342,25 @@ TQtControlHost::TQtControlHost(TCustomControl& control, QWidget* parent)
     update(CaretRect());
   });
   setGeometry(control.Left(), control.Top(), control.Width(), control.Height());
-  setVisible(control.Visible());
-  FControl.SetHost(this);
+  if (parent) setVisible(control.Visible());  // a window of its own waits for its owner's show()
+  FControl->SetHost(this);
 }
 
 TQtControlHost::~TQtControlHost() {
-  if (FControl.Host() == this) FControl.SetHost(nullptr);
+  if (FControl && FControl->Host() == this) FControl->SetHost(nullptr);
+}
+
+void TQtControlHost::AdoptChild(TCustomControl& child) { new TQtControlHost(child, this); }
+
+void TQtControlHost::ReleaseChild(TCustomControl& child) {
+  auto* h = dynamic_cast<TQtControlHost*>(child.Host());
+  if (h && h->parentWidget() == this) delete h;
+}
+
+void TQtControlHost::ControlDestroyed() {
+  FControl = nullptr;
+  FBlink->stop();
+  hide();
 }
 
 void TQtControlHost::Invalidate(const TRect& r, bool erase) {
@@ -358,7 +371,8 @@ void TQtControlHost::Invalidate(const TRect& r, bool erase) {
 void TQtControlHost::Update() { repaint(); }
 
 void TQtControlHost::BoundsChanged() {
-  setGeometry(FControl.Left(), FControl.Top(), FControl.Width(), FControl.Height());
+  if (!FControl) return;
+  setGeometry(FControl->Left(), FControl->Top(), FControl->Width(), FControl->Height());
 }
 
 void TQtControlHost::SetFocus() { setFocus(Qt::OtherFocusReason); }
@@ -405,7 +419,11 @@ void TQtControlHost::SetCaretPos(int x, int y) {
   RestartBlink();
 }
 
-void TQtControlHost::VisibleChanged() { setVisible(FControl.Visible()); }
+
+
+void TQtControlHost::VisibleChanged() {
+  if (FControl) setVisible(FControl->Visible());
+}
 
 bool TQtControlHost::event(QEvent* e) {
   switch (e->type()) {
@@ -420,12 +438,13 @@ bool TQtControlHost::event(QEvent* e) {
 }
 
 void TQtControlHost::paintEvent(QPaintEvent* e) {
+  if (!FControl) return;
   QPainter p(this);
   TQtSurface s(p);
   const QRect r = e->rect();
   const bool erase = FErase;
   FErase = false;
-  Guarded([&] { FControl.HostPaint(s, Rect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()), erase); });
+  Guarded([&] { FControl->HostPaint(s, Rect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()), erase); });
   if (FCaretShown && FCaretOn) {
     p.setCompositionMode(QPainter::CompositionMode_Difference);
     p.fillRect(CaretRect(), Qt::white);
@@ -433,58 +452,71 @@ void TQtControlHost::paintEvent(QPaintEvent* e) {
 }
 
 void TQtControlHost::mousePressEvent(QMouseEvent* e) {
+  if (!FControl) return;
   QPoint pt = e->position().toPoint();
-  Guarded([&] { FControl.HostMouseDown(ButtonOf(e->button()), ShiftFromQt(e->modifiers(), e->buttons()), pt.x(), pt.y()); });
+  Guarded([&] { FControl->HostMouseDown(ButtonOf(e->button()), ShiftFromQt(e->modifiers(), e->buttons()), pt.x(), pt.y()); });
 }
 
 void TQtControlHost::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (!FControl) return;
   QPoint pt = e->position().toPoint();
   Guarded([&] {
-    if (e->button() == Qt::LeftButton) FControl.HostDblClick();
-    FControl.HostMouseDown(ButtonOf(e->button()), ShiftFromQt(e->modifiers(), e->buttons()) | ssDouble, pt.x(), pt.y());
+    if (e->button() == Qt::LeftButton) FControl->HostDblClick();
+    FControl->HostMouseDown(ButtonOf(e->button()), ShiftFromQt(e->modifiers(), e->buttons()) | ssDouble, pt.x(), pt.y());
   });
 }
 
 void TQtControlHost::mouseMoveEvent(QMouseEvent* e) {
+  if (!FControl) return;
   QPoint pt = e->position().toPoint();
-  Guarded([&] { FControl.HostMouseMove(ShiftFromQt(e->modifiers(), e->buttons()), pt.x(), pt.y()); });
+  Guarded([&] { FControl->HostMouseMove(ShiftFromQt(e->modifiers(), e->buttons()), pt.x(), pt.y()); });
 }
 
 void TQtControlHost::mouseReleaseEvent(QMouseEvent* e) {
+  if (!FControl) return;
   QPoint pt = e->position().toPoint();
-  Guarded([&] { FControl.HostMouseUp(ButtonOf(e->button()), ShiftFromQt(e->modifiers(), e->buttons()), pt.x(), pt.y()); });
+  Guarded([&] { FControl->HostMouseUp(ButtonOf(e->button()), ShiftFromQt(e->modifiers(), e->buttons()), pt.x(), pt.y()); });
 }
 
 void TQtControlHost::wheelEvent(QWheelEvent* e) {
+  if (!FControl) return;
   QPoint pt = e->position().toPoint();
   bool handled = false;
-  Guarded([&] { handled = FControl.HostMouseWheel(ShiftFromQt(e->modifiers(), e->buttons()), e->angleDelta().y(), {pt.x(), pt.y()}); });
+  Guarded([&] { handled = FControl->HostMouseWheel(ShiftFromQt(e->modifiers(), e->buttons()), e->angleDelta().y(), {pt.x(), pt.y()}); });
   e->setAccepted(handled);
 }
 
 void TQtControlHost::keyPressEvent(QKeyEvent* e) {
+  if (!FControl) return;
   TTranslatedKey k = TranslateKey(*e, ScanCodesAreX11());
   Guarded([&] {
-    if (k.Key) FControl.HostKeyDown(k.Key, k.Shift);
-    for (char16_t c : k.Chars) FControl.HostKeyPress(c);
+    if (k.Key) FControl->HostKeyDown(k.Key, k.Shift);
+    for (char16_t c : k.Chars) FControl->HostKeyPress(c);
   });
   e->accept();
 }
 
 void TQtControlHost::keyReleaseEvent(QKeyEvent* e) {
+  if (!FControl) return;
   TTranslatedKey k = TranslateKey(*e, ScanCodesAreX11());
-  if (k.Key) Guarded([&] { FControl.HostKeyUp(k.Key, k.Shift); });
+  if (k.Key) Guarded([&] { FControl->HostKeyUp(k.Key, k.Shift); });
   e->accept();
 }
 
-void TQtControlHost::focusInEvent(QFocusEvent*) { Guarded([&] { FControl.HostFocusIn(); }); }
+void TQtControlHost::focusInEvent(QFocusEvent*) {
+  if (FControl) Guarded([&] { FControl->HostFocusIn(); });
+}
 
-void TQtControlHost::focusOutEvent(QFocusEvent*) { Guarded([&] { FControl.HostFocusOut(); }); }
+void TQtControlHost::focusOutEvent(QFocusEvent*) {
+  if (FControl) Guarded([&] { FControl->HostFocusOut(); });
+}
 
-void TQtControlHost::resizeEvent(QResizeEvent*) { Guarded([&] { FControl.HostResized(width(), height()); }); }
+void TQtControlHost::resizeEvent(QResizeEvent*) {
+  if (FControl) Guarded([&] { FControl->HostResized(width(), height()); });
+}
 
 void TQtControlHost::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::PaletteChange) Guarded([&] { FControl.HostSysColorChange(); });
+  if (FControl && e->type() == QEvent::PaletteChange) Guarded([&] { FControl->HostSysColorChange(); });
   QWidget::changeEvent(e);
 }
 

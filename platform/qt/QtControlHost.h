@@ -77,7 +77,8 @@ class TQtControlHost : public QWidget, public TControlHost {
  public:
   explicit TQtControlHost(TCustomControl& control, QWidget* parent = nullptr);
   ~TQtControlHost() override;
-  TCustomControl& Control() const { return FControl; }
+  // nullptr once the control has gone (the widget may outlive it briefly).
+  TCustomControl* Control() const { return FControl; }
 
   // TControlHost
   void Invalidate(const TRect& r, bool erase) override;
@@ -90,6 +91,9 @@ class TQtControlHost : public QWidget, public TControlHost {
   void HideCaret() override;
   void SetCaretPos(int x, int y) override;
   void VisibleChanged() override;
+  void AdoptChild(TCustomControl& child) override;
+  void ReleaseChild(TCustomControl& child) override;
+  void ControlDestroyed() override;
 
  protected:
   bool event(QEvent* e) override;
@@ -110,7 +114,7 @@ class TQtControlHost : public QWidget, public TControlHost {
   QRect CaretRect() const;
   void RestartBlink();
 
-  TCustomControl& FControl;
+  TCustomControl* FControl;
   bool FErase = false;
   bool FCaretCreated = false, FCaretShown = false, FCaretOn = false;
   int FCaretW = 0, FCaretH = 0, FCaretX = 0, FCaretY = 0;

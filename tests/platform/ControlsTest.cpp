@@ -243,3 +243,49 @@ TEST(EventGuard, EscapedExceptionsGoToTheHandler) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace k41;
+
+TEST(ControlTree, ChildrenGetHostsInTheirParentsHost) {
+  TFakePlatform platform;
+  TCustomControl parent, a, b;
+  a.SetParent(&parent);  // before the parent has a host
+  {
+    k41test::TFakeHost host(parent, platform);
+    k41test::TFakeHost* ha = host.ChildHost(a);
+    ASSERT_NE(ha, nullptr);
+    EXPECT_EQ(a.Host(), ha);
+    b.SetParent(&parent);
+    EXPECT_EQ(b.Host(), host.ChildHost(b));
+    EXPECT_EQ(parent.Children(), (std::vector<TCustomControl*>{&a, &b}));
+    b.SetParent(nullptr);  // taken off: its host goes
+    EXPECT_EQ(b.Host(), nullptr);
+    EXPECT_EQ(host.ChildHost(b), nullptr);
+    a.SetBounds(1, 2, 3, 4);
+    EXPECT_EQ(ha->BoundsChanges, 1);
+  }
+  EXPECT_EQ(a.Host(), nullptr);  // the parent's host took the child's with it
+  {
+    auto c = std::make_unique<TCustomControl>();
+    c->SetParent(&parent);
+    c.reset();
+    EXPECT_EQ(parent.Children(), (std::vector<TCustomControl*>{&a}));
+  }
+  {
+    auto p = std::make_unique<TCustomControl>();
+    b.SetParent(p.get());
+    p.reset();
+    EXPECT_EQ(b.Parent(), nullptr);
+  }
+}
+
+TEST(ControlTree, ControlGoneBeforeItsHost) {
+  TFakePlatform platform;
+  auto c = std::make_unique<TCustomControl>();
+  k41test::TFakeHost host(*c, platform);
+  c.reset();  // the host must not reach the control any more
+}
+
+}  // namespace

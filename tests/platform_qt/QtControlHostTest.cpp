@@ -180,6 +180,32 @@ TEST(QtSurface, RectanglesPolygonsAndBitmaps) {
   EXPECT_EQ(img.pixel(2, 12), qRgb(255, 255, 255));
 }
 
+TEST(QtHost, ChildControlsGetChildWidgets) {
+  App();
+  TQtPlatform platform;
+  TProbe parent, child;
+  parent.SetBounds(0, 0, 100, 100);
+  child.SetBounds(10, 20, 30, 40);
+  child.SetParent(&parent);
+  auto* top = new TQtControlHost(parent);
+  auto* w = dynamic_cast<TQtControlHost*>(child.Host());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->parentWidget(), top);
+  EXPECT_EQ(w->geometry(), QRect(10, 20, 30, 40));
+  QPointF at(1, 2);
+  QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  EXPECT_EQ(child.log, (std::vector<std::string>{"down 1,2"}));
+  child.SetParent(nullptr);
+  EXPECT_EQ(child.Host(), nullptr);
+  EXPECT_TRUE(top->findChildren<TQtControlHost*>().isEmpty());
+  {
+    TProbe gone;
+    gone.SetParent(&parent);
+  }  // the control went first: its widget stays inert until its parent goes
+  delete top;
+}
+
 TEST(QtPlatform, TimersClipboardAndMetrics) {
   App();
   TQtPlatform platform;
