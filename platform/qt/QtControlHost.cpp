@@ -312,8 +312,10 @@ TTranslatedKey TranslateKey(const QKeyEvent& e, bool scanCodes) {
     k.Chars = std::u16string(1, char16_t(1 + (key - Qt::Key_A)));
     return k;
   }
+  // With Ctrl only the control characters are typed (Ctrl+[ is ESC, Ctrl+1 nothing).
+  const char16_t lowest = (k.Shift & ssCtrl) ? 1 : 32, highest = (k.Shift & ssCtrl) ? 31 : 0xFFFF;
   for (QChar c : text)
-    if (c.unicode() >= 32 && c.unicode() != 127) k.Chars += char16_t(c.unicode());
+    if (c.unicode() >= lowest && c.unicode() <= highest && c.unicode() != 127) k.Chars += char16_t(c.unicode());
   return k;
 }
 

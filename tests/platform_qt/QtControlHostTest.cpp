@@ -89,6 +89,8 @@ TEST(QtKeys, TranslationByPhysicalKey) {
       {Qt::Key_A, Qt::ControlModifier, "\x01", 0, 'A', ssCtrl, u"\x01"},
       {Qt::Key_C, Qt::ControlModifier, "", 0, 'C', ssCtrl, u"\x03"},
       {Qt::Key_A, Qt::AltModifier, "a", 0, 'A', ssAlt, u""},
+      {Qt::Key_1, Qt::ControlModifier, "1", 10, '1', ssCtrl, u""},
+      {Qt::Key_BracketLeft, Qt::ControlModifier, "\x1b", 34, VK_OEM_4, ssCtrl, u"\x1b"},
       {Qt::Key_A, shift, "A", 46, 'A', ssShift, u"A"},  // letters by the layout, not the scan code
       {Qt::Key_Eacute, none, "\xc3\xa9", 0, 0, 0, u"\u00e9"},
   };
