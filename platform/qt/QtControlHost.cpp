@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <utility>
+
 #include "platform/EventGuard.h"
 
 namespace k41 {
@@ -82,9 +84,12 @@ void TQtPlatform::TimerChanged(TTimer& timer) {
   auto it = FTimers.find(&timer);
   if (!timer.Enabled()) {
     if (it != FTimers.end()) {
-      // The tick that disables the timer may be running inside the QTimer.
       it->second->stop();
-      it->second->deleteLater();
+      // A tick that stops its own timer is still running inside the QTimer.
+      if (it->second == FFiring)
+        it->second->deleteLater();
+      else
+        delete it->second;
       FTimers.erase(it);
     }
     return;
@@ -93,7 +98,11 @@ void TQtPlatform::TimerChanged(TTimer& timer) {
   if (it == FTimers.end()) {
     q = new QTimer;
     TTimer* t = &timer;
-    QObject::connect(q, &QTimer::timeout, [t] { Guarded([t] { t->Tick(); }); });
+    QObject::connect(q, &QTimer::timeout, [this, t, q] {
+      QTimer* outer = std::exchange(FFiring, q);
+      Guarded([t] { t->Tick(); });
+      FFiring = outer;
+    });
     FTimers[&timer] = q;
   } else {
     q = it->second;

@@ -17,7 +17,8 @@ namespace k41 {
 QColor ToQColor(TColor c);  // system colours resolved
 QFont ToQFont(const TFont& f);
 
-// Installs itself as the platform for its lifetime (needs a QGuiApplication).
+// Installs itself as the platform for its lifetime (needs a QGuiApplication);
+// make it before any control or timer, so their timers are scheduled by Qt.
 class TQtPlatform : public TPlatform {
  public:
   TQtPlatform();
@@ -34,6 +35,7 @@ class TQtPlatform : public TPlatform {
 
  private:
   std::map<TTimer*, QTimer*> FTimers;
+  QTimer* FFiring = nullptr;
   int FBlinkTime;
   TPlatform* FPrevious;
 };

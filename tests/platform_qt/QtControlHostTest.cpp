@@ -222,6 +222,15 @@ TEST(QtPlatform, TimersClipboardAndMetrics) {
   QTimer::singleShot(200, &loop, &QEventLoop::quit);
   loop.exec();
   EXPECT_EQ(ticks, 3);
+  {
+    TTimer gone;  // destroyed while running: no tick afterwards
+    gone.SetInterval(1);
+    gone.OnTimer = [&](TObject*) { ++ticks; };
+    gone.SetEnabled(true);
+  }
+  QTimer::singleShot(20, &loop, &QEventLoop::quit);
+  loop.exec();
+  EXPECT_EQ(ticks, 3);
   Clipboard().SetAsText(u"abc\u00e9");
   EXPECT_TRUE(Clipboard().HasText());
   EXPECT_EQ(Clipboard().AsText(), u"abc\u00e9");
