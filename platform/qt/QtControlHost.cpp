@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QShowEvent>
 #include <QStyleHints>
 #include <QTimer>
 #include <QWheelEvent>
@@ -523,8 +524,11 @@ void TQtControlHost::focusOutEvent(QFocusEvent*) {
 }
 
 void TQtControlHost::resizeEvent(QResizeEvent*) {
+  FErase = true;
   if (FControl) Guarded([&] { FControl->HostResized(width(), height()); });
 }
+
+void TQtControlHost::showEvent(QShowEvent*) { FErase = true; }
 
 void TQtControlHost::changeEvent(QEvent* e) {
   if (FControl && e->type() == QEvent::PaletteChange) Guarded([&] { FControl->HostSysColorChange(); });

@@ -110,6 +110,7 @@ class TQtControlHost : public QWidget, public TControlHost {
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   void changeEvent(QEvent* e) override;
 
  private:
@@ -117,7 +118,7 @@ class TQtControlHost : public QWidget, public TControlHost {
   void RestartBlink();
 
   TCustomControl* FControl;
-  bool FErase = false;
+  bool FErase = true;  // a window is erased when it first shows, as on Windows
   bool FCaretCreated = false, FCaretShown = false, FCaretOn = false;
   int FCaretW = 0, FCaretH = 0, FCaretX = 0, FCaretY = 0;
   QTimer* FBlink;

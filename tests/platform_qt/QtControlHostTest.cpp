@@ -146,13 +146,19 @@ TEST(QtHost, PaintsThroughQPainter) {
   host.render(&img);
   EXPECT_EQ(img.pixel(0, 0), qRgb(255, 0, 0));
   EXPECT_EQ(img.pixel(9, 9), qRgb(255, 0, 0));
-  EXPECT_EQ(img.pixel(10, 10), qRgb(0, 0, 0));  // exclusive edges
+  EXPECT_EQ(img.pixel(10, 10), qRgb(0xF0, 0xF0, 0xF0));  // exclusive edges; the first paint erased
   EXPECT_EQ(img.pixel(5, 25), qRgb(0xF0, 0xF0, 0xF0));  // the system colour, resolved at drawing
   EXPECT_EQ(img.pixel(0, 12), qRgb(0, 0, 255));
   EXPECT_EQ(img.pixel(9, 12), qRgb(0, 0, 255));
-  EXPECT_EQ(img.pixel(10, 12), qRgb(0, 0, 0));  // the line's end point is not drawn
+  EXPECT_EQ(img.pixel(10, 12), qRgb(0xF0, 0xF0, 0xF0));  // the line's end point is not drawn
   EXPECT_EQ(img.pixel(20, 1), qRgb(0, 255, 0));  // text background inside the clip
-  EXPECT_EQ(img.pixel(24, 1), qRgb(0, 0, 0));    // and not beyond it
+  EXPECT_EQ(img.pixel(24, 1), qRgb(0xF0, 0xF0, 0xF0));  // and not beyond it
+  img.fill(Qt::black);
+  host.render(&img);  // no erase asked for this time
+  EXPECT_EQ(img.pixel(10, 10), qRgb(0, 0, 0));
+  probe.Invalidate();
+  host.render(&img);
+  EXPECT_EQ(img.pixel(10, 10), qRgb(0xF0, 0xF0, 0xF0));
 }
 
 TEST(QtSurface, RectanglesPolygonsAndBitmaps) {
