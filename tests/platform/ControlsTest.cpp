@@ -216,6 +216,15 @@ TEST(Canvas, Frame3DDrawsEachSideOnce) {
   EXPECT_EQ(s.Calls[3].Points, (std::vector<TPoint>{{9, 5}, {-1, 5}}));
   EXPECT_EQ(s.Calls[1].Pen.Color, clWhite);
   EXPECT_EQ(s.Calls[3].Pen.Color, clBlack);
+
+  s.Calls.clear();
+  c.Polyline({{1, 1}, {5, 1}, {5, 4}});
+  ASSERT_EQ(s.Calls.size(), 2u);
+  EXPECT_EQ(s.Calls[1].Points, (std::vector<TPoint>{{5, 1}, {5, 4}}));
+  EXPECT_EQ(c.PenPos(), (TPoint{5, 4}));
+  c.SetSurface(nullptr, TRect{});
+  c.FillRect(Rect(0, 0, 5, 5));  // between paints: nothing drawn
+  EXPECT_EQ(s.Calls.size(), 2u);
 }
 
 }  // namespace
