@@ -277,6 +277,20 @@ TEST_F(EmulatorTest, JumpAndLinkAndJumpThroughRegister) {
   EXPECT_EQ(Status(), N);
 }
 
+TEST_F(EmulatorTest, ConditionalJumpsAndBranches) {
+  Regs[rStatus] = Z;
+  R(7) = 0x0C000005;  // flags C and Z, address 5
+  Plant(0, {Jp(7, true, condZ)});
+  Plant(5, {Br(-6, condNZ), Br(-7, condZ)});
+  Step();
+  EXPECT_EQ(Pc(), 5u);
+  EXPECT_EQ(Status(), C | Z);
+  Step();
+  EXPECT_EQ(Pc(), 6u);
+  Step();
+  EXPECT_EQ(Pc(), 0u);
+}
+
 struct CostCase {
   const char* name;
   uint32_t word;
