@@ -121,6 +121,17 @@ TEST_F(EmulatorTest, WritingThePcJumpsAndRelativeArithmeticCountsFromTheNextWord
   EXPECT_EQ(Pc(), 0u);
 }
 
+TEST_F(EmulatorTest, StoresIntoTheImageChangeTheProgram) {
+  R(4) = Si(aluADD, 3, 100, false);
+  Plant(0, {Si(aluADD, 3, 1, false), Mem(memStore, 4, 0, 0), Br(-3)});
+  for (int i = 0; i < 4; ++i) Step();
+  EXPECT_EQ(R(3), 101u);
+  MemoryImage[0].Value = Si(aluSUB, 3, 1, false);  // as a new assembly would
+  Regs[rPC] = 0;
+  Step();
+  EXPECT_EQ(R(3), 100u);
+}
+
 TEST_F(EmulatorTest, FailedConditionSkipsTheLongImmediate) {
   Plant(0, {Ri(aluADD, 1, 0, 64, true, condC), 0x55, Ri(aluADD, 2, 0, 64, true, condNC), 0x66});
   EXPECT_EQ(Step(), 4);  // fetch 2 + skipped word 2
