@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Files.h"
+
 namespace asmb {
 
 class AssemblerHost {
@@ -39,6 +41,9 @@ class AssemblerHost {
     return -1;
   }
   virtual int32_t FindSourceTab(const std::u16string& /*tabName*/) { return -1; }
+  // The operating system's path of a file named in the source (binary
+  // includes, output files): relative names lie beside the main source.
+  virtual std::string ResolvePath(const std::u16string& name) { return k41::NativePath(name); }
 
   // Handle pending window messages; a click on ABORT! calls RequestAbort().
   virtual void ProcessMessages() {}

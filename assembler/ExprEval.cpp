@@ -1,9 +1,15 @@
 #include "assembler/ExprEval.h"
 
+#include <array>
 #include <cmath>
+#include <limits>
 
+#include "assembler/Common.h"
+#include "assembler/MT19937.h"
+#include "assembler/MioAsm.h"
 #include "assembler/Parser.h"
 #include "assembler/Reports.h"
+#include "assembler/SymbolTable.h"
 
 namespace asmb {
 
@@ -11,20 +17,668 @@ bool UndefUsed = false;
 
 namespace {
 
-// Nearest integer, halves to even, low 32 bits; a value beyond the 64-bit
-// range gives 0 rather than undefined behaviour.
+// Parentheses, prefix operators and nested function arguments are read by
+// recursion; source text must not be able to drive it past the stack.
+constexpr int kMaxEvalDepth = 200;
+int EvalDepth = 0;
+
+struct DepthGuard {
+  bool Ok;
+  DepthGuard() : Ok(++EvalDepth <= kMaxEvalDepth) {
+    if (!Ok) ReportError(212);
+  }
+  ~DepthGuard() { --EvalDepth; }
+};
+
+inline void SetInt(TExpRes& r, int32_t v) {
+  r.Sort = erInteger;
+  r.Int = v;
+}
+inline void SetFloat(TExpRes& r, long double v) {
+  r.Sort = erFloat;
+  r.Float = v;
+}
+inline void SetStr(TExpRes& r, const std::u16string& s) {
+  r.Sort = erString;
+  r.Str = s;
+}
+inline void Clear(TExpRes& r) {
+  r.Sort = erInteger;
+  r.Int = 0;
+  r.Float = 0;
+  r.Str.clear();
+}
+inline bool IsChar1(const TExpRes& r) { return r.Sort == erString && r.Str.size() == 1; }
+inline int32_t CharValue(const TExpRes& r) { return int32_t(r.Str[0] & 0xFF); }
+inline bool IsOp(std::u16string_view t) { return Lex.Item == I_Char && Lex.ITxt == t; }
+inline bool IsTok(TToken t) { return Lex.Item == I_TokenN && Lex.ITokVal == t; }
+
+inline int32_t Add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+inline int32_t Sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+inline int32_t Mul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
+inline int32_t Quot(int32_t a, int32_t b) { return (b == -1) ? Sub(0, a) : a / b; }
+inline int32_t Rem(int32_t a, int32_t b) { return (b == -1) ? 0 : a % b; }
+
+// Nearest integer, halves to even. NaN gives 0; values beyond the 64-bit
+// range stop at its ends.
+bool InInt64Range(long double r) { return r >= -9223372036854775808.0L && r < 9223372036854775808.0L; }
+int64_t Round64(long double f) {
+  const long double r = std::nearbyint(f);
+  if (std::isnan(r)) return 0;
+  if (!InInt64Range(r)) return r < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+  return int64_t(r);
+}
+int32_t Low32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
+
+// A number operand of a float function: an integer is promoted.
+bool AsFloat(const TExpRes& r, long double& f) {
+  if (r.Sort == erFloat) f = r.Float;
+  else if (r.Sort == erInteger) f = r.Int;
+  else return false;
+  return true;
+}
+
+void Comparison(TExpRes& r);
+void Unary(TExpRes& r);
+
+// "(" expression ")", as a primary and for function arguments.
+void Parenthesised(TExpRes& r) {
+  ++ParenDepth;
+  GetItem();  // "("
+  EvalExpression(r);
+  --ParenDepth;
+  LookItem();
+  if (IsOp(u")")) GetItem();
+  else ReportError(201);
+}
+
+// An argument list opener that the function requires.
+bool TakeOpen() {
+  LookItem();
+  if (!IsOp(u"(")) {
+    ReportError(201);
+    return false;
+  }
+  ++ParenDepth;
+  GetItem();
+  return true;
+}
+bool TakeSeparator(std::u16string_view sep) {
+  LookItem();
+  if (!IsOp(sep)) {
+    ReportError(201);
+    return false;
+  }
+  GetItem();
+  return true;
+}
+bool TakeClose() {
+  --ParenDepth;
+  return TakeSeparator(u")");
+}
+
+void Undefined(TExpRes& r, const std::u16string& name) {
+  SetInt(r, 0);
+  UndefUsed = true;
+  ++nUndef;
+  if (Pass >= 3) ReportErrorText(222, u" : \"" + name + u"\"");
+}
+
+void ValueOf(const TRec* s, TExpRes& r, const std::u16string& name) {
+  switch (s->Mode) {
+    case T_Addr: case T_Var: case T_Integer: case T_Proc: SetInt(r, s->IntValue); break;
+    case T_Float: SetFloat(r, s->FltValue); break;
+    case T_String: SetStr(r, s->StrValue); break;
+    case T_Undef: Undefined(r, name); break;
+    default: ReportError(201); break;
+  }
+}
+
+// Takes the looked-at operator and the identifier after it (now ITxt);
+// without one, error 201.
+bool TakeIdentAfterOperator() {
+  GetItem();
+  LookItem();
+  if (Lex.Item != I_Ident) {
+    ReportError(201);
+    return false;
+  }
+  GetItem();
+  return true;
+}
+
+// Name buffers, one per nesting depth, so a name costs no allocation.
+std::array<std::u16string, kMaxEvalDepth + 2> NameBuffers, PrefixedBuffers;
+
+void NamePrimary(TExpRes& r) {
+  GetItem();
+  std::u16string& name = NameBuffers[size_t(EvalDepth)];
+  std::u16string& prefixed = PrefixedBuffers[size_t(EvalDepth)];
+  name = Lex.ITxt;
+  bool dotted = false;
+  LookItem();
+  if (IsOp(u".")) {
+    if (!TakeIdentAfterOperator()) return;
+    name += u'.';
+    name += Lex.ITxt;
+    dotted = true;
+  }
+  const std::u16string& prefix = Lex.LabelPrefix;
+  TRec* found = nullptr;
+  TRec* undefinedOne = nullptr;
+  auto look = [&](const std::u16string& n) {
+    if (found) return;
+    if (TRec* s = FindSymbol(n, true)) (s->Mode == T_Undef ? undefinedOne : found) = s;
+  };
+  auto lookPrefixed = [&] {
+    if (prefix.empty()) return;
+    prefixed.assign(prefix);
+    prefixed += name;
+    look(prefixed);
+  };
+  if (!dotted) {
+    lookPrefixed();
+    look(name);
+  } else {
+    look(name);
+    lookPrefixed();
+  }
+  if (found) ValueOf(found, r, name);
+  else {
+    if (!undefinedOne) AddSymbol(name);
+    Undefined(r, name);
+  }
+}
+
+// 1 when the symbol is an address or integer with a value other than 0.
+bool Enabled(const TRec* s) { return s && (s->Mode == T_Addr || s->Mode == T_Integer) && s->IntValue != 0; }
+
+// The 64-bit mask of a bit picture; false when the picture is invalid.
+bool BitmapMask(const std::u16string& pic, int32_t digit, bool inverted, uint64_t& mask) {
+  const size_t n = pic.size();
+  bool ok = n >= 8 && n <= 64 && n % 8 == 0;
+  mask = inverted ? ~uint64_t(0) : 0;
+  for (size_t i = 0; i < n; ++i) {
+    // A picture longer than the mask is invalid; its extra bits fall outside.
+    const size_t pos = n - 1 - i;
+    const uint64_t bit = pos < 64 ? uint64_t(1) << pos : 0;
+    char16_t c = pic[i];
+    if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
+    if (c == u'Z' || c == u'L') mask &= ~bit;
+    else if (c == u'H') mask |= bit;
+    else if (c == u'.' || c == u' ') {
+    } else if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z')) {
+      const int32_t v = c <= u'9' ? c - u'0' : c - u'A' + 10;
+      if (v == digit) mask = inverted ? (mask & ~bit) : (mask | bit);
+    } else {
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+void FloatFunction(TToken t, TExpRes& r) {
+  LookItem();
+  if (!IsOp(u"(")) {
+    ReportError(201);
+    return;
+  }
+  TExpRes a;
+  Parenthesised(a);
+  long double x;
+  if (!AsFloat(a, x)) {
+    ReportError(201);
+    return;
+  }
+  long double y = 0;
+  switch (t) {
+    case tROUND: {
+      const long double v = std::nearbyint(x);
+      if (!InInt64Range(v)) {
+        ReportError(206);
+        SetInt(r, 0);
+      } else {
+        SetInt(r, Low32(int64_t(v)));
+      }
+      return;
+    }
+    case tFLT: case tFLOAT: SetFloat(r, x); return;
+    case tSIN: y = std::sin(x); break;
+    case tCOS: y = std::cos(x); break;
+    case tTAN: y = std::tan(x); break;
+    case tASIN: y = std::asin(x); break;
+    case tACOS: y = std::acos(x); break;
+    case tATAN: y = std::atan(x); break;
+    case tLOG: y = std::log10(x); break;
+    case tLN: y = std::log(x); break;
+    case tEXP: y = std::exp(x); break;
+    case tSQRT: y = std::sqrt(x); break;
+    case tINT: y = std::trunc(x); break;
+    case tFRAC: y = x - std::trunc(x); break;
+    default: break;
+  }
+  // A computation that fails gives the integer 0 without a message.
+  if (std::isfinite(y)) SetFloat(r, y);
+  else SetInt(r, 0);
+}
+
+void FoldFunction(TToken t, TExpRes& r) {
+  LookItem();
+  if (!IsOp(u"(")) return;  // the integer 0
+  ++ParenDepth;
+  GetItem();
+  const int32_t start = GetIntExpr();
+  if (!TakeSeparator(u",")) return;
+  const int32_t count = GetIntExpr();
+  if (!TakeClose()) return;
+  SetInt(r, int32_t(t == tSUM_FLASH ? SumFlash(start, count) : XorFlash(start, count)));
+}
+
+void BitmapFunction(TToken t, TExpRes& r) {
+  if (!TakeOpen()) return;
+  std::u16string pic;
+  GetStrExpr(pic);
+  if (!TakeSeparator(u",")) return;
+  const int32_t digit = GetIntExpr();
+  if (!TakeClose()) return;
+  uint64_t mask;
+  if (!BitmapMask(pic, digit, t == tINVBITMAP, mask)) {
+    ReportError(t == tBITMAP ? 243 : 206);
+    return;
+  }
+  SetInt(r, int32_t(uint32_t(mask)));
+}
+
+// Keyword primaries; false when the keyword is no function.
+bool FunctionPrimary(TExpRes& r) {
+  const TToken t = Lex.ITokVal;
+  switch (t) {
+    case tDEF: case tENABLED: case tREFERENCED: {
+      GetItem();
+      LookItem();
+      if (Lex.Item != I_Ident) {
+        if (t != tDEF) ReportError(201);
+        return true;
+      }
+      GetItem();
+      const TRec* s = FindSymbol(Lex.ITxt, true);
+      if (t == tDEF) SetInt(r, s && s->Mode != T_Undef);
+      else if (t == tENABLED) SetInt(r, Enabled(s));
+      else SetInt(r, s != nullptr);
+      return true;
+    }
+    case tROUND: case tFLT: case tFLOAT: case tSIN: case tCOS: case tTAN: case tASIN: case tACOS:
+    case tATAN: case tLOG: case tLN: case tEXP: case tSQRT: case tINT: case tFRAC:
+      GetItem();
+      FloatFunction(t, r);
+      return true;
+    case tABS: case tLENGTH: {
+      GetItem();
+      LookItem();
+      if (!IsOp(u"(")) return true;  // the integer 0
+      TExpRes a;
+      Parenthesised(a);
+      if (t == tABS) {
+        if (a.Sort == erInteger) SetInt(r, a.Int < 0 ? Sub(0, a.Int) : a.Int);
+        else if (a.Sort == erFloat) SetFloat(r, std::fabs(a.Float));
+        else ReportError(201);
+      } else {
+        if (a.Sort == erString) SetInt(r, int32_t(a.Str.size()));
+        else ReportError(201);
+      }
+      return true;
+    }
+    case tLOW: case tHIGH: case tWORD: {
+      GetItem();
+      TExpRes a;
+      EvalExpression(a);
+      if (a.Sort != erInteger) {
+        ReportError(201);
+        return true;
+      }
+      const uint32_t v = uint32_t(a.Int);
+      SetInt(r, int32_t(t == tLOW ? (v & 0xFF) : t == tHIGH ? ((v >> 8) & 0xFF) : (v & 0xFFFF)));
+      return true;
+    }
+    case tSUM_FLASH: case tXOR_FLASH:
+      GetItem();
+      FoldFunction(t, r);
+      return true;
+    case tRAND:
+      GetItem();
+      SetInt(r, int32_t(NextRandom()));
+      return true;
+    case tBITMAP: case tINVBITMAP:
+      GetItem();
+      BitmapFunction(t, r);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Primary(TExpRes& r) {
+  Clear(r);
+  DepthGuard depth;
+  if (!depth.Ok) return;
+  LookItem();
+  switch (Lex.Item) {
+    case I_Ident: NamePrimary(r); return;
+    case I_Integer: GetItem(); SetInt(r, Lex.INumVal); return;
+    case I_Float: GetItem(); SetFloat(r, IFloatVal); return;
+    case I_String: GetItem(); SetStr(r, Lex.ITxt); return;
+    case I_Char:
+      if (IsOp(u"(")) {
+        Parenthesised(r);
+        return;
+      }
+      if (IsOp(u"$")) {
+        GetItem();
+        SetInt(r, CurrentSegment().StatementPC);
+        return;
+      }
+      if (IsOp(u".") || IsOp(u"*")) {
+        GetItem();
+        SetInt(r, CurrentSegment().ItemPC);
+        return;
+      }
+      if (IsOp(u"::")) {
+        if (!TakeIdentAfterOperator()) return;
+        const std::u16string name = Lex.ITxt;
+        const TRec* s = FindSymbol(name, true);
+        if (!s || s->Mode == T_Undef) Undefined(r, name);
+        else if (s->Mode == T_Addr || s->Mode == T_Var || s->Mode == T_Integer) SetInt(r, s->IntValue);
+        else if (s->Mode == T_String) SetStr(r, s->StrValue);
+        else if (s->Mode == T_Float) SetFloat(r, s->FltValue);
+        else ReportError(201);
+        return;
+      }
+      break;
+    case I_TokenN:
+      if (FunctionPrimary(r)) return;
+      if (MacroDepth > 0) {  // a macro body hands keywords on as text
+        GetItem();
+        SetStr(r, Lex.ITxt);
+        return;
+      }
+      break;
+    default: break;
+  }
+  ReportError(201);
+}
+
+void Slice(TExpRes& r) {
+  Primary(r);
+  if (r.Sort != erString) return;
+  LookItem();
+  if (!IsOp(u"[")) return;
+  GetItem();
+  const int32_t a = GetIntExpr();
+  int32_t b = a;
+  LookItem();
+  if (IsOp(u"..")) {
+    GetItem();
+    b = GetIntExpr();
+  }
+  LookItem();
+  if (IsOp(u"]")) GetItem();
+  else ReportError(201);
+  const int64_t len = int64_t(r.Str.size());
+  const int64_t from = std::max<int64_t>(a, 1), to = std::min<int64_t>(b, len);
+  r.Str = from <= to ? r.Str.substr(size_t(from - 1), size_t(to - from + 1)) : std::u16string();
+}
+
+void Unary(TExpRes& r) {
+  LookItem();
+  enum { None, Minus, Plus, Inv, Not } op = None;
+  if (IsOp(u"-")) op = Minus;
+  else if (IsOp(u"+")) op = Plus;
+  else if (IsTok(tINV)) op = Inv;
+  else if (IsTok(tNOT) || IsOp(u"!")) op = Not;
+  if (op == None) {
+    Slice(r);
+    return;
+  }
+  DepthGuard depth;
+  if (!depth.Ok) {
+    Clear(r);
+    return;
+  }
+  GetItem();
+  Unary(r);
+  const bool one = IsChar1(r);
+  bool mismatch = false;
+  switch (r.Sort) {
+    case erInteger:
+      if (op == Minus) r.Int = Sub(0, r.Int);
+      else if (op == Inv) r.Int = int32_t(~uint32_t(r.Int));
+      else if (op == Not) r.Int = r.Int == 0;
+      break;
+    case erFloat:
+      if (op == Minus) r.Float = -r.Float;
+      else if (op == Inv) mismatch = true;
+      else if (op == Not) SetInt(r, r.Float == 0);
+      break;
+    case erString:
+      if (!one || op == Not) mismatch = true;
+      else if (op == Minus) SetInt(r, -CharValue(r));
+      else if (op == Plus) SetInt(r, CharValue(r));
+      else SetInt(r, int32_t(~uint32_t(CharValue(r))));
+      break;
+    default: break;
+  }
+  if (mismatch) ReportError(221);
+}
+
+// One binary level: operands of the next tighter level joined by this
+// level's operators. op gives the looked-at operator's number, or -1 when it
+// is none of this level's or the left operand's sort does not admit it; step
+// combines and returns false on a type mismatch, which ends the level.
+template <class Next, class Op, class Step>
+void BinaryLevel(TExpRes& r, Next next, Op op, Step step) {
+  next(r);
+  for (;;) {
+    LookItem();
+    const int o = op(r);
+    if (o < 0) return;
+    GetItem();
+    TExpRes b;
+    next(b);
+    if (!step(r, o, b)) {
+      ReportError(221);
+      return;
+    }
+  }
+}
+
+void Bitwise(TExpRes& r) {
+  BinaryLevel(
+      r, Unary,
+      [](const TExpRes& a) {
+        if (!(a.Sort == erInteger || IsChar1(a))) return -1;
+        if (IsOp(u"&") || IsTok(tAND)) return 0;
+        if (IsOp(u"|") || IsTok(tOR)) return 1;
+        if (IsOp(u"^") || IsTok(tXOR)) return 2;
+        return -1;
+      },
+      [](TExpRes& a, int o, const TExpRes& b) {
+        if (!(b.Sort == erInteger || IsChar1(b))) return false;
+        const uint32_t x = uint32_t(a.Sort == erInteger ? a.Int : CharValue(a));
+        const uint32_t y = uint32_t(b.Sort == erInteger ? b.Int : CharValue(b));
+        SetInt(a, int32_t(o == 0 ? (x & y) : o == 1 ? (x | y) : (x ^ y)));
+        return true;
+      });
+}
+
+void Shift(TExpRes& r) {
+  BinaryLevel(
+      r, Bitwise,
+      [](const TExpRes& a) {
+        if (a.Sort != erInteger) return -1;
+        if (IsOp(u"<<") || IsTok(tSHL)) return 0;
+        if (IsOp(u">>") || IsTok(tSHR)) return 1;
+        return -1;
+      },
+      [](TExpRes& a, int o, const TExpRes& b) {
+        int64_t count;
+        if (b.Sort == erInteger) count = b.Int;
+        else if (b.Sort == erFloat) count = Round64(b.Float);
+        else if (IsChar1(b)) count = CharValue(b);
+        else return false;
+        const unsigned n = unsigned(uint64_t(count) & 31);
+        a.Int = int32_t(o == 0 ? uint32_t(a.Int) << n : uint32_t(a.Int) >> n);
+        return true;
+      });
+}
+
+// One "*", "/" or "%" step; false on a type mismatch.
+bool MulStep(TExpRes& r, int op, const TExpRes& b) {
+  const bool bOne = IsChar1(b);
+  if (r.Sort == erInteger) {
+    int32_t y;
+    if (b.Sort == erInteger) y = b.Int;
+    else if (bOne) y = CharValue(b);
+    else if (b.Sort == erFloat) {
+      if (op == 2) return false;
+      if (op == 0) SetFloat(r, r.Int * b.Float);
+      else if (b.Float == 0) ReportError(218);
+      else SetFloat(r, r.Int / b.Float);
+      return true;
+    } else {
+      return op == 2;  // a remainder by a longer string changes nothing
+    }
+    if (op == 0) r.Int = Mul(r.Int, y);
+    else if (y == 0) ReportError(218);
+    else r.Int = op == 1 ? Quot(r.Int, y) : Rem(r.Int, y);
+    return true;
+  }
+  if (r.Sort == erFloat) {
+    long double y;
+    if (b.Sort == erInteger) y = b.Int;
+    else if (b.Sort == erFloat) y = b.Float;
+    else if (bOne) y = CharValue(b);
+    else return false;
+    if (op == 0) r.Float *= y;
+    else if (y == 0) ReportError(218);
+    else r.Float /= y;
+    return true;
+  }
+  // A string left operand: only one character, and only times a number.
+  if (!IsChar1(r)) return false;
+  const int32_t x = CharValue(r);
+  if (b.Sort == erInteger) SetInt(r, Mul(x, b.Int));
+  else if (b.Sort == erFloat) SetFloat(r, x * b.Float);
+  else return false;
+  return true;
+}
+
+void Multiplicative(TExpRes& r) {
+  BinaryLevel(
+      r, Shift,
+      [](const TExpRes& a) {
+        int o;
+        if (IsOp(u"*")) o = 0;
+        else if (IsOp(u"/")) o = 1;
+        else if (IsOp(u"%") || IsTok(tMOD)) o = 2;
+        else return -1;
+        const bool admitted = a.Sort == erInteger || (a.Sort == erFloat && o != 2) || (a.Sort == erString && o == 0);
+        return admitted ? o : -1;
+      },
+      MulStep);
+}
+
+// One "+" or "-" step; false on a type mismatch.
+bool AddStep(TExpRes& r, bool plus, const TExpRes& b) {
+  if (r.Sort == erString) {
+    if (b.Sort == erString) {
+      if (plus) r.Str += b.Str;
+      else if (IsChar1(r) && IsChar1(b)) SetInt(r, CharValue(r) - CharValue(b));
+      else ReportError(201);
+      return true;
+    }
+    if (!IsChar1(r)) return false;
+    const int32_t x = CharValue(r);
+    if (b.Sort == erInteger) SetInt(r, plus ? Add(x, b.Int) : Sub(x, b.Int));
+    else SetFloat(r, plus ? x + b.Float : x - b.Float);
+    return true;
+  }
+  long double y = 0;
+  int32_t yi = 0;
+  bool isInt = false;
+  if (b.Sort == erInteger) { yi = b.Int; isInt = true; }
+  else if (IsChar1(b)) { yi = CharValue(b); isInt = true; }
+  else if (b.Sort == erFloat) y = b.Float;
+  else return false;
+  if (r.Sort == erInteger && isInt) r.Int = plus ? Add(r.Int, yi) : Sub(r.Int, yi);
+  else {
+    const long double x = r.Sort == erInteger ? (long double)r.Int : r.Float;
+    if (isInt) y = yi;
+    SetFloat(r, plus ? x + y : x - y);
+  }
+  return true;
+}
+
+void Additive(TExpRes& r) {
+  BinaryLevel(
+      r, Multiplicative,
+      [](const TExpRes&) { return IsOp(u"+") ? 1 : IsOp(u"-") ? 0 : -1; },
+      [](TExpRes& a, int o, const TExpRes& b) { return AddStep(a, o == 1, b); });
+}
+
+int Compare3(int64_t a, int64_t b) { return a < b ? -1 : a > b ? 1 : 0; }
+
+int CompareTexts(const std::u16string& a, const std::u16string& b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    char16_t x = a[i], y = b[i];
+    if (x >= u'a' && x <= u'z') x = char16_t(x - 32);
+    if (y >= u'a' && y <= u'z') y = char16_t(y - 32);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return Compare3(int64_t(a.size()), int64_t(b.size()));
+}
+
+void Comparison(TExpRes& r) {
+  BinaryLevel(
+      r, Additive,
+      [](const TExpRes&) {
+        if (IsOp(u"=") || IsOp(u"==")) return 0;
+        if (IsOp(u"<>") || IsOp(u"!=")) return 1;
+        if (IsOp(u">")) return 2;
+        if (IsOp(u"<")) return 3;
+        if (IsOp(u">=")) return 4;
+        if (IsOp(u"<=")) return 5;
+        return -1;
+      },
+      [](TExpRes& a, int o, const TExpRes& b) {
+        int c;
+        if (a.Sort == erString || b.Sort == erString) {
+          if (a.Sort != b.Sort) return false;
+          c = CompareTexts(a.Str, b.Str);
+        } else if (a.Sort == erFloat && b.Sort == erFloat) {
+          c = a.Float < b.Float ? -1 : a.Float > b.Float ? 1 : 0;
+        } else {
+          const int64_t x = a.Sort == erFloat ? Round64(a.Float) : a.Int;
+          const int64_t y = b.Sort == erFloat ? Round64(b.Float) : b.Int;
+          c = Compare3(x, y);
+        }
+        const bool t = o == 0 ? c == 0 : o == 1 ? c != 0 : o == 2 ? c > 0 : o == 3 ? c < 0 : o == 4 ? c >= 0 : c <= 0;
+        Clear(a);
+        SetInt(a, t);
+        return true;
+      });
+}
+
+// Nearest integer, halves to even, low 32 bits; 0 beyond the 64-bit range.
 int32_t RoundToInt32(long double f) {
   const long double r = std::nearbyint(f);
-  if (!std::isfinite(r) || r >= 9.2233720368547758e18L || r < -9.2233720368547758e18L) return 0;
-  return int32_t(uint32_t(uint64_t(int64_t(r))));
+  if (std::isnan(r) || !InInt64Range(r)) return 0;
+  return Low32(int64_t(r));
 }
 
 }  // namespace
 
-void EvalExpression(TExpRes& r) {
-  r = TExpRes{};
-  ReportError(234);
-}
+void EvalExpression(TExpRes& r) { Comparison(r); }
 
 int32_t GetIntExpr() {
   TExpRes r;

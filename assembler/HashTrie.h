@@ -95,6 +95,8 @@ class THashTrie {
   std::unique_ptr<TTreeItem> FRoot;
 };
 
+// A plain procedure converts to the method form.
+using TStrHashTraverseProc = void (*)(void* UserData, const std::string& Value, uint32_t Data, bool& Done);
 using TStrHashTraverseMeth =
     std::function<void(void* UserData, const std::string& Value, uint32_t Data, bool& Done)>;
 

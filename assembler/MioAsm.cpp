@@ -2,13 +2,18 @@
 
 #include <ctime>
 
+#include "assembler/AssConditional.h"
+#include "assembler/AssMacro.h"
 #include "assembler/AssemblerHost.h"
+#include "assembler/DataDirectives.h"
 #include "assembler/ExprEval.h"
+#include "assembler/K4180_Encoder.h"
 #include "assembler/MT19937.h"
 #include "assembler/MemoryImage.h"
 #include "assembler/OptionComponents.h"
 #include "assembler/OutputFiles.h"
 #include "assembler/Reports.h"
+#include "assembler/Statements.h"
 #include "assembler/SymbolTable.h"
 #include "platform/CodePage.h"
 
@@ -38,6 +43,8 @@ bool bDontPlantUnrefProcs = false;
 std::array<TSegmentEntry, 256> SegmentTable;
 
 bool bFatalErrorReported = false;
+TStatementHandler AssignStatementHandler = nullptr;
+TMacroInvoker MacroInvocationHandler = nullptr;
 int32_t ForDepth = 0, LoopDepth = 0, RepeatDepth = 0, WhileDepth = 0;
 int32_t StructDepth = 0;
 bool bRegistersStruct = false;
@@ -83,6 +90,7 @@ void InitDispatch() {
     Roles[t] = KeywordRole::Ordinary;
   Handlers[tEND] = DoEnd;
   Handlers[tORVOABORT] = DoOrvoAbort;
+  InstallOptionDirectives();
 }
 
 // Block comments nest; "(*" and "/*" do not see each other's markers.
@@ -116,6 +124,7 @@ void KeywordStatement() {
   if (role == KeywordRole::Ordinary) DefinePendingLabelHere();
   if (TStatementHandler h = Handlers[t]) {
     h();
+    if (t == tORG) DefinePendingLabelHere();  // a label on ORG takes the new PC
     return;
   }
   if (role == KeywordRole::TakesLabel) PendingLabel = nullptr;
@@ -123,18 +132,23 @@ void KeywordStatement() {
 }
 
 void IdentStatement() {
-  const std::u16string name = Lex.ITxt;
+  // The text, noted before the look-ahead replaces it.
+  static std::u16string name, label;
+  name.assign(Lex.ITxt);
   LookItem();
   if (ItemIsChar(u"(")) {
     DefinePendingLabelHere();
-    NotYetImplemented();  // macro invocation
+    if (MacroInvocationHandler) MacroInvocationHandler(name);
+    else InvokeMacro(name);
     return;
   }
   if (PendingLabel) {
     ReportError(201);
     return;
   }
-  AddSymbol(Lex.LabelPrefix + name);
+  label.assign(Lex.LabelPrefix);
+  label += name;
+  AddSymbol(label);
   PendingLabel = CurSym;
 }
 
@@ -143,8 +157,12 @@ void CharStatement() {
   if (c == u":") {
     DefinePendingLabelHere();
   } else if (c == u"=" || c == u":=") {
-    PendingLabel = nullptr;  // assignment
-    NotYetImplemented();
+    if (AssignStatementHandler) {
+      AssignStatementHandler();
+    } else {
+      PendingLabel = nullptr;
+      NotYetImplemented();
+    }
   } else if (c == u"(*") {
     SkipBlockComment(u"(*", u"*)");
   } else if (c == u"/*") {
@@ -207,19 +225,21 @@ void ResetPassState() {
   Lex.pCurrSegment = 0;
   SegmentTable[0] = TSegmentEntry{};
   SegmentTable[0].Size = 0x10000000u;
+  for (TSegmentEntry& seg : SegmentTable) seg.FlowContinues = seg.LockMode = 0;
   Lex.cItem = 0;
   StatementCount = 0;
   Lex.cProcLabel = nullptr;
   Lex.LabelPrefix.clear();
   Host().ClearRegisterNames();
   ResetOutputFiles();
-  StructDepth = 0;
-  bRegistersStruct = false;
-  ForDepth = LoopDepth = RepeatDepth = WhileDepth = 0;
+  ResetStructures();
+  ResetBlockStacks();
   PendingLabel = nullptr;
   DefinePredefinedSymbols();
   StatementTick = 0;
   ParenDepth = 0;
+  WatchLow = 0x7FFFFFFF;
+  WatchHigh = 0;
   SeedRandom(StoredSeed);
   LinkPool = TRegisterPool{};
   FreePool = TRegisterPool{};
@@ -260,6 +280,10 @@ void InitAssembler() {
   InitSymbolTable();
   ClearMemoryImage();
   InitDispatch();
+  InstallStatementHandlers();
+  InstallDataDirectiveHandlers();
+  InstallEncoderHandlers();
+  InstallConditionalHandlers();
 }
 
 void DefinePredefinedSymbols() {
@@ -370,7 +394,7 @@ bool Assemble() {
 
   Lex.cProcLabel = nullptr;
   Lex.LabelPrefix.clear();
-  ForDepth = LoopDepth = RepeatDepth = WhileDepth = 0;
+  ResetBlockStacks();
   ParserDone();
 
   const bool ok = !bAbortAssembly && !bFatalErrorReported && Clean() && bOutputPass;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "assembler/MT19937.h"
 #include "assembler/Parser.h"
 
 namespace asmb {
@@ -22,6 +23,7 @@ extern bool bEndSource;
 extern bool bOutputPass;
 extern bool bReportPass;
 extern std::u16string TimeStr;
+// StoredSeed: see MT19937.h
 extern int32_t SegmentCounter;
 extern uint32_t MemorySize;
 extern bool bHighlight;  // the highlight switch: new symbols go to the editors' trie
@@ -74,6 +76,11 @@ using TStatementHandler = void (*)();
 // Later units install their handlers here; a keyword without one that may
 // open a statement reports "Not Yet Implemented".
 void SetStatementHandler(TToken token, TStatementHandler handler);
+// "=" and ":=" after a label, and an identifier followed by "(" (the name is
+// passed); without them these statements report "Not Yet Implemented".
+extern TStatementHandler AssignStatementHandler;
+using TMacroInvoker = void (*)(const std::u16string& name);
+extern TMacroInvoker MacroInvocationHandler;
 
 // Set by a fatal error: the run then fails whatever its final pass does.
 extern bool bFatalErrorReported;
@@ -96,5 +103,23 @@ extern TRegisterPool LinkPool, FreePool;
 
 // The summary line of the final pass.
 std::u16string SummaryLine();
+
+}  // namespace asmb
+
+namespace asmb {
+
+// The watch area: words planted at WatchLow <= address < WatchHigh raise a
+// note. Empty (0x7FFFFFFF, 0) at every pass start.
+extern int32_t WatchLow, WatchHigh;
+
+// Stores one word into the image (only ever called in the output pass).
+void PlantWord(uint32_t address, uint32_t value, bool isCode);
+// Plants one word at the current segment's location and moves it on.
+void EmitWord(uint32_t value, bool isCode, bool flowContinues);
+void EmitFlowWord(uint32_t value);
+void EmitEndWord(uint32_t value);
+void EmitDataWord(uint32_t value);
+void EmitInstruction(uint32_t value);
+void EmitInstructionEnd(uint32_t value);
 
 }  // namespace asmb

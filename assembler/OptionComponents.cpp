@@ -4,6 +4,13 @@
 #include <cmath>
 #include <memory>
 
+#include "assembler/ExprEval.h"
+#include "assembler/MioAsm.h"
+#include "assembler/Parser.h"
+#include "assembler/Reports.h"
+#include "assembler/SymbolTable.h"
+#include "assembler/Tokens.h"
+
 namespace asmb {
 
 namespace {
@@ -220,6 +227,115 @@ std::optional<int32_t> TakeOptionList(const std::u16string& label, int32_t x, in
     comp->L1.Left = Add32(Add32(x, width), 14);
   });
   return 0;
+}
+
+namespace {
+
+// The common frame: x, y and caption, each after the previous one's comma.
+struct TPlacedCaption {
+  int32_t x = 0, y = 0;
+  std::u16string caption;
+};
+
+bool ReadPlacedCaption(TOptionStatement& st, TPlacedCaption& p) {
+  p.x = st.GetIntExpr();
+  if (!st.TakeComma()) return false;
+  p.y = st.GetIntExpr();
+  if (!st.TakeComma()) return false;
+  p.caption = st.GetStrExpr();
+  return st.TakeComma();
+}
+
+// No label: error 201 and nothing else. A missing comma: error 201, and no
+// component and no label value. Either way the label is consumed.
+template <class Rest>
+void OptionStatement(TOptionStatement& st, Rest&& rest) {
+  if (!st.HasPendingLabel()) {
+    st.SyntaxError();
+    return;
+  }
+  TPlacedCaption p;
+  if (ReadPlacedCaption(st, p))
+    rest(st.PendingLabelName(), p);
+  else
+    st.SyntaxError();
+  st.ClearPendingLabel();
+}
+
+}  // namespace
+
+void OptionsBegin(TOptionStatement& st) { BeginLiveOptions(st.GetIntExpr()); }
+
+void OptionBoolean(TOptionStatement& st) {
+  OptionStatement(st, [&](const std::u16string& label, const TPlacedCaption& p) {
+    int32_t def = st.GetIntExpr();
+    st.DefineLabelAddress(TakeOptionBool(label, p.x, p.y, p.caption, def));
+  });
+}
+
+void OptionNum(TOptionStatement& st) {
+  OptionStatement(st, [&](const std::u16string& label, const TPlacedCaption& p) {
+    int32_t def = st.GetIntExpr();
+    st.DefineLabelAddress(TakeOptionInt(label, p.x, p.y, p.caption, def));
+  });
+}
+
+void OptionFloat(TOptionStatement& st) {
+  OptionStatement(st, [&](const std::u16string& label, const TPlacedCaption& p) {
+    long double def = st.GetFloatExpr();
+    st.DefineLabelFloat(TakeOptionFloat(label, p.x, p.y, p.caption, def));
+  });
+}
+
+void OptionList(TOptionStatement& st) {
+  OptionStatement(st, [&](const std::u16string& label, const TPlacedCaption& p) {
+    std::vector<std::u16string> items{st.GetStrExpr()};
+    while (st.TakeComma()) items.push_back(st.GetStrExpr());
+    st.DefineLabelAddress(*TakeOptionList(label, p.x, p.y, p.caption, items));
+  });
+}
+
+namespace {
+
+// A statement of the source being assembled: its operands come from the
+// lexer, its label is the pass's pending one.
+class TSourceStatement : public TOptionStatement {
+ public:
+  bool HasPendingLabel() override { return PendingLabel != nullptr; }
+  std::u16string PendingLabelName() override { return PendingLabel->Name; }
+  void ClearPendingLabel() override { PendingLabel = nullptr; }
+  int32_t GetIntExpr() override { return asmb::GetIntExpr(); }
+  std::u16string GetStrExpr() override {
+    std::u16string s;
+    asmb::GetStrExpr(s);
+    return s;
+  }
+  long double GetFloatExpr() override { return asmb::GetFloatExpr(); }
+  bool TakeComma() override {
+    LookItem();
+    if (!ItemIsChar(u",")) return false;
+    GetItem();
+    return true;
+  }
+  void DefineLabelAddress(int32_t value) override { DefineAddress(PendingLabel, value); }
+  void DefineLabelFloat(long double value) override { DefineFloatSymbol(PendingLabel, value); }
+  void SyntaxError() override { ReportError(201); }
+};
+
+template <void (*Handler)(TOptionStatement&)>
+void FromSource() {
+  TSourceStatement st;
+  Handler(st);
+}
+
+}  // namespace
+
+void InstallOptionDirectives() {
+  SetStatementHandler(tOPTIONSIZE, FromSource<OptionsBegin>);
+  SetStatementHandler(tOPTIONBOOL, FromSource<OptionBoolean>);
+  SetStatementHandler(tOPTIONINT, FromSource<OptionNum>);
+  SetStatementHandler(tOPTIONFLOAT, FromSource<OptionFloat>);
+  SetStatementHandler(tOPTIONLIST, FromSource<OptionList>);
 }
 
 void UnmarkAllOptions() {

@@ -8,8 +8,9 @@
 // This module holds the components, their controls' state and layout. The
 // main window draws them through TOptionObserver and writes the user's changes
 // back into the control fields (CheckBox.Checked, NumBox.Value,
-// ListBox.ItemIndex). The directive handlers parse their operands and call the
-// Take... routines below; the label gets the result.
+// ListBox.ItemIndex). The directive handlers read their operands through
+// TOptionStatement and call the Take... routines below; the label gets the
+// result.
 #pragma once
 
 #include <cstdint>
@@ -129,6 +130,37 @@ long double TakeOptionFloat(const std::u16string& label, int32_t x, int32_t y, c
 // Empty when items is empty (the directive needs one at least: error 201).
 std::optional<int32_t> TakeOptionList(const std::u16string& label, int32_t x, int32_t y,
                                       const std::u16string& caption, const std::vector<std::u16string>& items);
+
+// What the directive handlers need from the statement they sit in: the
+// assembler's expression readers and its pending label. The pass driver
+// provides it.
+class TOptionStatement {
+ public:
+  virtual ~TOptionStatement() = default;
+  virtual bool HasPendingLabel() = 0;
+  virtual std::u16string PendingLabelName() = 0;
+  virtual void ClearPendingLabel() = 0;
+  virtual int32_t GetIntExpr() = 0;
+  virtual std::u16string GetStrExpr() = 0;
+  virtual long double GetFloatExpr() = 0;
+  // Takes the next item when it is a comma.
+  virtual bool TakeComma() = 0;
+  virtual void DefineLabelAddress(int32_t value) = 0;
+  virtual void DefineLabelFloat(long double value) = 0;
+  virtual void SyntaxError() = 0;  // error 201
+};
+
+// The directive handlers: OPTIONSIZE n; OPTIONBOOL, OPTIONINT, OPTIONFLOAT
+// x, y, caption, default; OPTIONLIST x, y, caption, item, item, ...
+void OptionsBegin(TOptionStatement& st);
+void OptionBoolean(TOptionStatement& st);
+void OptionNum(TOptionStatement& st);
+void OptionFloat(TOptionStatement& st);
+void OptionList(TOptionStatement& st);
+
+// Puts the five handlers, reading from the source, into the pass's keyword
+// dispatch.
+void InstallOptionDirectives();
 
 // Run hooks: at the start of an assembly, and after a successful one.
 void UnmarkAllOptions();

@@ -1,13 +1,20 @@
 #include "assembler/OutputFiles.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "assembler/AssemblerHost.h"
+#include "assembler/Common.h"
 #include "assembler/MemoryImage.h"
+#include "platform/CodePage.h"
+#include "platform/Files.h"
 
 namespace asmb {
 
 TFILE_Def OutputFiles[kOutputFileSlots + 1];
 int OutputFileCount = 1;
+bool SymbolsListed = false;
 
 const char* const kProductPageAddress = "https://www.torvane-technology.example/orvo-k4180";
 
@@ -159,6 +166,111 @@ std::vector<std::string> SourceUnitLines(const std::string& fileName, const std:
   l.push_back("end.");
   l.emplace_back();
   return l;
+}
+
+// ---- carrying the requests out ----
+
+namespace {
+
+std::u16string Text(const std::string& codePage) { return k41::FromCodePage(codePage); }
+
+// Writes one output file in one step; a failure goes to the debug log with
+// the reason, so a full disk or a read-only folder is never a silent loss.
+bool WriteOutputBytes(const std::string& fileName, std::string_view bytes, bool makeFolders) {
+  const std::string path = Host().ResolvePath(Text(fileName));
+  if (makeFolders) ForceFileDirectories(k41::FromUtf8(path));
+  errno = 0;
+  if (path.empty() || !k41::WriteFileAtomic(path, bytes)) {
+    const int e = errno ? errno : ENOENT;
+    Host().DebugLog(u"cannot write " + Text(fileName) + u": " + k41::FromUtf8(std::strerror(e)));
+    return false;
+  }
+  return true;
+}
+
+std::string LinesBytes(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+}  // namespace
+
+std::string ListingFileBytes(const std::vector<std::u16string>& lines) {
+  std::string out;
+  for (const std::u16string& l : lines) out += k41::ToCodePage(l) + "\r\n";
+  return out;
+}
+
+void WriteSourceUnit(const std::string& fileName, const std::string& unitName, const std::string& unitVarName,
+                     const std::string& comment, uint32_t start, uint32_t length) {
+  WriteOutputBytes(fileName, LinesBytes(SourceUnitLines(fileName, unitName, unitVarName, comment, start, length)),
+                   false);
+}
+
+void WriteImageFile(const TFILE_Def& request) {
+  const TFILE_Def f = request;
+  if (f.Length > kMaxOutputWords) {
+    const std::u16string what = f.Sort == ftVanTrel ? u"download" : u"cannot write " + Text(f.FileName);
+    Host().DebugLog(what + u": range of " + k41::FromUtf8(std::to_string(f.Length)) +
+                    u" words refused, more than 16M words");
+    return;
+  }
+  switch (f.Sort) {
+    case ftBinary: WriteOutputBytes(f.FileName, FormatBinary(f.Start, f.Length), true); break;
+    case ftIntelHex: WriteOutputBytes(f.FileName, FormatIntelHex(f.Start, f.Length), true); break;
+    case ftSrecHex: WriteOutputBytes(f.FileName, FormatSRecords(f.Start, f.Length), true); break;
+    case ftSourceUnit:
+      WriteSourceUnit(f.FileName, f.UnitName, f.UnitVarName, f.Comment, f.Start, f.Length);
+      break;
+    case ftVanTrel:
+      // With the emulated port on, the board is not there to receive it.
+      if (Host().EmulateSerialPort() || f.Length == 0) break;
+      Host().SendWriteMemory(f.Relocate, ImageRange(f.Start, f.Length));
+      break;
+    default: break;
+  }
+}
+
+namespace {
+
+void ListingRequest(const TFILE_Def& request, void (*list)(std::vector<std::u16string>&, uint32_t)) {
+  SymbolsListed = true;
+  std::vector<std::u16string> lines;
+  list(lines, request.Options);
+  Host().SetSymbolLines(lines);
+  if (!request.FileName.empty()) WriteOutputBytes(request.FileName, ListingFileBytes(lines), false);
+}
+
+}  // namespace
+
+void ListSymbolsRequest(const TFILE_Def& request) { ListingRequest(request, ListSymbols); }
+
+void ListRegistersRequest(const TFILE_Def& request) {
+  ListingRequest(request, [](std::vector<std::u16string>& l, uint32_t) { ListRegisters(l); });
+}
+
+void WriteOutputFiles() {
+  SymbolsListed = false;
+  for (int k = 1; k <= OutputFileCount && k <= kOutputFileSlots; ++k) {
+    const TFILE_Def& f = OutputFiles[k];
+    switch (f.Sort) {
+      case ftBinary:
+      case ftSrecHex:
+      case ftIntelHex:
+      case ftVanTrel:
+      case ftSourceUnit: WriteImageFile(f); break;
+      case ftSYM: ListSymbolsRequest(f); break;
+      case ftREGS: ListRegistersRequest(f); break;
+      default: break;
+    }
+  }
+  if (!SymbolsListed) {
+    std::vector<std::u16string> lines;
+    ListSymbols(lines, 0);
+    Host().SetSymbolLines(lines);
+  }
+  ResetOutputFiles();
 }
 
 }  // namespace asmb

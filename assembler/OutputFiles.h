@@ -65,4 +65,46 @@ std::vector<std::string> SourceUnitLines(const std::string& fileName, const std:
 // The address of the product page named in generated units.
 extern const char* const kProductPageAddress;
 
+// ---- carrying the requests out ----
+
+// Set when a request produced a symbol or register listing.
+extern bool SymbolsListed;
+
+// Every request in table order, then the default symbol listing when none was
+// asked for, then the table is emptied. Called after a successful assembly.
+// A file that cannot be written is reported in the debug log ("cannot write
+// <file>: <reason>") and the later requests are still carried out.
+void WriteOutputFiles();
+// The image kinds: binary, HEX, S-records, the link download, the unit.
+void WriteImageFile(const TFILE_Def& request);
+void ListSymbolsRequest(const TFILE_Def& request);
+void ListRegistersRequest(const TFILE_Def& request);
+void WriteSourceUnit(const std::string& fileName, const std::string& unitName, const std::string& unitVarName,
+                     const std::string& comment, uint32_t start, uint32_t length);
+
+// Listing option bits.
+enum : uint32_t {
+  lsNumberForm = 0x03,
+  lsIntegers = 0x04,
+  lsFloats = 0x08,
+  lsStrings = 0x10,
+  lsDotted = 0x20,
+  lsSegments = 0x40,
+  lsNoLabels = 0x80,
+  lsUnsorted = 0x100,
+  lsLabelForm = 0x200,
+  lsVariableForm = 0x400,
+};
+// The symbol listing (also hands every register symbol to the disassembler's
+// register names) and the register listing of the link's 64 names.
+void ListSymbols(std::vector<std::u16string>& list, uint32_t options);
+void ListRegisters(std::vector<std::u16string>& list);
+// The general float text: 15 significant digits, as short as it can be, "."
+// as decimal mark, scientific ("1.5E-7") for very large or small values.
+std::u16string FloatToText(long double value);
+// "not used", "used once", "used twice", "used <n> times".
+std::u16string UsageText(int32_t referenceCount);
+// Lines as a listing file holds them: system code page, CR LF after each.
+std::string ListingFileBytes(const std::vector<std::u16string>& lines);
+
 }  // namespace asmb

@@ -157,11 +157,10 @@ void LexNumber() {
       Lex.ITxt.push_back(u'.');
       ++p;
       while (p <= Lex.LEnd && IsDigit(At(p))) Lex.ITxt.push_back(At(p++));
-      char buf[128];
-      const size_t len = Lex.ITxt.size() < sizeof buf ? Lex.ITxt.size() : sizeof buf - 1;
-      for (size_t i = 0; i < len; ++i) buf[i] = char(Lex.ITxt[i]);
+      // Read with "." whatever the locale; beyond the float range it is 0.
+      std::string text(Lex.ITxt.begin(), Lex.ITxt.end());
       long double f = 0;
-      std::from_chars(buf, buf + len, f);
+      std::from_chars(text.data(), text.data() + text.size(), f);
       IFloatVal = f;
       Lex.LPos = p;
       Lex.Item = I_Float;
@@ -232,6 +231,7 @@ void LexOperator() {
 // that keyword's item.
 void KeywordSubstitution() {
   const int32_t line = Lex.ILine;
+  const int32_t physicalLine = Lex.Line, source = Lex.cSourceListPos;
   ++Lex.LPos;
   bool ok = false;
   TToken tok = tNil;
@@ -251,7 +251,7 @@ void KeywordSubstitution() {
   Lex.ILine = line;
   if (!ok) {
     // The rest of the line goes; the source after it is still assembled.
-    if (Lex.Item != I_EOL && Lex.Item != I_Null) Lex.LPos = Lex.LEnd + 1;
+    if (Lex.Line == physicalLine && Lex.cSourceListPos == source) Lex.LPos = Lex.LEnd + 1;
     Lex.ITxt.clear();
     Lex.Item = I_EOL;
     return;

@@ -1,6 +1,7 @@
 #include "assembler/SymbolTable.h"
 
 #include <array>
+#include <limits>
 
 #include "assembler/AssemblerHost.h"
 #include "assembler/ExprEval.h"
@@ -18,7 +19,10 @@ namespace {
 
 TRec* Head = nullptr;
 TRec* Tail = nullptr;
-std::array<TRec*, 256> Buckets{};
+// More chains than the name hash's low byte would give: a source with
+// thousands of labels keeps its bucket walks short.
+constexpr uint32_t kBucketMask = 0x3FFF;
+std::array<TRec*, kBucketMask + 1> Buckets{};
 const uint32_t* HashTable = nullptr;
 
 TRec* NewSymbol(std::u16string_view name, uint32_t crc) {
@@ -32,15 +36,15 @@ TRec* NewSymbol(std::u16string_view name, uint32_t crc) {
   r->cItem_Defn = Lex.cItem;
   if (Tail) Tail->AllSymbolsNext = r; else Head = r;
   Tail = r;
-  r->ListNext = Buckets[crc & 255];
-  Buckets[crc & 255] = r;
+  r->ListNext = Buckets[crc & kBucketMask];
+  Buckets[crc & kBucketMask] = r;
   if (bHighlight) Host().AddHighlightIdentifier(k41::ToCodePage(name), 0x80000000u);
   return r;
 }
 
 TRec* Lookup(std::u16string_view name, uint32_t crc) {
   const int32_t len = int32_t(name.size());
-  for (TRec* r = Buckets[crc & 255]; r; r = r->ListNext)
+  for (TRec* r = Buckets[crc & kBucketMask]; r; r = r->ListNext)
     if (r->CRC == crc && r->Len == len && r->Name == name) return r;
   return nullptr;
 }
@@ -77,6 +81,14 @@ void DefineAddressLike(TRec* sym, int32_t value, VarType kind) {
   } else {
     ReportError(201);
   }
+}
+
+// A float as the table stores it; beyond the stored range it becomes an
+// infinity rather than an undefined conversion.
+double Stored(long double v) {
+  if (v > std::numeric_limits<double>::max()) return std::numeric_limits<double>::infinity();
+  if (v < -std::numeric_limits<double>::max()) return -std::numeric_limits<double>::infinity();
+  return double(v);
 }
 
 }  // namespace
@@ -161,7 +173,7 @@ void DefineFloatSymbol(TRec* sym, long double value) {
     return;
   }
   sym->Mode = T_Float;
-  sym->FltValue = double(value);
+  sym->FltValue = Stored(value);
   sym->LastPass = Pass;
 }
 
@@ -205,7 +217,7 @@ void AssignExpResult(TRec* sym, const TExpRes& result, bool readOnly) {
       else if (result.Sort == erString && sym->Mode == T_String) same = result.Str == sym->StrValue;
       // The stored float has less precision than the result: compare the
       // result as it would be stored, so the same EQU settles.
-      else if (result.Sort == erFloat && sym->Mode == T_Float) same = double(result.Float) == sym->FltValue;
+      else if (result.Sort == erFloat && sym->Mode == T_Float) same = Stored(result.Float) == sym->FltValue;
       if (!same) ReportError(201);
       return;
     }
@@ -216,7 +228,7 @@ void AssignExpResult(TRec* sym, const TExpRes& result, bool readOnly) {
   switch (result.Sort) {
     case erInteger: sym->IntValue = result.Int; sym->Mode = T_Integer; break;
     case erString: sym->StrValue = result.Str; sym->Mode = T_String; break;
-    case erFloat: sym->FltValue = double(result.Float); sym->Mode = T_Float; break;
+    case erFloat: sym->FltValue = Stored(result.Float); sym->Mode = T_Float; break;
     default: ReportError(201); break;
   }
 }

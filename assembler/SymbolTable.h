@@ -22,7 +22,7 @@ struct TRec {
   uint32_t CRC = 0;
   int32_t Line = 0;
   TRec* AllSymbolsNext = nullptr;
-  TRec* ListNext = nullptr;
+  TRec* ListNext = nullptr;  // next in the same hash chain
   int32_t LastPass = 0;
   VarType Mode = T_Undef;
   int32_t cItem_Defn = 0;

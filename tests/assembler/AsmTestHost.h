@@ -2,6 +2,7 @@
 // marks recorded, the message pump scriptable.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +26,15 @@ struct TestHost : asmb::AssemblerHost {
   int EditorClears = 0;
   std::function<void()> OnProcessMessages;
   std::vector<std::pair<std::u16string, int64_t>> ConsoleSymbols;
+  // Output: the symbols page, the link's register names, downloads sent.
+  std::vector<std::u16string> SymbolLines;
+  std::array<std::u16string, 64> RegisterNames;
+  std::vector<std::pair<int32_t, std::u16string>> DisassemblerNames;
+  bool Emulate = false;
+  std::vector<std::pair<uint32_t, std::vector<uint32_t>>> Sent;
+  std::string Folder;  // relative file names resolve here when set
+  std::function<int32_t(const std::u16string&, std::u16string&)> OnAddSource;
+  std::vector<std::string> Highlighted;
 
   TestHost() { Slots.reserve(8); }
 
@@ -44,6 +54,21 @@ struct TestHost : asmb::AssemblerHost {
     return int(Slots.size() - 1);
   }
 
+  // One assembly run of text as the main source "t.asm".
+  bool Run(const std::string& text) {
+    Slots.clear();
+    AddSlot("t.asm", text);
+    Log.clear();
+    return asmb::Assemble();
+  }
+  // The diagnostics of the log without their file names: "    2  : text".
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> out;
+    for (const auto& l : Log)
+      if (l.rfind("\"", 0) == 0 && l.size() > 26) out.push_back(l.substr(26));
+    return out;
+  }
+
   void DebugLog(const std::u16string& line) override { Log.push_back(k41::ToUtf8(line)); }
   bool DetailedReports() override { return Detailed; }
   bool UseEditorMarks() override { return EditorMode; }
@@ -61,6 +86,29 @@ struct TestHost : asmb::AssemblerHost {
   void ProcessMessages() override {
     if (OnProcessMessages) OnProcessMessages();
   }
+  void SetSymbolLines(const std::vector<std::u16string>& lines) override { SymbolLines = lines; }
+  void ClearRegisterNames() override { RegisterNames.fill({}); }
+  void SetRegisterName(int32_t index, const std::u16string& name) override {
+    if (index >= 0 && index < 64) RegisterNames[size_t(index)] = name;
+  }
+  std::u16string GetRegisterName(int32_t index) override {
+    return index >= 0 && index < 64 ? RegisterNames[size_t(index)] : std::u16string();
+  }
+  void SetDisassemblerRegisterName(int32_t index, const std::u16string& name) override {
+    DisassemblerNames.emplace_back(index, name);
+  }
+  bool EmulateSerialPort() override { return Emulate; }
+  void SendWriteMemory(uint32_t address, const std::vector<uint32_t>& words) override {
+    Sent.emplace_back(address, words);
+  }
+  std::string ResolvePath(const std::u16string& name) override {
+    const std::string p = k41::NativePath(name);
+    return Folder.empty() || (!p.empty() && p[0] == '/') ? p : Folder + "/" + p;
+  }
+  int32_t AddSource(const std::u16string& fileName, std::u16string& tabName) override {
+    return OnAddSource ? OnAddSource(fileName, tabName) : -1;
+  }
+  void AddHighlightIdentifier(const std::string& name, uint32_t) override { Highlighted.push_back(name); }
   void ClearConsoleSymbols() override { ConsoleSymbols.clear(); }
   void AddConsoleSymbol(const std::u16string& name, int64_t value) override {
     ConsoleSymbols.emplace_back(name, value);

@@ -47,12 +47,14 @@ struct Golden {
   int Status;
 };
 
+void PrintTo(const Golden& g, std::ostream* os) { *os << g.Name << ' ' << g.Switches; }
+
 class GoldenRun : public ::testing::TestWithParam<Golden> {};
 
 TEST_P(GoldenRun, LogAndDumpMatch) {
   const Golden& g = GetParam();
   const std::string dir = std::string(K41_TEST_DIR) + "/golden/";
-  const std::string dump = std::string("golden_") + g.Name + ".dump";
+  const std::string dump = ::testing::TempDir() + "golden_" + g.Name + ".dump";
   std::remove(dump.c_str());
   const DriverRun r = K41asm(std::string(g.Switches) + " --dump " + dump + " " + dir + g.Name + ".asm");
   EXPECT_EQ(r.Status, g.Status);
@@ -66,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(Sources, GoldenRun,
                          ::testing::Values(Golden{"empty", "--detailed", 0},
                                            Golden{"grammar", "", 1},
                                            Golden{"octal", "", 1},
-                                           Golden{"octal_silent", "--silent-octal", 1}),
+                                           Golden{"octal_silent", "--silent-octal", 1},
+                                           Golden{"expressions", "", 1}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(K41asm, ExitStatusForUnrunnableCalls) {

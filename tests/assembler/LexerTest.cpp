@@ -97,6 +97,9 @@ TEST_F(LexerTest, ItemsNumbersStringsAndComments) {
       {"\t x_1$ _y", "n:x_1$ n:_y $"},
   };
   for (const auto& c : cases) EXPECT_EQ(Lexed(c.Source), c.Items) << c.Source;
+  // Long fractions are read whole; beyond the float range they give 0.
+  EXPECT_EQ(Lexed("1" + std::string(200, '0') + ".5"), "f1e+200 $");
+  EXPECT_EQ(Lexed("1" + std::string(6000, '0') + ".0"), "f0 $");
 }
 
 TEST_F(LexerTest, OctalWarningTextAndSwitch) {

@@ -1,12 +1,18 @@
 #include "assembler/OptionComponents.h"
 
+#include "AsmTestHost.h"
+#include "assembler/AssemblerHost.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <deque>
+#include <optional>
 #include <stdexcept>
+#include <variant>
 
 #include "platform/CodePage.h"
 
@@ -296,4 +302,165 @@ TEST_F(OptionComponents, WorksWithoutAWindow) {
   Assemble(2, true, [&] { got = TakeOptionBool(u"B", 0, 0, u"caption", 3); });
   EXPECT_EQ(got, 1);
   EXPECT_EQ(Head<TMyOptionBool>().CheckBox.Width, 20);
+}
+
+namespace {
+
+// A statement whose operands are already items: integers, strings, floats and
+// commas, in source order.
+struct Comma {};
+using Operand = std::variant<int32_t, std::u16string, long double, Comma>;
+
+class FakeStatement : public TOptionStatement {
+ public:
+  std::optional<std::u16string> label;
+  std::deque<Operand> operands;
+  std::vector<std::string> log;
+
+  bool HasPendingLabel() override { return label.has_value(); }
+  std::u16string PendingLabelName() override { return *label; }
+  void ClearPendingLabel() override {
+    label.reset();
+    log.push_back("label cleared");
+  }
+  template <class T>
+  T Take() {
+    if (operands.empty() || !std::holds_alternative<T>(operands.front())) return T{};
+    T v = std::get<T>(operands.front());
+    operands.pop_front();
+    return v;
+  }
+  int32_t GetIntExpr() override { return Take<int32_t>(); }
+  std::u16string GetStrExpr() override { return Take<std::u16string>(); }
+  long double GetFloatExpr() override { return Take<long double>(); }
+  bool TakeComma() override {
+    if (operands.empty() || !std::holds_alternative<Comma>(operands.front())) return false;
+    operands.pop_front();
+    return true;
+  }
+  void DefineLabelAddress(int32_t value) override { log.push_back("address " + std::to_string(value)); }
+  void DefineLabelFloat(long double value) override {
+    log.push_back("float " + std::to_string(static_cast<double>(value)));
+  }
+  void SyntaxError() override { log.push_back("error 201"); }
+};
+
+}  // namespace
+
+TEST_F(OptionComponents, DirectiveStatements) {
+  const Comma c;
+  struct Case {
+    const char* what;
+    void (*handler)(TOptionStatement&);
+    bool hasLabel;
+    std::vector<Operand> operands;
+    std::vector<std::string> log;
+    int components;
+  };
+  const Case cases[] = {
+      {"bool", OptionBoolean, true, {1, c, 2, c, u"cap", c, 5}, {"address 5", "label cleared"}, 1},
+      {"int", OptionNum, true, {1, c, 2, c, u"cap", c, -3}, {"address -3", "label cleared"}, 1},
+      {"float", OptionFloat, true, {1, c, 2, c, u"cap", c, 0.5L}, {"float 0.500000", "label cleared"}, 1},
+      {"list", OptionList, true, {1, c, 2, c, u"cap", c, u"a", c, u"b"}, {"address 0", "label cleared"}, 1},
+      {"no label", OptionBoolean, false, {1, c, 2, c, u"cap", c, 5}, {"error 201"}, 0},
+      {"no comma after x", OptionNum, true, {1, 2, c, u"cap", c, 5}, {"error 201", "label cleared"}, 0},
+      {"no comma after y", OptionBoolean, true, {1, c, 2, u"cap", c, 5}, {"error 201", "label cleared"}, 0},
+      {"no comma after caption", OptionFloat, true, {1, c, 2, c, u"cap", 0.5L},
+       {"error 201", "label cleared"}, 0},
+      {"list without items", OptionList, true, {1, c, 2, c, u"cap"}, {"error 201", "label cleared"}, 0},
+  };
+  for (const Case& k : cases) {
+    FlushOptions();
+    FakeStatement st;
+    if (k.hasLabel) st.label = u"Opt";
+    st.operands.assign(k.operands.begin(), k.operands.end());
+    k.handler(st);
+    EXPECT_EQ(st.log, k.log) << k.what;
+    EXPECT_EQ(ChainLength(), k.components) << k.what;
+    if (k.components) {
+      EXPECT_TRUE(st.operands.empty()) << k.what;  // every operand read, every list item too
+    }
+  }
+
+  FakeStatement size;
+  size.operands = {40};
+  OptionsBegin(size);
+  EXPECT_EQ(OptionGroupHeight(), 91);
+  EXPECT_TRUE(OptionLiveLayout());
+}
+
+namespace {
+
+struct OptionSource : OptionComponents {
+  TestHost host;
+  void SetUp() override {
+    OptionComponents::SetUp();
+    InitOnce();
+    SetAssemblerHost(&host);
+  }
+  void TearDown() override {
+    SetAssemblerHost(nullptr);
+    OptionComponents::TearDown();
+  }
+  bool Run(const std::string& text) {
+    host.Slots.clear();
+    host.AddSlot("t.asm", text);
+    host.Log.clear();
+    return asmb::Assemble();
+  }
+  static int32_t Int(const char16_t* name) { return FindSymbol(name, false)->IntValue; }
+};
+
+}  // namespace
+
+TEST_F(OptionSource, DirectivesInASourceKeepTheUsersValues) {
+  const std::string source =
+      "  OPTIONSIZE 40\n"
+      "OptB OPTIONBOOL 0, 0, \"Verbose\", 5\n"
+      "OptN OPTIONINT 10, 20, \"Count\", 7\n"
+      "OptF OPTIONFLOAT 10, 40, \"Gain\", 1.5\n"
+      "OptL OPTIONLIST 200, 20, \"Speed\", \"slow\", \"fast\", \"faster\"\n";
+  ASSERT_TRUE(Run(source));
+  // The box was created in the first pass and found ticked in the next ones.
+  EXPECT_EQ(Int(u"OptB"), 1);
+  EXPECT_EQ(Int(u"OptN"), 7);
+  EXPECT_EQ(FindSymbol(u"OptF", false)->FltValue, 1.5);
+  EXPECT_EQ(Int(u"OptL"), 0);
+  EXPECT_EQ(ChainLength(), 4);
+  EXPECT_EQ(OptionGroupHeight(), 91);
+  EXPECT_FALSE(OptionLiveLayout());  // cleared after the successful run
+  auto& list = Head<TMyOptionList>();
+  EXPECT_EQ(list.Parent, TOptionParent::gbAssemble);
+  EXPECT_EQ(list.ListBox.Items.size(), 3u);
+
+  list.ListBox.ItemIndex = 2;
+  for (TMyOptionComp* c = OptionChain(); c; c = c->pNext) {
+    if (auto* b = dynamic_cast<TMyOptionBool*>(c)) b->CheckBox.Checked = false;
+    if (auto* n = dynamic_cast<TMyOptionNum*>(c)) n->NumBox.Value = n->NumBox.DisplayFormat == u",0" ? 2.5 : 0.25;
+  }
+  ASSERT_TRUE(Run(source));
+  EXPECT_EQ(Int(u"OptB"), 0);
+  EXPECT_EQ(Int(u"OptN"), 3);
+  EXPECT_EQ(FindSymbol(u"OptF", false)->FltValue, 0.25);
+  EXPECT_EQ(Int(u"OptL"), 2);
+  EXPECT_EQ(ChainLength(), 4);
+
+  // A source that no longer mentions them sweeps them away.
+  ASSERT_TRUE(Run("OptB OPTIONBOOL 0, 0, \"Verbose\", 5\n"));
+  EXPECT_EQ(ChainLength(), 1);
+}
+
+TEST_F(OptionSource, MalformedStatementsAreSyntaxErrors) {
+  const char* const sources[] = {
+      "  OPTIONBOOL 1, 2, \"x\", 1",  // no label
+      "B OPTIONBOOL 1, 2 \"x\", 1",
+      "L OPTIONLIST 1, 2, \"x\"",
+      "F OPTIONFLOAT 1, 2, \"x\" 1.5",
+  };
+  for (const char* s : sources) {
+    EXPECT_FALSE(Run(s)) << s;
+    ASSERT_FALSE(host.Log.empty()) << s;
+    EXPECT_NE(host.Log[0].find("Syntax Error"), std::string::npos) << s;
+    EXPECT_EQ(OptionChain(), nullptr) << s;
+  }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AsmTestHost.h"
+#include "assembler/ExprEval.h"
 #include "assembler/MemoryImage.h"
 #include "assembler/Reports.h"
 
@@ -66,10 +67,10 @@ TEST_F(PassDriverTest, StatementGrammar) {
       {"Label\n:", {"    1  : Syntax Error"}},
       {"Label", {}},  // the source ends before its line end
       {"A B", {"    1  : Syntax Error"}},
-      {"L: NOP : NOP", {"    1  : Not Yet Implemented"}},
-      {"L EQU 1\nORG 5", {"    1  : Not Yet Implemented", "    2  : Not Yet Implemented"}},
+      {"L: NOP : NOP", {}},
+      {"L EQU 1\nORG 5", {}},
       {"MUL\nR5\nLLR", {"    1  : Syntax Error", "    2  : Syntax Error", "    3  : Syntax Error"}},
-      {"mac(1)", {"    1  : Not Yet Implemented"}},
+      {"mac(1)", {"    1  : Missing Macro Definition"}},
       {":: L1:\n:: 5\nL2 :: L3", {"    2  : Syntax Error", "    3  : Syntax Error"}},
       {"{ } \n  @", {"    2  : Syntax Error"}},
       {"(* a (* nested *) still *) B:\n/* x\n  (* */ D:", {}},
@@ -141,6 +142,87 @@ TEST_F(PassDriverTest, EndOfPassReportsUnclosedLoops) {
   SetStatementHandler(tWHILE, nullptr);
   // Both are reported at the last statement's line: only the first counts.
   EXPECT_EQ(Errors(), std::vector<std::string>{"    2  : Unclosed For Loop"});
+}
+
+TEST_F(PassDriverTest, ForwardReferenceSettlesInPassTwo) {
+  host.Detailed = true;
+  EXPECT_TRUE(Run("[later + 1]\nlater:"));
+  const std::vector<std::string> expected = {"Pass = 1", "Pass = 2", "Pass = 3",
+                                             "nErrors = 0 nRedef = 0 nUndef = 0"};
+  EXPECT_EQ(host.Log, expected);
+  EXPECT_FALSE(Run("[nowhere]"));  // from pass 3 on an error
+  EXPECT_EQ(Errors(), std::vector<std::string>{"    1  : Label Not Found : \"nowhere\""});
+  EXPECT_EQ(host.Log.back(), "nErrors = 1 nRedef = 0 nUndef = 1");
+  EXPECT_FALSE(Run("[1"));
+  EXPECT_EQ(Errors(), std::vector<std::string>{"    1  : Syntax Error"});
+}
+
+TEST_F(PassDriverTest, StopsWhenOnlyTheLinkRegistersKeepGrowing) {
+  host.Detailed = true;
+  SetStatementHandler(tNOP, [] {
+    LinkNeeded = Pass;
+    LinkPool = {true, 10, 20, 2};
+    FreePool = {true, 20, 30, 21};
+  });
+  EXPECT_FALSE(Run("NOP"));
+  SetStatementHandler(tNOP, nullptr);
+  const std::vector<std::string> expected = {
+      "Pass = 1", "Pass = 2", "Pass = 3", "Pass = 4",
+      "nErrors = 0 nRedef = 0 nUndef = 0 and link registers r10 to r12 used and free register r20 used"};
+  EXPECT_EQ(host.Log, expected);
+  LinkPool = {true, 4, 8, 0};
+  FreePool = {true, 20, 30, 23};
+  nErrors = nRedef = nUndef = 0;
+  EXPECT_EQ(k41::ToUtf8(SummaryLine()),
+            "nErrors = 0 nRedef = 0 nUndef = 0 and link register r4 used and free registers r20 to r22 used");
+}
+
+TEST_F(PassDriverTest, UndefinedLabelsNameTheSourceTheyWereMetIn) {
+  host.Slots.clear();
+  host.AddSlot("main.asm", "");
+  host.AddSlot("inc.asm", "");
+  UseSlot(host, 0);
+  UseSlot(host, 1);
+  bReportPass = true;
+  ClearSymbols();
+  Lex.cSourceListPos = 1;
+  Lex.ILine = 4;
+  AddReferencedSymbol(u"first");
+  Lex.cSourceListPos = 0;
+  Lex.ILine = 9;
+  AddReferencedSymbol(u"second");
+  AddSymbol(u"unused");
+  host.Log.clear();
+  ListUndefinedLabels();
+  const std::vector<std::string> expected = {
+      "\"inc.asm\"               :     4  : Label first is undefined",
+      "\"main.asm\"              :     9  : Label second is undefined"};
+  EXPECT_EQ(host.Log, expected);
+  bReportPass = false;
+  ClearSymbols();
+}
+
+TEST_F(PassDriverTest, LaterHandlersPlugIntoTheGrammar) {
+  static std::u16string invoked;
+  MacroInvocationHandler = [](const std::u16string& name) {
+    invoked = name;
+    while (Lex.Item != I_EOL) GetItem();  // pass over the arguments
+  };
+  AssignStatementHandler = [] {
+    DefineInteger(PendingLabel, 9);
+    PendingLabel = nullptr;
+    GetIntExpr();
+  };
+  SetStatementHandler(tORG, [] { CurrentSegment().PC = GetIntExpr(); });
+  Lex.LabelPrefix.clear();
+  EXPECT_TRUE(Run("val = 3\nat: mac(1, 2)\nstart ORG 100")) << ::testing::PrintToString(host.Log);
+  EXPECT_EQ(invoked, u"mac");
+  EXPECT_EQ(FindSymbol(u"val", false)->IntValue, 9);
+  EXPECT_EQ(FindSymbol(u"at", false)->Mode, T_Addr);
+  EXPECT_EQ(FindSymbol(u"start", false)->IntValue, 100);
+  MacroInvocationHandler = nullptr;
+  AssignStatementHandler = nullptr;
+  SetStatementHandler(tORG, nullptr);
 }
 
 }  // namespace

@@ -122,3 +122,46 @@ TEST_F(StacksTest, IncludeRefusesItselfAndReturnsToTheIncluder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StacksTest, BackslashBuildsAKeywordFromAStringParameter) {
+  host.AddSlot("m.asm", "\\ X Q\nMAC(\"NOP\")");
+  const TLexPos body = StartAtBody();
+  ReadUpToParen();
+  ASSERT_TRUE(BeginMacroInvocation({u"X"}, body, 2));
+  GetItem();
+  EXPECT_EQ(Lex.Item, I_TokenN);
+  EXPECT_EQ(Lex.ITokVal, tNOP);
+  EXPECT_EQ(Lex.ITxt, u"NOP");
+  EXPECT_EQ(Take(2), "Q $");
+  EXPECT_EQ(nErrors, 0);
+}
+
+TEST_F(StacksTest, FailedBackslashEndsOnlyItsLine) {
+  host.AddSlot("m.asm", "\\ 5 Q\nZ\nMAC(1)");
+  const TLexPos body = StartAtBody();
+  ReadUpToParen();
+  ASSERT_TRUE(BeginMacroInvocation({u"X"}, body, 3));
+  EXPECT_EQ(Take(3), "$ Z $");
+  EXPECT_EQ(nErrors, 1);
+  // A chain of backslashes stops at a fixed depth.
+  host.Slots.clear();
+  ResetMacros();
+  host.AddSlot("m.asm", std::string(5000, '\\') + "\nZ\nMAC(1)");
+  const TLexPos body2 = StartAtBody();
+  ReadUpToParen();
+  ASSERT_TRUE(BeginMacroInvocation({u"X"}, body2, 3));
+  LastErrorLine = -1;
+  nErrors = 0;
+  host.Log.clear();
+  GetItem();
+  EXPECT_EQ(Lex.Item, I_EOL);
+  EXPECT_EQ(nErrors, 1);
+  // Only line ends stand between it and the next line's statement.
+  std::string rest = Take(4);
+  EXPECT_NE(rest.find("Z"), std::string::npos) << rest;
+  EXPECT_EQ(rest.substr(0, rest.find("Z")).find_first_not_of("$ "), std::string::npos) << rest;
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "assembler/MioAsm.h"
+#include "assembler/OutputFiles.h"
 #include "assembler/Reports.h"
 #include "platform/CodePage.h"
 
@@ -58,7 +59,7 @@ std::u16string HeadlessAssemblerHost::SourceShortName(int32_t slot) {
   return slot >= 0 && size_t(slot) < Slots.size() ? Slots[size_t(slot)].ShortName : std::u16string();
 }
 
-std::string HeadlessAssemblerHost::ResolvePath(const std::u16string& name) const {
+std::string HeadlessAssemblerHost::ResolvePath(const std::u16string& name) {
   std::string p = k41::ToUtf8(name);
   for (char& c : p)
     if (c == '\\') c = '/';
@@ -107,6 +108,7 @@ AssemblyOutcome AssembleFile(const std::string& mainPath, const AsmSwitches& swi
   asmb::SetAssemblerHost(&host);
   out.Success = asmb::Assemble();
   asmb::ShowOrvoCode();
+  if (out.Success) asmb::WriteOutputFiles();
   asmb::SetAssemblerHost(nullptr);
   log.flush();
   out.CodeLines = host.CodeLines;

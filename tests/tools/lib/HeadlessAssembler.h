@@ -3,6 +3,7 @@
 // The headless drivers call AssembleFile to assemble their MAIN first.
 #pragma once
 
+#include <array>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -36,16 +37,24 @@ class HeadlessAssemblerHost : public asmb::AssemblerHost {
   void SetCodeLines(const std::vector<std::u16string>& lines) override { CodeLines = lines; }
   void SetSymbolLines(const std::vector<std::u16string>& lines) override { SymbolLines = lines; }
   bool EmulateSerialPort() override { return true; }  // no board here: nothing is sent
+  void ClearRegisterNames() override { RegisterNames.fill({}); }
+  void SetRegisterName(int32_t index, const std::u16string& name) override {
+    if (index >= 0 && index < 64) RegisterNames[size_t(index)] = name;
+  }
+  std::u16string GetRegisterName(int32_t index) override {
+    return index >= 0 && index < 64 ? RegisterNames[size_t(index)] : std::u16string();
+  }
   // The symbol listing names the disassembler's registers, as in the window.
   void SetDisassemblerRegisterName(int32_t index, const std::u16string& name) override {
     emu::SetDisassemblerRegisterName(index, name);
   }
 
   // A path named in a source: "\" is a separator, relative means beside MAIN.
-  std::string ResolvePath(const std::u16string& name) const;
+  std::string ResolvePath(const std::u16string& name) override;
 
   std::vector<std::u16string> CodeLines;
   std::vector<std::u16string> SymbolLines;
+  std::array<std::u16string, 64> RegisterNames;
   std::string Error;
 
  private:

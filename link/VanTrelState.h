@@ -1,0 +1,85 @@
+// The link module's state, shared by its source files only.
+#pragma once
+
+#include "link/VanTrel.h"
+
+#include "assembler/Evaluator.h"
+
+#include <array>
+#include <memory>
+
+namespace lnk {
+
+struct TRepeatLevel {
+  int Position = 0;   // of its "[" in the command text
+  int32_t Passes = 0;
+};
+
+// One browse: the shown address or register, the last one a command gave, a
+// read outstanding, and the steps still to take when replies arrive.
+struct TBrowse {
+  uint32_t At = 0, Last = 0;
+  bool Busy = false;
+  int32_t Repeat = 0, Direction = 0;
+};
+
+constexpr int kRepeatLevels = 101;
+constexpr int kRegisterValues = 101;
+
+struct TVanTrelState {
+  // wiring
+  ConsoleWriter* Writer = nullptr;
+  LinkTransport* Transport = nullptr;
+  LinkHost* Host = nullptr;
+  std::unique_ptr<asmb::TIntEval> Eval;
+
+  // receiver
+  bool Escape = false;
+  int ByteIndex = 0;
+  uint32_t Building = 0;
+  TWordState State = TWordState::Idle;
+  uint32_t Sum = 0;
+  uint32_t Header = 0;
+  uint32_t N = 0;
+  uint32_t PayloadIndex = 0;
+  std::vector<uint32_t> Payload = std::vector<uint32_t>(kPayloadArea + 1);
+
+  // requests
+  uint8_t Cont = 0;
+  uint8_t Cont2 = 0;
+  bool Outstanding = false;
+  uint32_t ReplyAddress = 0;
+  uint32_t ReplyCount = 0;
+  std::vector<uint32_t> ReplyData = std::vector<uint32_t>(kReplyArea);
+  uint8_t ConsoleMode = 0;
+
+  TBrowse Mem, Reg;  // memory address, register number
+
+  bool BulkActive = false;
+  uint32_t BulkStart = 0, BulkCount = 0, BulkCurrent = 0, BulkAsked = 0;
+  std::u16string BulkFileName;
+  std::vector<uint32_t> BulkBuffer;
+
+  std::array<std::u16string, 64> RegisterNames;
+
+  // modify command
+  int ModifyState = 0;
+  uint32_t ModifyAddress = 0;
+  int RepeatDepth = 0;
+  std::array<TRepeatLevel, kRepeatLevels> Repeats;
+};
+
+TVanTrelState& VT();
+// Frames can go out: into the emulated UART, or through a ready transport.
+bool LinkReady();
+
+void ShowMemoryLine();
+void ShowRegisterLine();
+void BulkReply();
+void BulkFailed();
+void ModifyRun();
+void ShowModifyLine();
+
+std::u16string Hex(uint32_t v, int digits);
+
+}  // namespace lnk

@@ -1,0 +1,114 @@
+// The link over the serial port, against the simulated board on a
+// pseudo-terminal.
+#include "link/qt/VanTrelSerial.h"
+#include "lib/BoardMonitor.h"
+#include "lib/Pty.h"
+#include "lib/QtWait.h"
+#include "../link/LinkFixture.h"
+
+#include <unistd.h>
+
+namespace {
+
+using tools::TestApp;
+using tools::WaitUntil;
+
+int PortNumber(const std::string& pts) { return std::stoi(pts.substr(pts.rfind('/') + 1)); }
+
+class SerialLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApp();
+    ASSERT_TRUE(pty.Open());
+    if (PortNumber(pty.slaveName) == 0) {  // port 0 means "closed": take the next
+      spare.Open();
+      std::swap(pty.master, spare.master);
+      std::swap(pty.slave, spare.slave);
+      std::swap(pty.slaveName, spare.slaveName);
+      ASSERT_NE(PortNumber(pty.slaveName), 0);
+    }
+    comm.SetDeviceName(pty.slaveName.substr(0, pty.slaveName.rfind('/') + 1) + "%d");
+    lnk::SetConsoleWriter(&rec);
+    lnk::SetLinkHost(&rec);
+    lnk::SetLinkTransport(&serial);
+    lnk::InitVanTrel();
+  }
+  void TearDown() override {
+    board.Stop();
+    lnk::SetConsoleWriter(nullptr);
+    lnk::SetLinkHost(nullptr);
+    lnk::SetLinkTransport(nullptr);
+  }
+  tools::PtyPair pty, spare;
+  k41::TVaComm comm;
+  lnk::VanTrelSerial serial{comm};
+  LinkRecorder rec;
+  tools::BoardMonitor board;
+};
+
+}  // namespace
+
+TEST_F(SerialLinkTest, OpeningByPortNumber) {
+  const int n = PortNumber(pty.slaveName);
+  serial.TryToOpenSerialPort(n);
+  EXPECT_TRUE(serial.PortOpen());
+  EXPECT_TRUE(serial.Ready());
+
+  // The port already open stays open: what it has received is still there.
+  comm.OnRxChar = nullptr;  // keep the bytes waiting
+  ASSERT_EQ(::write(pty.master, "abc", 3), 3);
+  ASSERT_TRUE(WaitUntil([&] { return comm.InQueue() == 3; }));
+  serial.TryToOpenSerialPort(n);
+  EXPECT_TRUE(serial.PortOpen());
+  EXPECT_EQ(comm.InQueue(), 3);
+
+  // A failed open leaves the link without a port, though the old one is open.
+  serial.TryToOpenSerialPort(999999);
+  EXPECT_FALSE(serial.PortOpen());
+  EXPECT_TRUE(comm.Active());
+  EXPECT_EQ(comm.PortNum(), n);
+  EXPECT_FALSE(serial.Ready());
+
+  serial.TryToOpenSerialPort(n);
+  EXPECT_TRUE(serial.PortOpen());
+  serial.TryToOpenSerialPort(0);
+  EXPECT_FALSE(serial.PortOpen());
+  EXPECT_FALSE(comm.Active());
+}
+
+TEST_F(SerialLinkTest, FramesLargerThanTheWriteQueueGoOutWhole) {
+  board.Start(pty.master);
+  serial.TryToOpenSerialPort(PortNumber(pty.slaveName));
+  ASSERT_TRUE(serial.Ready());
+  // Every byte stuffed: about four times the write queue.
+  lnk::SendData(std::vector<uint8_t>(262136, 0xA6));
+  ASSERT_TRUE(WaitUntil([&] { return !rec.console2.empty(); }));
+  EXPECT_EQ(rec.console2, u"rx: Send Data ACK\r\n");
+  auto sends = board.DataSends();
+  ASSERT_EQ(sends.size(), 1u);
+  ASSERT_EQ(sends[0].size(), 65535u);
+  EXPECT_EQ(sends[0][0], 262136u);
+  EXPECT_EQ(sends[0][65534], 0xA6A6A6A6u);
+
+  // A mode request: the board answers with its results.
+  lnk::SendWriteRegister(1, 3, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return rec.scanResults == 1; }));
+  EXPECT_EQ(lnk::ReceivedHeader(), 0x40000004u);
+  EXPECT_EQ(lnk::PayloadArea()[1], 3u);
+}
+
+TEST_F(SerialLinkTest, EmulatingDropsWhatThePortReceives) {
+  board.Start(pty.master);
+  serial.TryToOpenSerialPort(PortNumber(pty.slaveName));
+  serial.DropReceived = true;
+  const std::u16string text = u"dropped";
+  board.PushText(text);
+  const uint64_t size =
+      tools::BoardFrame(0x0C000007, std::vector<uint32_t>(text.begin(), text.end())).size();
+  ASSERT_TRUE(WaitUntil([&] { return serial.BytesRead() == size; }));
+  EXPECT_EQ(rec.console2, u"");
+  serial.DropReceived = false;
+  board.PushText(u"shown");
+  ASSERT_TRUE(WaitUntil([&] { return !rec.console2.empty(); }));
+  EXPECT_EQ(rec.console2, u"Rx: shown\r\n");
+}
