@@ -82,7 +82,6 @@ extern uint32_t Palette[256];
 extern bool VBlankPending, VBlankEnable;
 extern uint32_t LedRegister;
 extern uint32_t Latch2004;
-extern std::u16string FlashFileName;  // set from the assembler's FLASH_FILE
 extern const uint8_t SevenSegment[16];
 extern const std::array<uint8_t, 256> BitReverse;
 
@@ -129,7 +128,8 @@ void UpdateLedDigits();
 void ResetProcessor();
 void ResetEmulator();
 // Copies the file into FLASH; false when there is no such file or it could
-// not be read (FLASH then stays erased).
+// not be read (FLASH then stays erased). The reset loads the file that the
+// assembler's FLASH_FILE named (asmb::FlashFileName).
 bool LoadFlashFile(const std::u16string& name);
 
 // ---- run loop, interrupts, display ----------------------------------------------------

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "assembler/DataDirectives.h"
 #include "assembler/MemoryImage.h"
 #include "assembler/unFileMapping.h"
 #include "platform/CodePage.h"
@@ -31,7 +32,6 @@ uint32_t Palette[256];
 bool VBlankPending, VBlankEnable;
 uint32_t LedRegister;
 uint32_t Latch2004;
-std::u16string FlashFileName;
 TUartState Uart;
 TK4180Timer EmulatorTimer;
 std::array<std::u16string, kRegisterCount> EmulatorRegisterNames;
@@ -275,7 +275,7 @@ void ResetEmulator() {
   for (uint32_t& r : Regs) r = 0;
   for (uint32_t& w : Ram) w = NextRandom();
   std::memset(Flash, 0xFF, sizeof Flash);
-  LoadFlashFile(FlashFileName);
+  LoadFlashFile(asmb::FlashFileName);
   EmulatorTimer.Reset();
 }
 

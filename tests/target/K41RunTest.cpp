@@ -12,6 +12,7 @@
 namespace {
 
 using namespace k41test;
+using namespace std::string_literals;
 
 tools::RunOptions Options(std::vector<std::string> args) {
   args.insert(args.begin(), "k41run");
@@ -120,11 +121,16 @@ TEST(K41RunDriver, GoldenRuns) {
     std::string args, golden;
   };
   const Case cases[] = {
-      {"--reg 0=7 --reg 5=00C0FFEE --reg 127=1FFE --uart-in 0a0B --steps 4", "run_steps.out"},
-      {"--budget 1001", "run_budget.out"},
+      {"--reg 0=7 --reg 5=00C0FFEE --reg 127=1FFE --uart-in 0a0B --steps 4 run_empty.asm", "run_steps.out"},
+      {"--budget 1001 run_empty.asm", "run_budget.out"},
+      // Received bytes raise the receive interrupt, the handler echoes them
+      // and counts them on the LEDs; eleven steps stop just as the second
+      // byte's interrupt is entered.
+      {"--uart-in 414243 --steps 11 run_echo.asm", "run_echo_steps.out"},
+      {"--uart-in 414243 --budget 400 run_echo.asm", "run_echo.out"},
   };
   for (const Case& c : cases) {
-    const Result r = RunDriver(c.args + " " + kGolden + "run_empty.asm");
+    const Result r = RunDriver(c.args.substr(0, c.args.rfind(' ') + 1) + kGolden + c.args.substr(c.args.rfind(' ') + 1));
     EXPECT_EQ(r.rc, 0) << r.err;
     EXPECT_EQ(r.out, k41test::TempDir::Read(kGolden + c.golden)) << c.args;
   }
@@ -148,17 +154,31 @@ TEST(K41RunDriver, UsageErrorsExitWithTwo) {
   }
 }
 
-TEST(K41RunDriver, ScreenIsABinaryPpm) {
-  const k41test::TempDir dir;
-  const Result r = RunDriver("--steps 1 --screen " + (dir / "s.ppm") + " " + kGolden + "run_empty.asm");
-  ASSERT_EQ(r.rc, 0) << r.err;
-  const std::string ppm = k41test::TempDir::Read(dir / "s.ppm");
+// The pixels of a binary PPM of the display, empty when it is not one.
+std::string PpmPixels(const std::string& path) {
+  const std::string ppm = k41test::TempDir::Read(path);
   const std::string head = "P6\n800 600\n255\n";
-  ASSERT_EQ(ppm.size(), head.size() + 800u * 600u * 3u);
-  EXPECT_EQ(ppm.substr(0, head.size()), head);
-  // Every pixel is one of the reset palette's colours (RAM holds noise).
-  for (size_t i = head.size(); i < ppm.size(); i += 3)
-    ASSERT_EQ(static_cast<uint8_t>(ppm[i]) & 3, 0) << i;
+  if (ppm.size() != head.size() + 800u * 600u * 3u || ppm.compare(0, head.size(), head) != 0) return {};
+  return ppm.substr(head.size());
+}
+
+TEST(K41RunDriver, ScreenShowsWhatTheProgramPainted) {
+  const k41test::TempDir dir;
+  const Result r = RunDriver("--budget 2000000 --screen " + (dir / "s.ppm") + " " + kGolden + "run_screen.asm");
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.out, k41test::TempDir::Read(kGolden + "run_screen.out"));
+  const std::string pixels = PpmPixels(dir / "s.ppm");
+  ASSERT_FALSE(pixels.empty());
+  for (size_t i = 0; i < pixels.size(); i += 3) ASSERT_EQ(pixels.substr(i, 3), "\xFC\x00\x00"s) << i;
+}
+
+TEST(K41RunDriver, ScreenAfterResetShowsRamInResetColours) {
+  const k41test::TempDir dir;
+  ASSERT_EQ(RunDriver("--steps 1 --screen " + (dir / "s.ppm") + " " + kGolden + "run_empty.asm").rc, 0);
+  const std::string pixels = PpmPixels(dir / "s.ppm");
+  ASSERT_FALSE(pixels.empty());
+  // RAM holds noise; every colour of the reset palette has its low two bits clear.
+  for (size_t i = 0; i < pixels.size(); ++i) ASSERT_EQ(static_cast<uint8_t>(pixels[i]) & 3, 0) << i;
   EXPECT_EQ(RunDriver("--screen /no/such/dir/s.ppm " + kGolden + "run_empty.asm").rc, 2);
 }
 
