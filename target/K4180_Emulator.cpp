@@ -533,7 +533,7 @@ void AcknowledgeInterrupt(int32_t number) {
 int32_t EmulatorBudget(double clocks) {
   if (!(clocks >= 0.5)) return 0;  // also NaN
   if (clocks >= static_cast<double>(kMaxBudget)) return kMaxBudget;
-  return static_cast<int32_t>(std::lround(clocks));
+  return static_cast<int32_t>(std::nearbyint(clocks));  // halves to even, as the field rounds
 }
 
 template <bool F>

@@ -179,7 +179,7 @@ TEST_F(EmulatorTest, BudgetFromTheClockRateField) {
     double in;
     int32_t out;
   };
-  const Case cases[] = {{2000000, 2000000}, {1.6, 2}, {0.2, 0}, {-7, 0}, {1e300, emu::kMaxBudget},
+  const Case cases[] = {{2000000, 2000000}, {1.6, 2}, {2.5, 2}, {3.5, 4}, {0.2, 0}, {-7, 0}, {1e300, emu::kMaxBudget},
                         {std::numeric_limits<double>::quiet_NaN(), 0}, {std::numeric_limits<double>::infinity(), emu::kMaxBudget}};
   for (const Case& c : cases) EXPECT_EQ(emu::EmulatorBudget(c.in), c.out) << c.in;
 }
