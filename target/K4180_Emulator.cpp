@@ -157,9 +157,15 @@ K41_INLINE uint32_t ZN(uint32_t f, uint32_t r) {
 }
 
 // C, Z, N, V and S of an add or subtract.
+// C, Z, N and V in bits 0-3 -> the five flags, S = N xor V added.
+constexpr std::array<uint8_t, 16> kArithFlags = [] {
+  std::array<uint8_t, 16> t{};
+  for (uint32_t i = 0; i < 16; ++i) t[i] = static_cast<uint8_t>(i | (((i >> 2) ^ (i >> 3)) & 1u) << 4);
+  return t;
+}();
+
 K41_INLINE uint32_t ArithFlags(uint32_t f, uint32_t r, uint32_t c, uint32_t z, uint32_t v) {
-  const uint32_t n = r >> 31;
-  return (f & ~31u) | c | z << 1 | n << 2 | v << 3 | (n ^ v) << 4;
+  return (f & ~31u) | kArithFlags[c | z << 1 | (r >> 31) << 2 | v << 3];
 }
 
 K41_INLINE uint32_t Slam(uint32_t a, uint32_t b) {
@@ -204,11 +210,19 @@ K41_INLINE uint32_t ShiftFlags(uint32_t f, uint32_t b, uint32_t r, uint32_t carr
 // The working flags word after an ALU operation with result r.
 K41_INLINE uint32_t AluFlags(uint32_t op, uint32_t a, uint32_t b, uint32_t r, uint32_t f) {
   switch (op) {
-    case aluADD: return ArithFlags(f, r, r < a, r == 0, (~(a ^ b) & (a ^ r)) >> 31);
+    case aluADD: {
+      int32_t sum;
+      const bool v = __builtin_add_overflow(static_cast<int32_t>(a), static_cast<int32_t>(b), &sum);
+      return ArithFlags(f, r, r < a, r == 0, v);
+    }
     case aluADC:
       return ArithFlags(f, r, static_cast<uint32_t>((uint64_t{a} + b + (f & flagC)) >> 32),
                         r == 0 ? (f >> 1) & 1u : 0u, (~(a ^ b) & (a ^ r)) >> 31);
-    case aluSUB: return ArithFlags(f, r, a < b, r == 0, ((a ^ b) & (a ^ r)) >> 31);
+    case aluSUB: {
+      int32_t diff;
+      const bool v = __builtin_sub_overflow(static_cast<int32_t>(a), static_cast<int32_t>(b), &diff);
+      return ArithFlags(f, r, a < b, r == 0, v);
+    }
     case aluSBC:
       return ArithFlags(f, r, uint64_t{a} < uint64_t{b} + (f & flagC), r == 0 ? (f >> 1) & 1u : 0u,
                         ((a ^ b) & (a ^ r)) >> 31);
