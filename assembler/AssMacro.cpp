@@ -260,6 +260,7 @@ void DoMend() {
 void InstallMacroHandlers() {
   SetStatementHandler(tMACRO, DoMacro);
   SetStatementHandler(tMEND, DoMend);
+  MacroInvocationHandler = InvokeMacro;
 }
 
 }  // namespace asmb

@@ -38,6 +38,15 @@ inline bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 inline bool IsHexDigit(char16_t c) {
   return IsDigit(c) || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
 }
+// Letters, digits and "_", "$", "%": what continues an identifier.
+constexpr std::array<bool, 128> kIdentChar = [] {
+  std::array<bool, 128> a{};
+  for (int c = 0; c < 128; ++c)
+    a[size_t(c)] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                   c == '$' || c == '%';
+  return a;
+}();
+inline bool IsIdentChar(char16_t c) { return c < 128 && kIdentChar[c]; }
 inline char16_t Upper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
 inline uint32_t DigitValue(char16_t c) {  // c upper-cased; 99 for no digit
   if (IsDigit(c)) return c - u'0';
@@ -52,7 +61,7 @@ inline bool IsRomanLetter(char16_t c) {
 }
 inline char16_t At(int32_t pos) { return Lex.lTxt[size_t(pos - 1)]; }
 
-bool ReadNextLine() {
+[[gnu::noinline]] bool ReadNextLine() {
   Lex.lTxt = {};
   Lex.LPos = 1;
   Lex.LEnd = 0;
@@ -108,7 +117,7 @@ void OctalWarning() {
                        Lex.ITxt.substr(1) + u"Q for example");
 }
 
-void LexNumber() {
+[[gnu::noinline]] void LexNumber() {
   const char16_t c = At(Lex.LPos);
   const char16_t n1 = Lex.LPos < Lex.LEnd ? At(Lex.LPos + 1) : 0;
   if (c == u'0' && (n1 == u'x' || n1 == u'X')) {
@@ -229,7 +238,7 @@ void LexOperator() {
 
 // Inside a macro body, "\" expression: a string that names a keyword becomes
 // that keyword's item.
-void KeywordSubstitution() {
+[[gnu::noinline]] void KeywordSubstitution() {
   const int32_t line = Lex.ILine;
   const int32_t physicalLine = Lex.Line, source = Lex.cSourceListPos;
   ++Lex.LPos;
@@ -288,12 +297,10 @@ LexNext LexOne() {
     }
     if (IsLetter(c) || c == u'_') {
       int32_t p = Lex.LPos + 1;
-      while (p <= Lex.LEnd) {
-        const char16_t d = At(p);
-        if (!(IsLetter(d) || IsDigit(d) || d == u'_' || d == u'$' || d == u'%')) break;
-        ++p;
-      }
-      Lex.ITxt.assign(Lex.lTxt.substr(size_t(Lex.LPos - 1), size_t(p - Lex.LPos)));
+      while (p <= Lex.LEnd && IsIdentChar(At(p))) ++p;
+      // clear and append: the text reuses the buffer without assign's general path
+      Lex.ITxt.clear();
+      Lex.ITxt.append(Lex.lTxt.data() + (Lex.LPos - 1), size_t(p - Lex.LPos));
       Lex.LPos = p;
       const TToken tok = LookupToken(Lex.ITxt);
       if (tok != tNil) {
@@ -489,7 +496,6 @@ void ClearLexPos(TLexPos& p) {
   p.cProcLabel = nullptr;
 }
 
-bool ItemIsChar(std::u16string_view c) { return Lex.Item == I_Char && Lex.ITxt == c; }
 
 // ---- stacks ----
 

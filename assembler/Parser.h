@@ -67,7 +67,7 @@ void ClearLexPos(TLexPos& p);
 
 // True when the looked-at item is the one-character (or two-character)
 // operator text c.
-bool ItemIsChar(std::u16string_view c);
+inline bool ItemIsChar(std::u16string_view c) { return Lex.Item == I_Char && Lex.ITxt == c; }
 
 // ---- the three stacks ----
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <type_traits>
 
 #include "platform/CodePage.h"
 #include "platform/NameHash.h"
@@ -14,6 +15,52 @@ TTokenEntry* AllTokens = nullptr;
 std::array<TTokenEntry*, 256> Buckets{};
 std::array<std::string_view, tTokenCount> TokenTexts{};
 size_t LongestKeyword = 0;
+
+// The lexer looks up every identifier it reads. Keywords of up to 16 ASCII
+// characters are also kept under their packed text in an open-addressed
+// table, so a look-up costs one multiply and a probe or two; other names take
+// the hashed buckets.
+struct TFastKey {
+  uint64_t K0 = 0, K1 = 0;
+  uint32_t Len = 0;  // 0: empty slot
+  TToken Token = tNil;
+};
+constexpr size_t kFastSlots = 2048;
+constexpr size_t kFastMaxLen = 16;
+std::array<TFastKey, kFastSlots> FastKeys{};
+
+// A NUL inside a name needs no check: the length is part of the key.
+template <typename CharT>
+bool PackKey(const CharT* text, size_t len, uint64_t& k0, uint64_t& k1) {
+  if (len == 0 || len > kFastMaxLen) return false;
+  uint32_t all = 0;
+  k0 = k1 = 0;
+  const size_t n0 = len < 8 ? len : 8;
+  for (size_t i = 0; i < n0; ++i) {
+    const auto c = static_cast<uint32_t>(static_cast<std::make_unsigned_t<CharT>>(text[i]));
+    all |= c;
+    k0 |= uint64_t(c) << (8 * i);
+  }
+  for (size_t i = 8; i < len; ++i) {
+    const auto c = static_cast<uint32_t>(static_cast<std::make_unsigned_t<CharT>>(text[i]));
+    all |= c;
+    k1 |= uint64_t(c) << (8 * (i - 8));
+  }
+  return all < 0x80;
+}
+
+size_t FastSlot(uint64_t k0, uint64_t k1, size_t len) {
+  const uint64_t h = k0 * 0x9E3779B97F4A7C15ull ^ (k1 + len) * 0xC2B2AE3D27D4EB4Full;
+  return size_t(h >> 53) & (kFastSlots - 1);
+}
+
+void EnterFastKey(std::string_view text, TToken token) {
+  uint64_t k0, k1;
+  if (!PackKey(text.data(), text.size(), k0, k1)) return;
+  size_t i = FastSlot(k0, k1, text.size());
+  while (FastKeys[i].Len != 0) i = (i + 1) & (kFastSlots - 1);
+  FastKeys[i] = TFastKey{k0, k1, uint32_t(text.size()), token};
+}
 
 struct KeywordDef {
   const char* Text;
@@ -102,6 +149,7 @@ void EnterTokenEntry(std::string_view text, TToken token) {
   e->ListNext = Buckets[e->CRC & 255];
   Buckets[e->CRC & 255] = e;
   if (text.size() > LongestKeyword) LongestKeyword = text.size();
+  EnterFastKey(text, token);
 }
 
 void EnterToken(std::string_view keyword, TToken token) {
@@ -119,6 +167,7 @@ void InitTokens() {
   // The entries of an earlier table are not freed here; ClearTokens does that.
   AllTokens = nullptr;
   Buckets.fill(nullptr);
+  FastKeys.fill({});
   TokenTexts.fill({});
   LongestKeyword = 0;
   for (const KeywordDef& k : kKeywords) EnterToken(k.Text, k.Token);
@@ -137,17 +186,28 @@ void ClearTokens() {
   }
   AllTokens = nullptr;
   Buckets.fill(nullptr);
+  FastKeys.fill({});
   TokenTexts.fill({});
   LongestKeyword = 0;
 }
 
 TToken LookupToken(std::u16string_view identifier) {
-  // Keywords are short: a longer name cannot be one, and a short one is
-  // converted on the stack (the lexer asks for every identifier it reads).
-  if (identifier.empty() || identifier.size() > LongestKeyword || identifier.size() > 64) return tNil;
+  // Keywords are short: a longer name cannot be one.
+  const size_t len = identifier.size();
+  if (len == 0 || len > LongestKeyword) return tNil;
+  uint64_t k0, k1;
+  if (PackKey(identifier.data(), len, k0, k1)) {
+    for (size_t i = FastSlot(k0, k1, len);; i = (i + 1) & (kFastSlots - 1)) {
+      const TFastKey& f = FastKeys[i];
+      if (f.Len == 0) return tNil;
+      if (f.K0 == k0 && f.K1 == k1 && f.Len == len) return f.Token;
+    }
+  }
+  // Beyond the packed keys: converted on the stack and hashed.
+  if (len > 64) return tNil;
   char buf[64];
-  for (size_t i = 0; i < identifier.size(); ++i) buf[i] = k41::WideToCodePage(identifier[i]);
-  const TTokenEntry* e = FindToken(std::string_view(buf, identifier.size()));
+  for (size_t i = 0; i < len; ++i) buf[i] = k41::WideToCodePage(identifier[i]);
+  const TTokenEntry* e = FindToken(std::string_view(buf, len));
   return e ? static_cast<TToken>(e->Value) : tNil;
 }
 

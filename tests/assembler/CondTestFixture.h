@@ -10,13 +10,16 @@
 #include "AsmTestHost.h"
 #include "assembler/AssConditional.h"
 #include "assembler/Reports.h"
+#include "assembler/Statements.h"
 #include "assembler/SymbolTable.h"
 
 struct CondTest : ::testing::Test {
   TestHost host;
   void SetUp() override {
     InitOnce();
-    asmb::InstallConditionalHandlers();  // other tests may have replaced some
+    // Other tests may have replaced some handlers.
+    asmb::InstallStatementHandlers();
+    asmb::InstallConditionalHandlers();
     asmb::SetAssemblerHost(&host);
   }
   void TearDown() override { asmb::SetAssemblerHost(nullptr); }

@@ -107,6 +107,9 @@ TEST_F(Conditional, ForVariables) {
       // An assigned integer keeps its kind and takes the loop's values.
       {"k = 7\nFOR k = 1 TO 2\nr = r + k\nNEXT", 3, {}},
       {"L:\nFOR L = 1 TO 2\nNEXT", 0, {At(2, "Syntax Error"), At(3, "Missing For")}},
+      // A member of a procedure or structure, written with its dot.
+      {"PR PROC\ncnt = 0\nNOFLOW\nPEND\nFOR PR.cnt = 1 TO 3\nr = r + PR.cnt\nNEXT", 6, {}},
+      {"FOR PR.nothing = 1 TO 3\nNEXT", 0, {At(1, "Syntax Error"), At(2, "Missing For")}},
       {"FOR = 1 TO 2", 0, {At(1, "Syntax Error")}},
       {"FOR i 1 TO 2", 0, {At(1, "Syntax Error")}},
       {"FOR i = 1 2", 0, {At(1, "Syntax Error")}},

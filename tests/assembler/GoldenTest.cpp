@@ -69,7 +69,11 @@ INSTANTIATE_TEST_SUITE_P(Sources, GoldenRun,
                                            Golden{"grammar", "", 1},
                                            Golden{"octal", "", 1},
                                            Golden{"octal_silent", "--silent-octal", 1},
-                                           Golden{"expressions", "", 1}),
+                                           Golden{"expressions", "", 1},
+                                           Golden{"conditional", "", 0},
+                                           Golden{"macros", "--detailed", 0},
+                                           Golden{"cond_errors", "", 1},
+                                           Golden{"recursion", "", 1}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(K41asm, ExitStatusForUnrunnableCalls) {

@@ -15,6 +15,10 @@ struct FuzzHost : asmb::AssemblerHost {
   bool DetailedReports() override { return true; }
   const std::vector<std::u16string>* SourceLines(int32_t slot) override { return slot == 0 ? &Lines : nullptr; }
   std::u16string SourceShortName(int32_t) override { return u"fuzz.asm"; }
+  // Assembly-time loops may never end; the user would click ABORT!.
+  void ProcessMessages() override {
+    if (asmb::StatementCount >= 100000) asmb::RequestAbort();
+  }
 };
 }  // namespace
 
