@@ -197,15 +197,21 @@ bool TCustomControl::EraseBackground(TCanvas& canvas) {
 }
 
 void TCustomControl::HostMouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (!FEnabled) return;  // a disabled window gets no input
   if (button == TMouseButton::mbLeft && !(shift & ssDouble)) FClickPending = true;
   MouseDown(button, shift, x, y);
 }
 
-void TCustomControl::HostDblClick() { DblClick(); }
+void TCustomControl::HostDblClick() {
+  if (FEnabled) DblClick();
+}
 
-void TCustomControl::HostMouseMove(TShiftState shift, int x, int y) { MouseMove(shift, x, y); }
+void TCustomControl::HostMouseMove(TShiftState shift, int x, int y) {
+  if (FEnabled) MouseMove(shift, x, y);
+}
 
 void TCustomControl::HostMouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (!FEnabled) return;
   if (button == TMouseButton::mbLeft && FClickPending) {
     FClickPending = false;
     if (ClientRect().Contains({x, y})) Click();
@@ -214,12 +220,18 @@ void TCustomControl::HostMouseUp(TMouseButton button, TShiftState shift, int x, 
 }
 
 bool TCustomControl::HostMouseWheel(TShiftState shift, int delta, TPoint pos) {
-  return DoMouseWheel(shift, delta, pos);
+  return FEnabled && DoMouseWheel(shift, delta, pos);
 }
 
-void TCustomControl::HostKeyDown(uint16_t key, TShiftState shift) { KeyDown(key, shift); }
-void TCustomControl::HostKeyPress(char16_t key) { KeyPress(key); }
-void TCustomControl::HostKeyUp(uint16_t key, TShiftState shift) { KeyUp(key, shift); }
+void TCustomControl::HostKeyDown(uint16_t key, TShiftState shift) {
+  if (FEnabled) KeyDown(key, shift);
+}
+void TCustomControl::HostKeyPress(char16_t key) {
+  if (FEnabled) KeyPress(key);
+}
+void TCustomControl::HostKeyUp(uint16_t key, TShiftState shift) {
+  if (FEnabled) KeyUp(key, shift);
+}
 
 void TCustomControl::HostFocusIn() {
   if (FFocused) return;

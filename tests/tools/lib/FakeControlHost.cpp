@@ -69,12 +69,14 @@ TSize TRecordingSurface::TextExtent(const TFont& font, std::u16string_view text)
   return FMetrics.Extent(font, text);
 }
 
-std::vector<TDrawCall> TRecordingSurface::Of(TDrawCall::TOp op) const {
+std::vector<TDrawCall> Only(const std::vector<TDrawCall>& calls, TDrawCall::TOp op) {
   std::vector<TDrawCall> out;
-  for (const TDrawCall& d : Calls)
+  for (const TDrawCall& d : calls)
     if (d.Op == op) out.push_back(d);
   return out;
 }
+
+std::vector<TDrawCall> TRecordingSurface::Of(TDrawCall::TOp op) const { return Only(Calls, op); }
 
 TFakePlatform::TFakePlatform() : FPrevious(SetPlatform(this)) {}
 

@@ -27,6 +27,9 @@ struct TDrawCall {
   const k41::TBitmap* Bitmap = nullptr;
 };
 
+// The calls of one kind, in order.
+std::vector<TDrawCall> Only(const std::vector<TDrawCall>& calls, TDrawCall::TOp op);
+
 // Every character is as wide as half the font's pixel height (rounded up) and
 // as high as that height and a quarter; SetCell fixes both instead.
 class TFakeMetrics {
