@@ -16,6 +16,7 @@
 
 #include "assembler/Evaluator.h"
 #include "assembler/MemoryImage.h"
+#include "platform/qt/SlotGuard.h"
 #include "platform/VirtualKeys.h"
 
 namespace emu {
@@ -115,13 +116,7 @@ TEmulatorPage::TEmulatorPage(EmulatorPageHost& host, QWidget* parent)
 TEmulatorPage::~TEmulatorPage() { SetEmulatorHost(nullptr); }
 
 void TEmulatorPage::Guard(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    FHost.HandleException(e);
-  } catch (...) {
-    FHost.HandleException(std::runtime_error("unknown exception"));
-  }
+  k41::GuardSlot([this](const std::exception& e) { FHost.HandleException(e); }, f);
 }
 
 void TEmulatorPage::btnRestartClick() {
