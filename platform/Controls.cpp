@@ -97,7 +97,30 @@ void TTimer::Tick() {
 
 TCustomControl::TCustomControl() = default;
 
-TCustomControl::~TCustomControl() = default;
+TCustomControl::~TCustomControl() {
+  SetParent(nullptr);
+  for (TCustomControl* c : FChildren) c->FParent = nullptr;
+  if (FHost) FHost->ControlDestroyed();
+}
+
+void TCustomControl::SetHost(TControlHost* host) {
+  FHost = host;
+  if (!host) return;
+  for (TCustomControl* c : FChildren)
+    if (!c->FHost) host->AdoptChild(*c);
+}
+
+void TCustomControl::SetParent(TCustomControl* parent) {
+  if (parent == FParent || parent == this) return;
+  if (FParent) {
+    std::erase(FParent->FChildren, this);
+    if (FParent->FHost && FHost) FParent->FHost->ReleaseChild(*this);
+  }
+  FParent = parent;
+  if (!parent) return;
+  parent->FChildren.push_back(this);
+  if (parent->FHost && !FHost) parent->FHost->AdoptChild(*this);
+}
 
 void TCustomControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   if (AWidth < 0) AWidth = 0;
@@ -314,19 +337,16 @@ void TCustomPanel::SetCaption(std::u16string_view s) {
   Invalidate();
 }
 
-namespace {
-void Bevel(TCanvas& c, TRect& r, TPanelBevel b, int width) {
+void TCustomPanel::PaintBevel(TRect& r, TPanelBevel b) {
   if (b == TPanelBevel::bvNone) return;
   bool raised = b == TPanelBevel::bvRaised;
-  Frame3D(c, r, raised ? clBtnHighlight : clBtnShadow, raised ? clBtnShadow : clBtnHighlight, width);
+  Frame3D(Canvas(), r, raised ? clBtnHighlight : clBtnShadow, raised ? clBtnShadow : clBtnHighlight, FBevelWidth);
 }
-}  // namespace
 
 void TCustomPanel::PaintFrame(TRect& r) {
-  TCanvas& c = Canvas();
-  Bevel(c, r, FBevelOuter, FBevelWidth);
-  if (FBorderWidth > 0) Frame3D(c, r, Color(), Color(), FBorderWidth);
-  Bevel(c, r, FBevelInner, FBevelWidth);
+  PaintBevel(r, FBevelOuter);
+  if (FBorderWidth > 0) Frame3D(Canvas(), r, Color(), Color(), FBorderWidth);
+  PaintBevel(r, FBevelInner);
 }
 
 void TCustomPanel::Paint() {
