@@ -16,6 +16,7 @@
 
 #include "assembler/Evaluator.h"
 #include "assembler/MemoryImage.h"
+#include "platform/qt/QtControlHost.h"
 #include "platform/qt/SlotGuard.h"
 #include "platform/VirtualKeys.h"
 
@@ -86,15 +87,26 @@ TEmulatorPage::TEmulatorPage(EmulatorPageHost& host, QWidget* parent)
 
   Image1 = new QLabel(this);
   Image1->setFixedSize(kScreenWidth, kScreenHeight);
-  FLedArea = new QWidget(this);
-  FLedArea->setFixedSize(4 * 49 + 3 * 4, 73);
+  auto* leds = new QHBoxLayout;
+  for (ctl::TKyvDigit& d : KyvDigit) {
+    d.SetColor(k41::clBlack);
+    d.SetOffColor(48);
+    d.SetOnColor(k41::clRed);
+    d.SetSegmentSize(6);
+    d.SetValue(0);
+    d.SetBounds(0, 0, 49, 73);
+    auto* w = new k41::TQtControlHost(d, this);
+    w->setFixedSize(49, 73);
+    leds->addWidget(w);
+  }
+  leds->addStretch(1);
   mExecutionHistory = new QPlainTextEdit(this);
   mExecutionHistory->setFont(CourierNew());
   mExecutionHistory->setLineWrapMode(QPlainTextEdit::NoWrap);
 
   auto* right = new QVBoxLayout;
   right->addWidget(Image1);
-  right->addWidget(FLedArea);
+  right->addLayout(leds);
   right->addWidget(mExecutionHistory);
   auto* top = new QHBoxLayout(this);
   top->addWidget(group);
@@ -287,7 +299,7 @@ void TEmulatorPage::ShowScreen() {
 }
 
 void TEmulatorPage::SetLedDigit(int digit, uint8_t segments) {
-  if (digit >= 1 && digit <= 4) FLeds[static_cast<size_t>(digit - 1)] = segments;
+  if (digit >= 1 && digit <= 4) KyvDigit[static_cast<size_t>(digit - 1)].SetValue(segments);
 }
 
 double TEmulatorPage::CpuSpeed() const {

@@ -2,7 +2,8 @@
 // system, shows and edits 16 chosen registers, the pc, status and its flags,
 // the last eight executed source lines, the display and the LED digits, and
 // sets the clock rate. The main window embeds it as a tab and serves it
-// through EmulatorPageHost.
+// through EmulatorPageHost. The digits need the Qt platform of the control
+// layer (k41::TQtPlatform) installed first.
 #pragma once
 
 #include <QWidget>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/KyvDigit.h"
 #include "target/K4180_Emulator.h"
 
 class QCheckBox;
@@ -86,10 +88,6 @@ class TEmulatorPage : public QWidget, public EmulatorHost {
   void UpdateExecutionHistory();
   void RedrawDisplay();
 
-  // What the LED digits show (1 leftmost .. 4).
-  uint8_t LedDigit(int digit) const { return FLeds[static_cast<size_t>(digit - 1)]; }
-  // Where the four seven-segment digits are placed.
-  QWidget* LedArea() const { return FLedArea; }
   const std::vector<uint32_t>& Screen() const { return FScreen; }
 
   // Controls, by the program's names.
@@ -102,6 +100,7 @@ class TEmulatorPage : public QWidget, public EmulatorHost {
   QPlainTextEdit* mExecutionHistory;
   QLineEdit* jceCPU_Speed;
   QTimer *EmulationTimer, *EmulateStartTimer;
+  std::array<ctl::TKyvDigit, 4> KyvDigit;  // KyvDigit1 .. KyvDigit4, left to right
 
  private:
   // EmulatorHost
@@ -120,9 +119,7 @@ class TEmulatorPage : public QWidget, public EmulatorHost {
   EmulatorPageHost& FHost;
   bool FRunning = false;
   bool FStartedAway = false;
-  std::array<uint8_t, 4> FLeds{};
   std::vector<uint32_t> FScreen;
-  QWidget* FLedArea;
 };
 
 }  // namespace emu

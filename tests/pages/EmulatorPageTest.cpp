@@ -170,3 +170,19 @@ TEST_F(EmulatorPageTest, AssembleThenEmulateStartsARunAfterItsTimer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EmulatorPageTest, TheLedRegisterShowsOnTheFourDigits) {
+  for (const ctl::TKyvDigit& d : page->KyvDigit) {
+    EXPECT_EQ(d.Width(), 49);
+    EXPECT_EQ(d.Height(), 73);
+    EXPECT_NE(d.Host(), nullptr);
+  }
+  emu::WriteEmulatedMemory(0x2030, 0x1239);
+  EXPECT_EQ(page->KyvDigit[0].Value(), emu::SevenSegment[1]);
+  EXPECT_EQ(page->KyvDigit[1].Value(), emu::SevenSegment[2]);
+  EXPECT_EQ(page->KyvDigit[3].Value(), 0x67);  // 9 without its bottom segment
+}
+
+}  // namespace

@@ -1,9 +1,12 @@
-// The one widget application of the page tests, on the offscreen platform.
+// The one widget application of the page tests, on the offscreen platform,
+// with the control layer's Qt platform installed.
 #pragma once
 
 #include <QApplication>
 
 #include <cstdlib>
+
+#include "platform/qt/QtControlHost.h"
 
 namespace pagestest {
 
@@ -13,7 +16,10 @@ inline QApplication& App() {
   static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return new QApplication(argc, argv);
+    auto* a = new QApplication(argc, argv);
+    // The self-drawn controls' services, as the main window installs them.
+    static k41::TQtPlatform platform;
+    return a;
   }();
   return *app;
 }
