@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "link/VanTrelInstrument.h"
+#include "platform/qt/QtControlHost.h"
 #include "platform/qt/SlotGuard.h"
 
 namespace lnk {
@@ -65,8 +66,8 @@ TVanTrelPage::TVanTrelPage(VanTrelPageHost& host, QWidget* parent)
   kyvVanTrel.OnCommand = [this](const std::u16string& cmd) { Guard([&] { VanTrelCommand(cmd); }); };
 
   auto* consoles = new QVBoxLayout;
-  consoles->addWidget(FHost.EmbedControl(kyvVanTrel, this));
-  consoles->addWidget(FHost.EmbedControl(kyvConsole2, this));
+  consoles->addWidget(new k41::TQtControlHost(kyvVanTrel, this));
+  consoles->addWidget(new k41::TQtControlHost(kyvConsole2, this));
   consoles->addStretch(1);
 
   auto* modes = new QGroupBox(QStringLiteral("Mode  change requests"), this);

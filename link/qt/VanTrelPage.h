@@ -2,7 +2,8 @@
 // port with its baud rates, the instrument's mode buttons, the two scan-data
 // sends and the logging switches. The page is the link's console writer and
 // host; the main window embeds it as a tab and serves it through
-// VanTrelPageHost.
+// VanTrelPageHost. The consoles need the Qt platform of the control layer
+// (k41::TQtPlatform) installed first.
 #pragma once
 
 #include <QWidget>
@@ -28,8 +29,6 @@ namespace lnk {
 class VanTrelPageHost {
  public:
   virtual ~VanTrelPageHost() = default;
-  // A Qt widget that shows and drives a self-drawn control, inside parent.
-  virtual QWidget* EmbedControl(k41::TCustomControl& control, QWidget* parent) = 0;
   // The console's "e" command.
   virtual void ShowSourcePage() = 0;
   // A scan-results frame has arrived (the receiver holds its payload).

@@ -15,14 +15,8 @@
 namespace {
 
 struct LinkPageHost : lnk::VanTrelPageHost {
-  int embedded = 0, sourcePage = 0, scans = 0;
+  int sourcePage = 0, scans = 0;
   std::vector<std::string> errors;
-  QWidget* EmbedControl(k41::TCustomControl& control, QWidget* parent) override {
-    ++embedded;
-    auto* w = new QWidget(parent);
-    w->setFixedSize(control.Width(), control.Height());
-    return w;
-  }
   void ShowSourcePage() override { ++sourcePage; }
   void ParseScanResults() override { ++scans; }
   void HandleException(const std::exception& e) override { errors.push_back(e.what()); }
@@ -60,7 +54,8 @@ class VanTrelPageTest : public ::testing::Test {
 };
 
 TEST_F(VanTrelPageTest, ConsolesAreEmbeddedAndTheLinkWritesThem) {
-  EXPECT_EQ(host.embedded, 2);
+  EXPECT_NE(page->kyvVanTrel.Host(), nullptr);
+  EXPECT_NE(page->kyvConsole2.Host(), nullptr);
   EXPECT_EQ(page->kyvVanTrel.cWidth(), 90);
   EXPECT_EQ(page->kyvVanTrel.cHeight(), 40);
   EXPECT_EQ(page->kyvConsole2.cHeight(), 5);
