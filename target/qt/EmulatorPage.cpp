@@ -262,7 +262,13 @@ bool TEmulatorPage::ReadField(QLineEdit* field, uint32_t& value) {
   const int32_t radix = eval->DefRadix();
   eval->SetDefRadix(16);
   eval->SetExpr(field->text().toStdU16String());
-  const bool ok = eval->Evaluate();
+  bool ok = false;
+  try {
+    ok = eval->Evaluate();
+  } catch (const asmb::EIntEvalDivByZero&) {
+    // Does not evaluate: the register keeps its value, and the other fields
+    // are still read.
+  }
   eval->SetDefRadix(radix);
   if (ok) value = static_cast<uint32_t>(eval->Val64);
   return ok;

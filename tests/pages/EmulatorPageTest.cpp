@@ -63,7 +63,7 @@ TEST_F(EmulatorPageTest, RegisterFieldsAreHexExpressionsOverTheSymbols) {
   struct Case {
     const char16_t* pc;
     uint32_t startsAt;
-  } cases[] = {{u"100+4", 0x104}, {u"there", 0x104}, {u"(+", 0x104}};
+  } cases[] = {{u"100+4", 0x104}, {u"there", 0x104}, {u"(+", 0x104}, {u"1/0", 0x104}};
   for (const Case& c : cases) {
     page->eRegPC->setText(QString::fromStdU16String(c.pc));
     page->btnStepClick();
@@ -72,6 +72,11 @@ TEST_F(EmulatorPageTest, RegisterFieldsAreHexExpressionsOverTheSymbols) {
     page->UpdateRegisterDisplay();
   }
   EXPECT_EQ(page->eRegPC->text(), "00000104");
+  // A field that does not evaluate leaves the others to be read.
+  page->eRegPC->setText("1/0");
+  page->eReg[0]->setText("41");
+  page->btnStepClick();
+  EXPECT_EQ(emu::Regs[1], 0x42u);
 }
 
 TEST_F(EmulatorPageTest, RowsWriteTheirSelectedRegistersAndShowThem) {
