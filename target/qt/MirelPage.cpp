@@ -115,7 +115,12 @@ std::optional<std::string> TMirelPage::ReadBinaryFile(const std::u16string& name
   if (name.empty()) return std::nullopt;
   std::string path = k41::NativePath(name);
   const std::string folder = FHost.DefinitionFolder();
-  if (path[0] != '/' && !folder.empty()) path = folder + (folder.back() == '/' ? "" : "/") + path;
+  // A relative name always gets a folder, so even a one-letter name is a path
+  // the file reader takes.
+  if (path[0] != '/') {
+    const std::string base = folder.empty() ? std::string(".") : folder;
+    path = base + (base.ends_with('/') ? "" : "/") + path;
+  }
   if (!k41::FileExists(path) || ::access(path.c_str(), R_OK) != 0) return std::nullopt;
   asmb::TMappedFile file(k41::FromUtf8(path), maxBytes);
   return std::string(reinterpret_cast<const char*>(file.Content()), static_cast<size_t>(file.Size()));

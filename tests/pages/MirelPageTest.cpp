@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -69,6 +71,15 @@ TEST_F(MirelPageTest, FilesAreReadFromTheDefinitionsFolder) {
   Run("fsub\\data.bin\nb3");
   EXPECT_TRUE(Output().contains(QRegularExpression("^\\s+DEFB \\$41,\\$42,\\$01\\s+; 0000 AB\\.$")))
       << Output().join('|').toStdString();
+  // Without a definition folder a name is read from the working folder, a
+  // one-letter name too.
+  dir.Write("a", "Z");
+  host.folder.clear();
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path());
+  Run("fa\nb1");
+  std::filesystem::current_path(cwd);
+  EXPECT_TRUE(Output().contains(QRegularExpression("^\\s+DEFB \\$5A\\s+; 0000 Z$"))) << Output().join('|').toStdString();
   Run("fmissing.bin");
   EXPECT_EQ(Output().first(), "File not found \"missing.bin\"");
   EXPECT_TRUE(page->MirelHexMemo->toPlainText().startsWith("0000  00000000"));
