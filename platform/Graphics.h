@@ -121,7 +121,8 @@ struct TPen {
   friend bool operator==(const TPen&, const TPen&) = default;
 };
 
-enum class TBrushStyle : uint8_t { bsSolid, bsClear };
+// bsDiagCross hatches in the brush colour over what is already there.
+enum class TBrushStyle : uint8_t { bsSolid, bsClear, bsDiagCross };
 struct TBrush {
   TColor Color = clWhite;
   TBrushStyle Style = TBrushStyle::bsSolid;

@@ -135,6 +135,8 @@ void TQtSurface::Use(const TPen& pen, const TBrush& brush) {
   }
   if (brush.Style == TBrushStyle::bsClear)
     FP.setBrush(Qt::NoBrush);
+  else if (brush.Style == TBrushStyle::bsDiagCross)
+    FP.setBrush(QBrush(ToQColor(brush.Color), Qt::DiagCrossPattern));
   else
     FP.setBrush(ToQColor(brush.Color));
 }
