@@ -1,0 +1,58 @@
+// The emulated system runs whatever image it is given: any words, any UART
+// input, for a bounded number of clocks, must run without touching memory
+// outside the machine and must end.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <vector>
+
+#include "assembler/MemoryImage.h"
+#include "target/K4180_Emulator.h"
+
+namespace {
+struct Host : emu::EmulatorHost {
+  bool emulate = false;
+  void SetLedDigit(int, uint8_t) override {}
+  bool EmulateSerialPort() override { return emulate; }
+  void UartTransmit(uint8_t) override {}
+  void StopEmulation() override {}
+  void ReportEmulatorError(const std::u16string&) override {}
+};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Host host;
+  static std::vector<uint32_t> screen(emu::kScreenPixels);
+  static const bool ready = [] {
+    emu::SetEmulatorHost(&host);
+    emu::CreateEmulatorTimer();
+    return true;
+  }();
+  (void)ready;
+  FuzzedDataProvider in(data, size);
+  host.emulate = in.ConsumeBool();
+  const int32_t budget = in.ConsumeIntegralInRange<int32_t>(0, 450000);  // up to two vertical blanks
+  const bool draw = in.ConsumeBool();
+  std::vector<uint8_t> uart = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(0, 64));
+  std::vector<int> breakpoints;
+  for (int n = in.ConsumeIntegralInRange(0, 3); n > 0; --n)
+    breakpoints.push_back(in.ConsumeIntegralInRange<int>(0, kMemoryImageSize - 1));
+
+  ClearMemoryImage();
+  for (uint32_t a = 0; a < kMemoryImageSize && in.remaining_bytes() >= 4; ++a) {
+    MemoryImage[a].Value = in.ConsumeIntegral<uint32_t>();
+    MemoryImage[a].Unplanted = 0;
+    // Cells may name any source slot and line: the history text must cope.
+    MemoryImage[a].SourceSlot = static_cast<int32_t>(MemoryImage[a].Value >> 24) - 64;
+    MemoryImage[a].SourceLine = static_cast<int32_t>(MemoryImage[a].Value & 0xFFFF) - 8;
+  }
+  for (int b : breakpoints) MemoryImage[b].Breakpoint = 1;
+
+  emu::ResetEmulator();
+  for (uint8_t b : uart) emu::UartReceiveByte(b);
+  emu::RunEmulator(budget, draw ? screen.data() : nullptr);
+  // A few single steps, as the Step button takes them.
+  for (int i = 0; i < 4; ++i) emu::RunEmulator(1, nullptr);
+  const std::vector<std::u16string> lines(3, u"  add r1, r2, r3");
+  (void)emu::ExecutionHistory([&](int32_t slot) { return slot == 0 ? &lines : nullptr; });
+  return 0;
+}
