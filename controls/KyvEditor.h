@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "controls/KyvEditorFormat.h"
+#include "controls/KyvEditorKeys.h"
+#include "platform/CodePage.h"
 #include "platform/Controls.h"
 
 namespace ctl {
@@ -391,7 +394,7 @@ class TKyvEditor : public k41::TCustomPanel {
   void SetbFormattedStrings(bool v);
   bool bShowDualLine() const { return FbShowDualLine; }
   void SetbShowDualLine(bool v);
-  bool bZoomed() const { return FbZoomed; }
+  bool bZoomed() const { return pZoomedModeF ? *pZoomedModeF : FbZoomed; }
 
   void Report(const std::string& S) {
     if (OnReportEvent) OnReportEvent(S);
@@ -414,7 +417,7 @@ class TKyvEditor : public k41::TCustomPanel {
   void SetBackgroundColour(k41::TColor Colour);
   k41::TColor CalcEditLineColor() const;
   // The font in use: the zoom font while zoomed.
-  const TFixedFont& CurrentFont() const { return FbZoomed ? FZoomFont : FTextFont; }
+  const TFixedFont& CurrentFont() const { return bZoomed() ? FZoomFont : FTextFont; }
 
   // ---- undo and redo
   std::unique_ptr<TUndoRec> UndopAll;
@@ -553,6 +556,67 @@ class TKyvEditor : public k41::TCustomPanel {
   void Find();
   void DoNothing() {}
 
+  // ---- key maps (KyvEditorKeyMap.cpp)
+  // The key names, the actions, the default map and the user map; the
+  // default map starts from the built-in KeyMapping lines.
+  TKeyMaps Keys{BuiltInKeyMapping()};
+  int32_t KeyValue = 0;
+  const std::vector<std::string>& KeyMapping() const { return fKeyMapping; }
+  void SetKeyMapping(std::vector<std::string> Lines);
+  void ProcessKey(uint16_t Key, k41::TShiftState Shift);
+  // Runs a bound entry inside one undo group; an entry not Valid does nothing.
+  void RunKeyEvent(const Event& E);
+
+  // ---- text and Van-Trel block documents (KyvEditorDocuments.cpp)
+  k41::TextEncoding FTextEncoding = k41::TextEncoding::Utf8;  // as the text file was read
+  k41::LineEnding FLineEnding = k41::LineEnding::LF;
+  void OpenDocument(const std::u16string& Name, const std::string& Tokens);
+  void CloseDocument() { UnLoadDocument(); }
+  TKyvEditor* FindDocument(const std::u16string&) { return nullptr; }
+  TKyvEditor* FindDocumentAlias(const std::u16string&) { return nullptr; }
+  void LoadTextDocument(const std::u16string& Filename);
+  void InsertTextDocument(const std::u16string& Filename);
+  void LoadTextStrings(const std::vector<std::u16string>& Lines);
+  void InsertTextStrings(const std::vector<std::u16string>& Lines);
+  void LoadVanTrelDocument(const std::u16string& Filename, const std::string& Tokens);
+  void InsertVanTrelDocument(const std::u16string& Filename, const std::string& TokenName);
+  void ShowDocument() { Repaint(); }
+  void UnLoadDocument();
+  void ClearChanges();
+  void SaveTextDocument(std::u16string Filename, bool ForceOverwrite);
+  bool CanTerminate();
+  int32_t SessionNo() const { return FSessionNo; }
+  void SetSessionNo(int32_t v) { FSessionNo = v; }
+
+  // ---- formatted documents (KyvEditorDocuments.cpp)
+  TKvxBuffer FKvx;  // the buffer of one save or load; the user-block events use it
+  void SaveDocument(std::u16string Filename, bool ForceOverwrite);
+  void LoadDocument(const std::u16string& Filename);
+  void SaveByte(uint8_t B) { FKvx.SaveByte(B); }
+  void SaveWord(uint16_t W) { FKvx.SaveWord(W); }
+  void SaveLong(int32_t I) { FKvx.SaveLong(I); }
+  void SaveString(std::string_view S) { FKvx.SaveString(S); }
+  void SaveBlock(const void* Data, uint32_t Length) { FKvx.SaveBlock(Data, Length); }
+  void SaveWordAt(uint32_t Addr, uint16_t W) { FKvx.SaveWordAt(Addr, W); }
+  void SaveFlush() { FKvx.SaveFlush(); }
+  int ReadByte() { return FKvx.ReadByte(); }
+  uint16_t ReadWord() { return FKvx.ReadWord(); }
+  int32_t ReadLong() { return FKvx.ReadLong(); }
+  std::string ReadString() { return FKvx.ReadString(); }
+  void ReadBlock(void* Data, uint32_t Length) { FKvx.ReadBlock(Data, Length); }
+
+  // ---- sections, zoom and focus (KyvEditorSections.cpp)
+  bool IsBlankLine(int32_t L) const { return IsValidLine(L) && Line(L).Text.empty(); }
+  void ClearSection(std::string_view Section);
+  void GetSectionEntries(std::string_view Section, std::vector<std::string>& Res) const;
+  void SetSectionEntry(std::string_view Section, std::string_view Target, std::string_view Replace);
+  void AddLineToSection(std::string_view Section, std::string_view New);
+  void SetbZoomed(bool v);
+  void ZoomOn() { SetbZoomed(true); }
+  void ZoomOff() { SetbZoomed(false); }
+  void ZoomToggle() { SetbZoomed(!bZoomed()); }
+  void CopyTextAttributesToZoom();
+
   // ---- events
   TPaintLineEvent OnDrawMargin, OnDrawLine;
   TLoadDocEvent OnLoadDoc;
@@ -577,6 +641,10 @@ class TKyvEditor : public k41::TCustomPanel {
   void Loaded() override {}
   void Paint() override;
   bool EraseBackground(k41::TCanvas& canvas) override;
+  void KeyDown(uint16_t& Key, k41::TShiftState Shift) override;
+  void KeyPress(char16_t& Key) override;
+  void FocusIn() override;
+  void FocusOut() override;
 
  private:
   void Repaint() { Invalidate(); }
@@ -599,6 +667,12 @@ class TKyvEditor : public k41::TCustomPanel {
   bool ColorFollowsText() const { return FEditLineColor == CalcEditLineColor(); }
 
   int32_t FLastWidth = -1, FLastHeight = -1;
+  std::vector<std::string> fKeyMapping = BuiltInKeyMapping();
+  // Documents: lines added after Prev carry on its levels.
+  int32_t AddLoadedLine(int32_t Prev, std::string_view Text);
+  bool UnLoadForLoad();
+  // Asks the host about an existing file; false when it aborts the save.
+  bool AskOverwrite(std::u16string& Filename, bool ForceOverwrite);
 };
 
 }  // namespace ctl

@@ -2,16 +2,6 @@
 
 namespace ctl {
 
-std::string ExpandTabs(std::string_view S, int32_t TabWidth) {
-  const size_t w = TabWidth < 1 ? 1 : static_cast<size_t>(TabWidth);
-  std::string r;
-  r.reserve(S.size());
-  for (char c : S) {
-    if (c == '\t') r.append(w - r.size() % w, ' ');
-    else r.push_back(c);
-  }
-  return r;
-}
 
 std::string Spaces(int32_t N) { return N > 0 ? std::string(static_cast<size_t>(N), ' ') : std::string(); }
 

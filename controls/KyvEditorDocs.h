@@ -7,8 +7,6 @@
 
 namespace ctl {
 
-// TABs become spaces up to the next multiple of TabWidth, at least one.
-std::string ExpandTabs(std::string_view S, int32_t TabWidth);
 std::string Spaces(int32_t N);
 // The spaces from length N to the next multiple of 8 above N.
 std::string PadToTab(int32_t N);

@@ -17,8 +17,9 @@
 
 namespace ctl {
 
+class TKyvEditor;
 // A method of another object, called with the editor as Sender.
-using TEditEvent = std::function<void(k41::TObject* Sender)>;
+using TEditEvent = std::function<void(TKyvEditor* Sender)>;
 
 // The actions, in the order they are registered; an action is an operation
 // of the editor without arguments.
@@ -47,6 +48,7 @@ class TKeyMaps {
   using TFncSym = SymTab<Event>;
 
   TKeyMaps();  // registers the key and action names; both maps empty
+  explicit TKeyMaps(const std::vector<std::string>& Lines) : TKeyMaps() { SetDefKeysFrom(Lines); }
 
   TKeySym Keycodes{32, 5, SymTabFlags::NoCase};
   TFncSym Fnccodes{32, 5, SymTabFlags::NoCase};

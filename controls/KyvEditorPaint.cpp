@@ -170,13 +170,13 @@ void TKyvEditor::Paint() {
   if (!HadPaintMessageF) {
     HadPaintMessageF = true;
     FontChanged(this);
-    FbPaintZoomed = FbZoomed;
+    FbPaintZoomed = bZoomed();
     SetMargin(CalcMarginLayout(FVisibleFields));
     FbPostPaintCheckCursor = true;
   }
   HadNewPaintMessageF = true;
-  if (FbZoomed != FbPaintZoomed) {
-    FbPaintZoomed = FbZoomed;
+  if (bZoomed() != FbPaintZoomed) {
+    FbPaintZoomed = bZoomed();
     cv.Font = CurrentFont().GetFont();
     int h = cv.TextHeight(u" ");
     SetCaretSize(h / 6, h * 11 / 10);

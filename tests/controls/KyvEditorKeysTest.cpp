@@ -144,7 +144,7 @@ TEST(KeyMaps, UserMapIsACopyOverTheDefault) {
   TKeyMaps k;
   k.SetDefKeysFrom({"0 0 0 A Undo"});
   int calls = 0;
-  k.AddKey("0", "0", "1", 66, [&](k41::TObject*) { ++calls; });
+  k.AddKey("0", "0", "1", 66, [&](TKyvEditor*) { ++calls; });
   ASSERT_TRUE(k.KeyMap);
   EXPECT_EQ(k.Lookup(0, 65).Action, ActionOf("Undo"));  // copied from the default map
   ASSERT_TRUE(k.Lookup(k41::ssCtrl, 66).Other);

@@ -62,10 +62,6 @@ TEST(VanTrelBlocks, DamagedHeadsAreRefused) {
 }
 
 TEST(TextDocuments, TabsPrefixesAndPadding) {
-  EXPECT_EQ(ExpandTabs("a\tb", 8), "a       b");
-  EXPECT_EQ(ExpandTabs("\tb", 8), "        b");
-  EXPECT_EQ(ExpandTabs("abcd\tb", 4), "abcd    b");
-  EXPECT_EQ(ExpandTabs("a\t\tb", 3), "a     b");
   EXPECT_EQ(PadToTab(8), std::string(8, ' '));
   EXPECT_EQ(PadToTab(3), std::string(5, ' '));
   EXPECT_EQ(Spaces(-1), "");
