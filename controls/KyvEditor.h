@@ -563,6 +563,13 @@ class TKyvEditor : public k41::TCustomPanel {
   int32_t KeyValue = 0;
   const std::vector<std::string>& KeyMapping() const { return fKeyMapping; }
   void SetKeyMapping(std::vector<std::string> Lines);
+  uint16_t LookUpKey(std::string_view KeyName) const { return Keys.LookUpKey(KeyName); }
+  void ClearDefKeys() { Keys.ClearDefKeys(); }
+  void AddDefKeys(const std::u16string& Filename) { Keys.AddDefKeys(Filename); }
+  void LoadDefKeys(const std::u16string& Filename) { Keys.LoadDefKeys(Filename); }
+  void ClearKeys() { Keys.ClearKeys(); }
+  void AddKeys(const std::u16string& Filename) { Keys.AddKeys(Filename); }
+  void LoadKeys(const std::u16string& Filename) { Keys.LoadKeys(Filename); }
   void ProcessKey(uint16_t Key, k41::TShiftState Shift);
   // Runs a bound entry inside one undo group; an entry not Valid does nothing.
   void RunKeyEvent(const Event& E);

@@ -45,10 +45,12 @@ TEST_F(EdKeys, HandlersOfTheHostComeFirst) {
   host.Key(k41::VK_F5);
   EXPECT_EQ(sender, &ed);
   ed.SetKeyMapping({"0 0 0 F6 SplitLine"});  // replaces the default map only
-  ed.Keys.ClearKeys();
+  ed.ClearKeys();
   EXPECT_FALSE(ed.Keys.Lookup(0, k41::VK_F5).Valid);
   EXPECT_TRUE(ed.Keys.Lookup(0, k41::VK_F6).Valid);
   EXPECT_FALSE(ed.Keys.Lookup(k41::ssCtrl, 'A').Valid);
+  ed.LoadDefKeys(u"/nonexistent/keymap.dat");  // no file: no keys at all
+  EXPECT_FALSE(ed.Keys.Lookup(0, k41::VK_F6).Valid);
 }
 
 TEST_F(EdKeys, TypedCharactersAreInsertedAsCodePageBytes) {
