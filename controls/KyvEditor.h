@@ -464,6 +464,9 @@ class TKyvEditor : public k41::TCustomPanel {
   void GuaranteeLineIsVisible(int32_t Line);
   void CheckCursor();
   void CharToScreenXY(int32_t cx, int32_t cy, int32_t& sX, int32_t& sY) const;
+  // Pixels to a field, a column in it and a visible-line number (0 below the
+  // last line).
+  void ScreenToFieldXY(int32_t sX, int32_t sY, int32_t& X, int32_t& Y, TVisibleField& F) const;
   void MoveToXY(int32_t X, int32_t Y);
   void MoveToVXY(int32_t X, int32_t Y);
   void CursorLeft();

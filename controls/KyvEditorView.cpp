@@ -151,6 +151,48 @@ void TKyvEditor::CharToScreenXY(int32_t cx, int32_t cy, int32_t& sX, int32_t& sY
   }
 }
 
+void TKyvEditor::ScreenToFieldXY(int32_t sX, int32_t sY, int32_t& X, int32_t& Y, TVisibleField& F) const {
+  X = Y = 0;
+  F = vfVoid;
+  if (FCombinedSizeY == 0 || FSizeX == 0) return;
+  if (sX < LMarg) {
+    struct TField {
+      TVisibleField f;
+      int32_t lhs, rhs;
+    };
+    const TField fields[] = {{vfMarkers, lhsMarker, rhsMarker}, {vfDate, lhsDate, rhsDate},
+                             {vfTime, lhsTime, rhsTime},       {vfSession, lhsSession, rhsSession},
+                             {vfLine, lhsLine, rhsLine},       {vfError, lhsError, rhsError},
+                             {vfUser, lhsUser, rhsUser},       {vfDebug, lhsDebug, rhsDebug}};
+    F = vfChars;
+    X = 1;
+    if (rhsAuthor > 0 && sX < rhsAuthor) {
+      F = vfAuthor;
+      X = sX / FSizeX;
+    } else {
+      bool found = false;
+      for (const TField& t : fields) {
+        if (t.rhs > 0 && t.rhs > sX) {
+          F = t.f;
+          X = (sX - t.lhs) / FSizeX;
+          found = true;
+          break;
+        }
+      }
+      if (!found && rhsUser2 > 0 && sX < rhsUser2) {
+        F = vfUser2;
+        X = (sX - lhsUser2) / FSizeX;
+      }
+    }
+  } else {
+    F = vfChars;
+    X = (sX - LMarg) / FSizeX + FView.Left;
+  }
+  int32_t L = GetVLine(sY / FCombinedSizeY + FView.VTop);
+  Y = L ? Line(L).VLineNo : 0;
+  if (!L && F == vfChars) F = vfNone;
+}
+
 template <typename Move>
 void TKyvEditor::MoveCommand(Move move) {
   bool shift = (KeyShift & ssShift) != 0;

@@ -200,6 +200,7 @@ class TCanvas {
   void FrameRect(const TRect& r);  // one pixel in the brush's colour
   void MoveTo(int x, int y);
   void LineTo(int x, int y);       // with the pen, the end point not drawn
+  void Polyline(const std::vector<TPoint>& points);  // MoveTo the first, LineTo the rest
   void Polygon(const std::vector<TPoint>& points);
   void Rectangle(int x1, int y1, int x2, int y2);
   void Rectangle(const TRect& r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
