@@ -199,9 +199,13 @@ void TKyvEditor::SaveDocument(std::u16string Filename, bool ForceOverwrite) {
   d.Stamp = static_cast<int32_t>(FStamp);
   d.Session = static_cast<int32_t>(FSession);
   d.Comment = FComment;
-  d.Row = FView.Row, d.Column = FView.Column, d.NestLvl = FNestLvl;
+  // the caret and the selection as the reader accepts them, inside the lines
+  const int32_t rows = IMax(FnLines, 1);
+  const auto row = [rows](int32_t y, int32_t low) { return IMin(IMax(y, low), rows); };
+  d.Row = row(FView.Row, 1), d.Column = IMax(FView.Column, 1), d.NestLvl = FNestLvl;
   d.UserFlags = static_cast<int32_t>(FUserFlags), d.ReadOnly = FReadOnly;
-  d.SelX1 = FView.SelX1, d.SelY1 = FView.SelY1, d.SelX2 = FView.SelX2, d.SelY2 = FView.SelY2;
+  d.SelX1 = IMax(FView.SelX1, 0), d.SelY1 = row(FView.SelY1, 0);
+  d.SelX2 = IMax(FView.SelX2, 0), d.SelY2 = row(FView.SelY2, 0);
   d.TabMode = static_cast<uint8_t>(FTabMode), d.TabWidth = TabWidth(), d.TabLine = FTabLine;
 
   struct TFreeBuffer {

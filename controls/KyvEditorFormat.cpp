@@ -309,15 +309,13 @@ bool ReadKvxFile(TKvxBuffer& b, TKvxFile& out) {
     out.Lines.push_back(std::move(l));
   }
 
-  if (F & KvxFlag::DocumentStatus) {
-    const int32_t rows = out.Lines.empty() ? 1 : static_cast<int32_t>(out.Lines.size());
-    if (d.Row < 1 || d.Row > rows || d.Column < 1) doc.Damaged(u"has its caret outside the document");
-  }
-  if (F & KvxFlag::DocumentSelection) {
-    const int32_t n = static_cast<int32_t>(out.Lines.size());
-    if (d.SelY1 < 0 || d.SelY1 > n || d.SelY2 < 0 || d.SelY2 > n || d.SelX1 < 0 || d.SelX2 < 0)
-      doc.Damaged(u"has its selection outside the document");
-  }
+  // an empty document keeps its caret on line 1
+  const int32_t rows = out.Lines.empty() ? 1 : static_cast<int32_t>(out.Lines.size());
+  if ((F & KvxFlag::DocumentStatus) && (d.Row < 1 || d.Row > rows || d.Column < 1))
+    doc.Damaged(u"has its caret outside the document");
+  if ((F & KvxFlag::DocumentSelection) &&
+      (d.SelY1 < 0 || d.SelY1 > rows || d.SelY2 < 0 || d.SelY2 > rows || d.SelX1 < 0 || d.SelX2 < 0))
+    doc.Damaged(u"has its selection outside the document");
   return true;
 }
 

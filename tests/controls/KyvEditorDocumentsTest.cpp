@@ -178,7 +178,10 @@ TEST_F(EdDocs, FormattedDocumentsKeepEveryField) {
     EXPECT_EQ(e->ReadByte(), 0);  // past the block
   };
   other.OnLoadLine = [&](TKyvEditor* e, int, int) { lineUser.push_back(e->ReadString().substr(0, 2)); };
+  other.SetBounds(0, 0, 400, 300);
+  otherHost.Paint();
   other.LoadDocument(Name("d.Kvx"));
+  EXPECT_EQ(other.FCurr, 3);  // the caret is back on its line
   std::vector<std::string> texts;
   for (int L = 1; L <= other.FnLines; ++L) texts.push_back(other.GetLineText(L));
   EXPECT_EQ(texts, (std::vector<std::string>{"first", "", "third"}));
@@ -213,6 +216,14 @@ TEST_F(EdDocs, FormattedWithoutOptionsAndAsPlainText) {
   EXPECT_EQ(other.Line(2).Stamp, 1234);
   EXPECT_EQ(other.Line(2).Session, 9);
   EXPECT_EQ(other.Line(2).Author, "");
+
+  ed.FSaveOptions = TSaveOptions{DocumentStatus, DocumentSelection};
+  ed.LoadTextStrings({});  // an empty document, its caret left where it was
+  ed.FView.Row = 7, ed.FView.SelY2 = 9;
+  ed.SaveDocument(Name("empty.Kvx"), true);
+  other.LoadDocument(Name("empty.Kvx"));
+  EXPECT_EQ(other.FnLines, 0);
+  EXPECT_EQ(other.FView.Row, 1);
 
   other.LoadDocument(File("text.Kvx", "just\ttext\n"));
   EXPECT_EQ(other.FnLines, 1);
