@@ -253,6 +253,8 @@ bool ReadKvxFile(TKvxBuffer& b, TKvxFile& out) {
 
   TKvxDocRecord& d = out.Doc;
   TRecordReader doc(b, u"the document record");
+  // file positions are 31-bit
+  if (b.Buffer.size() > b.BufLen) throw k41::Exception(u"The file is too large for a formatted document");
   doc.Open();
   d.Version = b.ReadWord();
   d.Flags = b.ReadWord();
