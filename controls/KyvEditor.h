@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "controls/KyvScrollBar.h"
 #include "platform/Controls.h"
+#include "platform/Sets.h"
 
 namespace ctl {
 
@@ -93,27 +95,9 @@ enum TVisibleField : uint8_t {
 enum class TUserEvent : uint8_t { ueDblClk, ueMouseDown, ueMouseMove };
 enum class TFindNextReason : uint8_t { fnrFind, fnrError, fnrMarker, fnrUserMsg, fnrUser2 };
 
-// A small set over an enumeration of at most 32 members.
-template <typename E>
-class TSmallSet {
- public:
-  constexpr TSmallSet() = default;
-  constexpr TSmallSet(std::initializer_list<E> l) {
-    for (E e : l) FBits |= Bit(e);
-  }
-  constexpr bool Has(E e) const { return (FBits & Bit(e)) != 0; }
-  constexpr void Include(E e) { FBits |= Bit(e); }
-  constexpr void Exclude(E e) { FBits &= ~Bit(e); }
-  constexpr uint32_t Bits() const { return FBits; }
-  friend constexpr bool operator==(TSmallSet, TSmallSet) = default;
-
- private:
-  static constexpr uint32_t Bit(E e) { return 1u << static_cast<unsigned>(e); }
-  uint32_t FBits = 0;
-};
-using TEditOptions = TSmallSet<TEditOption>;
-using TSaveOptions = TSmallSet<TSaveOption>;
-using TVisibleFields = TSmallSet<TVisibleField>;
+using TEditOptions = k41::TSet<TEditOption>;
+using TSaveOptions = k41::TSet<TSaveOption>;
+using TVisibleFields = k41::TSet<TVisibleField>;
 
 // 256 bits: a set of 8-bit characters.
 class TCharSet {
@@ -324,6 +308,7 @@ class TKyvEditor : public k41::TCustomPanel {
   TFixedFont FTextFont, FZoomFont;
   TFindOptions FFindOptions;
   k41::TTimer Timer;
+  TKyvScrollBar VScroll, HScroll;
   int32_t CaretX = 0, CaretY = 0, FBlinkTime = 500, LMarg = 0, VSBSize = 16, HSBSize = 16;
   TEditOptions FEditOptions{eoInsertMode, eoErrorLine, eoErrorOverwrite};
   TSelectType FSelectMode = stStandard;
@@ -407,8 +392,8 @@ class TKyvEditor : public k41::TCustomPanel {
   void SelectModeColumn() { SetSelectMode(stColumn); }
   void SelectModeLine() { SetSelectMode(stLine); }
   void SelectModeNext();
-  void VScrollEvent(k41::TObject* Sender, int ScrollCode, int ScrollPos);
-  void HScrollEvent(k41::TObject* Sender, int ScrollCode, int ScrollPos);
+  void VScrollEvent(k41::TObject* Sender, TScrollCode ScrollCode, int& ScrollPos);
+  void HScrollEvent(k41::TObject* Sender, TScrollCode ScrollCode, int& ScrollPos);
   void SetTextColour(k41::TColor Colour);
   void SetCommentColour(k41::TColor Colour);
   void SetBackgroundColour(k41::TColor Colour);
@@ -525,7 +510,7 @@ class TKyvEditor : public k41::TCustomPanel {
   void ExpandAll();
   void Collapse();
   void InsertText(std::string_view S);
-  bool IsReadOnly() const { return FEditOptions.Has(eoReadOnly) || FReadOnly; }
+  bool IsReadOnly() const { return FEditOptions.Contains(eoReadOnly) || FReadOnly; }
 
   // ---- selection
   bool Selected(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) const;
