@@ -126,6 +126,17 @@ TKyvEditor::TKyvEditor() {
   Timer.SetInterval(100);
   Timer.OnTimer = [this](TObject* s) { TimerEvent(s); };
   FEditLineColor = CalcEditLineColor();
+  // The program carries no thumb glyphs, so the bars keep their own drawing.
+  for (TKyvScrollBar* bar : {&HScroll, &VScroll}) {
+    bar->SetKind(bar == &HScroll ? sbHorz : sbVert);
+    bar->SetParent(this);
+    bar->SetOptions(TScrollOptions{soFixedThumb, soEditor});
+    bar->SetScroll(1, 1, 1, 1);
+    bar->SetMinThumbSize(30);
+    bar->SetBorder(true);
+  }
+  HScroll.OnScroll = [this](TObject* s, TScrollCode c, int& p) { HScrollEvent(s, c, p); };
+  VScroll.OnScroll = [this](TObject* s, TScrollCode c, int& p) { VScrollEvent(s, c, p); };
   UndoReset();
   AddLine("");
   // The first line is not an edit: the history starts empty.
@@ -138,6 +149,8 @@ TKyvEditor::TKyvEditor() {
 
 TKyvEditor::~TKyvEditor() {
   Timer.SetEnabled(false);
+  HScroll.SetParent(nullptr);
+  VScroll.SetParent(nullptr);
   UndoClear();
 }
 
@@ -172,12 +185,14 @@ void TKyvEditor::SetMarginLine2Color(TColor v) {
 
 void TKyvEditor::SetHorzScrollSize(int32_t v) {
   if (v == HSBSize) return;
+  HScroll.SetHeight(v);
   HSBSize = v;
   Repaint();
 }
 
 void TKyvEditor::SetVertScrollSize(int32_t v) {
   if (v == VSBSize) return;
+  VScroll.SetWidth(v);
   VSBSize = v;
   Repaint();
 }
@@ -315,7 +330,7 @@ void TKyvEditor::SelectModeNext() {
   }
 }
 
-void TKyvEditor::VScrollEvent(TObject*, int, int ScrollPos) {
+void TKyvEditor::VScrollEvent(TObject*, TScrollCode, int& ScrollPos) {
   int32_t L = FPage;
   if (!IsValidLine(L)) return;
   while (Line(L).VLineNo > ScrollPos && IsValidLine(Line(L).PrevV)) L = Line(L).PrevV;
@@ -324,7 +339,7 @@ void TKyvEditor::VScrollEvent(TObject*, int, int ScrollPos) {
   Repaint();
 }
 
-void TKyvEditor::HScrollEvent(TObject*, int, int ScrollPos) {
+void TKyvEditor::HScrollEvent(TObject*, TScrollCode, int& ScrollPos) {
   FView.Left = ScrollPos;
   Repaint();
 }

@@ -14,8 +14,10 @@
 
 #include "controls/KyvEditorFormat.h"
 #include "controls/KyvEditorKeys.h"
+#include "controls/KyvScrollBar.h"
 #include "platform/CodePage.h"
 #include "platform/Controls.h"
+#include "platform/Sets.h"
 
 namespace ctl {
 
@@ -96,27 +98,9 @@ enum TVisibleField : uint8_t {
 enum class TUserEvent : uint8_t { ueDblClk, ueMouseDown, ueMouseMove };
 enum class TFindNextReason : uint8_t { fnrFind, fnrError, fnrMarker, fnrUserMsg, fnrUser2 };
 
-// A small set over an enumeration of at most 32 members.
-template <typename E>
-class TSmallSet {
- public:
-  constexpr TSmallSet() = default;
-  constexpr TSmallSet(std::initializer_list<E> l) {
-    for (E e : l) FBits |= Bit(e);
-  }
-  constexpr bool Has(E e) const { return (FBits & Bit(e)) != 0; }
-  constexpr void Include(E e) { FBits |= Bit(e); }
-  constexpr void Exclude(E e) { FBits &= ~Bit(e); }
-  constexpr uint32_t Bits() const { return FBits; }
-  friend constexpr bool operator==(TSmallSet, TSmallSet) = default;
-
- private:
-  static constexpr uint32_t Bit(E e) { return 1u << static_cast<unsigned>(e); }
-  uint32_t FBits = 0;
-};
-using TEditOptions = TSmallSet<TEditOption>;
-using TSaveOptions = TSmallSet<TSaveOption>;
-using TVisibleFields = TSmallSet<TVisibleField>;
+using TEditOptions = k41::TSet<TEditOption>;
+using TSaveOptions = k41::TSet<TSaveOption>;
+using TVisibleFields = k41::TSet<TVisibleField>;
 
 // 256 bits: a set of 8-bit characters.
 class TCharSet {
@@ -252,8 +236,18 @@ void OrderCorners(TSelectType Mode, int32_t& X1, int32_t& Y1, int32_t& X2, int32
 void PutString(std::string_view Src, std::string& Dest, int Col, bool InsertMode);
 // Pos is 1-based; returns false for Ended when the buffer ran out first.
 void NextTextLine(std::string_view Buf, size_t& Pos, std::string& Line, bool& Ended);
+// Equal without regard to the case of ASCII letters.
+bool SameText(std::string_view A, std::string_view B);
 // Each TAB becomes the spaces up to the next multiple of TabWidth.
 std::string ExpandTabs(std::string_view S, int TabWidth);
+
+// One key action: its name and the editor operation it runs.
+struct TEditorAction {
+  std::string Name;
+  std::function<void(TKyvEditor&)> Run;
+};
+// The action table in registration order (the key maps bind these names).
+const std::vector<TEditorAction>& EditorActions();
 
 class TKyvEditor : public k41::TCustomPanel {
  public:
@@ -327,6 +321,7 @@ class TKyvEditor : public k41::TCustomPanel {
   TFixedFont FTextFont, FZoomFont;
   TFindOptions FFindOptions;
   k41::TTimer Timer;
+  TKyvScrollBar VScroll, HScroll;
   int32_t CaretX = 0, CaretY = 0, FBlinkTime = 500, LMarg = 0, VSBSize = 16, HSBSize = 16;
   TEditOptions FEditOptions{eoInsertMode, eoErrorLine, eoErrorOverwrite};
   TSelectType FSelectMode = stStandard;
@@ -410,8 +405,8 @@ class TKyvEditor : public k41::TCustomPanel {
   void SelectModeColumn() { SetSelectMode(stColumn); }
   void SelectModeLine() { SetSelectMode(stLine); }
   void SelectModeNext();
-  void VScrollEvent(k41::TObject* Sender, int ScrollCode, int ScrollPos);
-  void HScrollEvent(k41::TObject* Sender, int ScrollCode, int ScrollPos);
+  void VScrollEvent(k41::TObject* Sender, TScrollCode ScrollCode, int& ScrollPos);
+  void HScrollEvent(k41::TObject* Sender, TScrollCode ScrollCode, int& ScrollPos);
   void SetTextColour(k41::TColor Colour);
   void SetCommentColour(k41::TColor Colour);
   void SetBackgroundColour(k41::TColor Colour);
@@ -528,7 +523,7 @@ class TKyvEditor : public k41::TCustomPanel {
   void ExpandAll();
   void Collapse();
   void InsertText(std::string_view S);
-  bool IsReadOnly() const { return FEditOptions.Has(eoReadOnly) || FReadOnly; }
+  bool IsReadOnly() const { return FEditOptions.Contains(eoReadOnly) || FReadOnly; }
 
   // ---- selection
   bool Selected(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) const;
@@ -558,6 +553,60 @@ class TKyvEditor : public k41::TCustomPanel {
   void Replace(std::string_view S);
   void Find();
   void DoNothing() {}
+  // Runs the action of that name (case-insensitive); an unknown name does
+  // nothing. Returns whether the name was known.
+  bool RunAction(std::string_view Name);
+
+  // ---- markers, navigation and tool events
+  void SetMarker(int Mark);
+  void SetGeneralMarker() { SetMarker(255); }
+  void EraseMarker() { SetMarker(0); }
+  void GotoMarker(int Mark);
+  // Marker n of the key actions: marker 0 is kept as 16.
+  static int MarkerCode(int n) { return n == 0 ? 16 : n; }
+  void ToolEvent(int Event) {
+    if (OnToolEvent) OnToolEvent(this, Event);
+  }
+  void MoveDownToNextMarker() { MoveDownToNextMarkerFrom(false, FCurr); }
+  void MoveDownToNextMarkerCtrl() { MoveDownToNextMarkerFrom(true, FCurr); }
+  void MoveDownToNextMarkerFromStart(bool bCtrl) { MoveDownToNextMarkerFrom(bCtrl, 0); }
+  void MoveDownToNextMarkerFrom(bool bCtrl, int32_t L);
+  void MoveUpToNextMarker() { MoveUpToNextMarkerFrom(false, FCurr); }
+  void MoveUpToNextMarkerCtrl() { MoveUpToNextMarkerFrom(true, FCurr); }
+  void MoveUpToNextMarkerFromEnd(bool bCtrl) { MoveUpToNextMarkerFrom(bCtrl, FnLines + 1); }
+  void MoveUpToNextMarkerFrom(bool bCtrl, int32_t L);
+  void MoveDownToNextError() { MoveDownToNextErrorFrom(false, FCurr); }
+  void MoveDownToNextErrorCtrl() { MoveDownToNextErrorFrom(true, FCurr); }
+  void MoveDownToNextErrorFromStart(bool bCtrl) { MoveDownToNextErrorFrom(bCtrl, 0); }
+  void MoveDownToNextErrorFrom(bool bCtrl, int32_t L);
+  void MoveUpToNextError() { MoveUpToNextErrorFrom(false, FCurr); }
+  void MoveUpToNextErrorCtrl() { MoveUpToNextErrorFrom(true, FCurr); }
+  void MoveUpToNextErrorFromEnd(bool bCtrl) { MoveUpToNextErrorFrom(bCtrl, FnLines + 1); }
+  void MoveUpToNextErrorFrom(bool bCtrl, int32_t L);
+  void MoveDownToNextUserMsg() { MoveDownToNextUserMsgFrom(false, FCurr); }
+  void MoveDownToNextUserMsgCtrl() { MoveDownToNextUserMsgFrom(true, FCurr); }
+  void MoveDownToNextUserMsgFromStart(bool bCtrl) { MoveDownToNextUserMsgFrom(bCtrl, 0); }
+  void MoveDownToNextUserMsgFrom(bool bCtrl, int32_t L);
+  void MoveUpToNextUserMsg() { MoveUpToNextUserMsgFrom(false, FCurr); }
+  void MoveUpToNextUserMsgCtrl() { MoveUpToNextUserMsgFrom(true, FCurr); }
+  void MoveUpToNextUserMsgFromEnd(bool bCtrl) { MoveUpToNextUserMsgFrom(bCtrl, FnLines + 1); }
+  void MoveUpToNextUserMsgFrom(bool bCtrl, int32_t L);
+  void MoveDownToNextUser2() { MoveDownToNextUser2From(false, FCurr); }
+  void MoveDownToNextUser2Ctrl() { MoveDownToNextUser2From(true, FCurr); }
+  void MoveDownToNextUser2FromStart(bool bCtrl) { MoveDownToNextUser2From(bCtrl, 0); }
+  void MoveDownToNextUser2From(bool bCtrl, int32_t L);
+  void MoveUpToNextUser2() { MoveUpToNextUser2From(false, FCurr); }
+  void MoveUpToNextUser2Ctrl() { MoveUpToNextUser2From(true, FCurr); }
+  void MoveUpToNextUser2FromEnd(bool bCtrl) { MoveUpToNextUser2From(bCtrl, FnLines + 1); }
+  void MoveUpToNextUser2From(bool bCtrl, int32_t L);
+  void MoveUpToSameSession();
+  void MoveDownToSameSession();
+  void MoveUpToNextSession();
+  void MoveDownToNextSession();
+  void MoveUpToNextTime();
+  void MoveDownToNextTime();
+  void MoveUpToNextAuthor();
+  void MoveDownToNextAuthor();
 
   // ---- key maps (KyvEditorKeyMap.cpp)
   // The key names, the actions, the default map and the user map; the
@@ -665,6 +714,9 @@ class TKyvEditor : public k41::TCustomPanel {
   void UndoFreeFromEntry(TUndoRec* G);
   bool InUndoList(const TUndoRec* G) const;
   void LevelCheck(int32_t L);
+  void Navigate(bool down, bool bCtrl, int32_t From, TFindNextReason Reason,
+                const std::function<bool(const TLine&)>& Qualifies);
+  void NavigateTo(int32_t Target);
   // Grows the store; in an empty document creates line 1 and returns 1.
   int32_t StartNewLine();
   void FindSetStart();

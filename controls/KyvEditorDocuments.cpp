@@ -32,7 +32,7 @@ void TKyvEditor::OpenDocument(const std::u16string& Name, const std::string&) {
   FUser = nullptr;
   FStamp = TimeDate;
   FSession = static_cast<uint32_t>(FSessionNo);
-  FReadOnly = FEditOptions.Has(eoReadOnly);
+  FReadOnly = FEditOptions.Contains(eoReadOnly);
 }
 
 void TKyvEditor::UnLoadDocument() {
@@ -195,7 +195,7 @@ void TKyvEditor::SaveDocument(std::u16string Filename, bool ForceOverwrite) {
       {LineAuthor, KvxFlag::LineAuthor}};
   TKvxDocRecord d;
   for (const auto& [option, bit] : bits)
-    if (FSaveOptions.Has(option)) d.Flags |= bit;
+    if (FSaveOptions.Contains(option)) d.Flags |= bit;
   d.Stamp = static_cast<int32_t>(FStamp);
   d.Session = static_cast<int32_t>(FSession);
   d.Comment = FComment;

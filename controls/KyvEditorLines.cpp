@@ -2,6 +2,7 @@
 // walkers of the visible chain, the per-line messages and the module's small
 // string routines.
 #include <algorithm>
+#include <cctype>
 
 #include "controls/KyvEditor.h"
 
@@ -18,6 +19,14 @@ std::string_view TrimRight(std::string_view s) {
 std::string Limit(std::string_view s, size_t n) { return std::string(s.substr(0, n)); }
 
 }  // namespace
+
+bool SameText(std::string_view A, std::string_view B) {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(A[i])) != std::toupper(static_cast<unsigned char>(B[i])))
+      return false;
+  return true;
+}
 
 std::string RepeatChar(char C, int N) { return N <= 0 ? std::string() : std::string(static_cast<size_t>(N), C); }
 

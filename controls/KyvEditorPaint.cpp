@@ -21,7 +21,7 @@ int32_t TKyvEditor::CalcMarginLayout(TVisibleFields F) {
   // Fields in layout order; a divider follows a field only when a later one is shown.
   const TVisibleField order[] = {vfAuthor, vfMarkers, vfDate, vfTime, vfSession, vfLine, vfError, vfUser, vfDebug,
                                  vfUser2};
-  auto shown = [&](TVisibleField f) { return F.Has(f) && (f != vfDebug || debug); };
+  auto shown = [&](TVisibleField f) { return F.Contains(f) && (f != vfDebug || debug); };
   auto later = [&](TVisibleField f) {
     bool after = false;
     for (TVisibleField g : order) {
@@ -185,8 +185,12 @@ void TKyvEditor::Paint() {
   Platform().SetCaretBlinkTime(FBlinkTime);
   LMargin = Rect(0, 0, LMarg, Height() - HSBSize);
   EditArea = Rect(LMarg, 0, Width() - VSBSize - 1, Height() - HSBSize - 1);
-  FLastWidth = Width();
-  FLastHeight = Height();
+  if (Width() != FLastWidth || Height() != FLastHeight) {
+    FLastWidth = Width();
+    FLastHeight = Height();
+    HScroll.SetBounds(0, Height() - HSBSize, Width(), HSBSize);
+    VScroll.SetBounds(Width() - VSBSize, 0, VSBSize, Height() - HSBSize);
+  }
   Timer.SetEnabled(true);
   cv.Font = CurrentFont().GetFont();
   FSizeX = cv.TextWidth(u" ");
@@ -195,6 +199,10 @@ void TKyvEditor::Paint() {
   CountX = FSizeX > 0 ? EditArea.Width() / FSizeX : 0;
   CountY = FCombinedSizeY > 0 ? EditArea.Height() / FCombinedSizeY : 0;
   if (!FFixedScrollPos) FScrollPos = CountY / 4;
+  HScroll.SetScroll(1, 1024, CountX - 1, FView.Left);
+  HScroll.SetLargeChange(CountX / 2 - 1);
+  VScroll.SetScroll(1, FnVisible, CountY - 1, FView.VTop);
+  VScroll.SetLargeChange(CountY / 2 - 1);
   if (FbPostPaintCheckCursor) {
     UpdateView();
     CheckCursor();
@@ -223,7 +231,7 @@ void TKyvEditor::Paint() {
     bool handled = false;
     if (OnDrawLine) OnDrawLine(this, cv, L, row, handled);
     if (!handled) EditTextRect(row, tx, y, L);
-    if (FEditOptions.Has(eoShowCollapsed) && GetNextVLine(L) != L + 1) {
+    if (FEditOptions.Contains(eoShowCollapsed) && GetNextVLine(L) != L + 1) {
       cv.Pen = TPen{clBtnShadow, 1, TPenStyle::psSolid};
       cv.MoveTo(EditArea.Left, y + FSizeY - 1);
       cv.LineTo(EditArea.Right, y + FSizeY - 1);

@@ -433,7 +433,7 @@ void TKyvEditor::TabBackward() {
   Repaint();
 }
 
-bool TKyvEditor::GetInsertMode() const { return pInsertModeF ? *pInsertModeF : FEditOptions.Has(eoInsertMode); }
+bool TKyvEditor::GetInsertMode() const { return pInsertModeF ? *pInsertModeF : FEditOptions.Contains(eoInsertMode); }
 
 void TKyvEditor::InsertOn() {
   if (pInsertModeF) *pInsertModeF = true;

@@ -148,3 +148,34 @@ TEST(EdTimeDate, PackedForm) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace ctl;
+using edtest::EditorTest;
+
+using EdScroll = EditorTest;
+
+TEST_F(EdScroll, BarsFollowTheViewAndMoveIt) {
+  Shown();
+  std::vector<std::string> v(60, "text");
+  Load(v);
+  Shown();
+  EXPECT_EQ(ed.HScroll.BoundsRect(), k41::Rect(0, 300 - 16, 400, 300));
+  EXPECT_EQ(ed.VScroll.BoundsRect(), k41::Rect(400 - 16, 0, 400, 300 - 16));
+  EXPECT_EQ(ed.VScroll.Max(), 60);
+  EXPECT_EQ(ed.HScroll.Max(), 1024);
+  int pos = 30;
+  ed.VScrollEvent(nullptr, scPosition, pos);
+  EXPECT_EQ(ed.FPage, 30);
+  pos = 1;
+  ed.VScrollEvent(nullptr, scPosition, pos);
+  EXPECT_EQ(ed.FPage, 1);
+  pos = 7;
+  ed.HScrollEvent(nullptr, scPosition, pos);
+  EXPECT_EQ(ed.FView.Left, 7);
+  ed.SetHorzScrollSize(20);
+  EXPECT_EQ(ed.HScroll.Height(), 20);
+}
+
+}  // namespace

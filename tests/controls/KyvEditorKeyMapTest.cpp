@@ -95,3 +95,12 @@ TEST_F(EdKeys, ZoomSharedAndFocusCaret) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EdKeyActions, TheKeyMapsNameTheEditorsActionsInOrder) {
+  ASSERT_EQ(ctl::EditorActions().size(), static_cast<size_t>(ctl::kActionCount));
+  for (int i = 0; i < ctl::kActionCount; ++i) EXPECT_EQ(ctl::EditorActions()[i].Name, ctl::ActionName(i)) << i;
+}
+
+}  // namespace

@@ -213,7 +213,7 @@ TEST_F(EdView, InsertModeSharedBetweenEditors) {
   Cmd([&] { ed.InsertFlip(); });
   EXPECT_FALSE(shared);
   EXPECT_FALSE(ed.GetInsertMode());
-  EXPECT_FALSE(ed.Options().Has(eoInsertMode));
+  EXPECT_FALSE(ed.Options().Contains(eoInsertMode));
   shared = true;
   EXPECT_TRUE(ed.GetInsertMode());
 }
