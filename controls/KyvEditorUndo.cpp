@@ -1,0 +1,215 @@
+// The undo history: fragments recorded by the line primitives, closed into
+// one group per command; quick overwrites of one line join one group.
+#include <cstdio>
+
+#include "controls/KyvEditor.h"
+
+namespace ctl {
+
+void TKyvEditor::UndoPush(TUndoFragType t, int32_t L) {
+  if (!UndoEnabled) return;
+  TUndoFragRec f;
+  f.UndoFragType = t;
+  f.LineNo = L;
+  if (t != TUndoFragType::uftDeleteLine && IsValidLine(L)) {
+    const TLine& r = Line(L);
+    f.Text = r.Text;
+    f.Flags = r.Flags, f.Mark = r.Mark, f.SMark = r.SMark;
+    f.Stamp = r.Stamp, f.Session = r.Session;
+    f.ErrorMsg = r.ErrorMsg, f.ErrorMsgIgnore = r.ErrorMsgIgnore;
+    f.UserMsg = r.UserMsg, f.UserMsg2 = r.UserMsg2;
+    f.Changed = r.Changed;
+    f.Author = r.Author;
+  }
+  Undo_pChanges.push_back(std::move(f));
+}
+
+void TKyvEditor::UndoRecordInsertLine(int32_t L) { UndoPush(TUndoFragType::uftInsertLine, L); }
+void TKyvEditor::UndoRecordOverwriteLine(int32_t L) { UndoPush(TUndoFragType::uftOverwriteLine, L); }
+void TKyvEditor::UndoRecordDeleteLine(int32_t L) { UndoPush(TUndoFragType::uftDeleteLine, L); }
+
+void TKyvEditor::BeginUndoGroup() {
+  if (UndoEnabled && Undo_pChanges.empty()) UndoView = FView;
+  Undo_pChanges.clear();
+}
+
+void TKyvEditor::EndUndoGroup() {
+  if (bInUndoCommand) {
+    bInUndoCommand = false;
+    Undo_pChanges.clear();
+    return;
+  }
+  if (Undo_pChanges.empty()) return;
+  auto singleOverwrite = [](const TUndoFragList& l) {
+    return l.size() == 1 && l[0].UndoFragType == TUndoFragType::uftOverwriteLine;
+  };
+  bool joined = false;
+  if (singleOverwrite(Undo_pChanges) && UndopTop && singleOverwrite(UndopTop->UndoFragList) &&
+      UndopTop->UndoFragList[0].LineNo == Undo_pChanges[0].LineNo) {
+    joined = FUndoTicks < 20;
+    FUndoTicks = 0;
+  }
+  if (!joined) {
+    FUndoTicks = 0;
+    auto G = std::make_unique<TUndoRec>();
+    G->UndoView = UndoView;
+    G->RedoView = FView;
+    G->UndoFragList = std::move(Undo_pChanges);
+    AppendGroup(std::move(G));
+  }
+  Undo_pChanges.clear();
+}
+
+void TKyvEditor::AppendGroup(std::unique_ptr<TUndoRec> G) {
+  if (UndopTop) {
+    if (UndopTop->Next) UndoFreeFromEntry(UndopTop->Next.get());
+    if (UndopTop) {
+      UndopTop->Next = std::move(G);
+      UndopTop = UndopTop->Next.get();
+      UndopLast = UndopTop;
+      return;
+    }
+  }
+  UndoClear();
+  UndopAll = std::move(G);
+  UndopTop = UndopLast = UndopAll.get();
+}
+
+bool TKyvEditor::InUndoList(const TUndoRec* G) const {
+  for (const TUndoRec* p = UndopAll.get(); p; p = p->Next.get())
+    if (p == G) return true;
+  return false;
+}
+
+void TKyvEditor::UndoFreeFromEntry(TUndoRec* G) {
+  if (!G) return;
+  if (G == UndopAll.get()) {
+    UndopTop = UndopLast = nullptr;
+    // Free iteratively: a long history must not recurse through its chain.
+    std::unique_ptr<TUndoRec> chain = std::move(UndopAll);
+    while (chain) chain = std::move(chain->Next);
+  } else {
+    TUndoRec* P = UndopAll.get();
+    while (P && P->Next.get() != G) P = P->Next.get();
+    if (!P) {
+      Report("UndoFreeFromEntry Failed!");
+      return;
+    }
+    std::unique_ptr<TUndoRec> chain = std::move(P->Next);
+    UndopLast = P;
+    bool topGone = false;
+    for (TUndoRec* q = chain.get(); q; q = q->Next.get())
+      if (q == UndopTop) topGone = true;
+    if (topGone) UndopTop = nullptr;
+    while (chain) chain = std::move(chain->Next);
+  }
+  if (!UndopTop || !InUndoList(UndopTop)) UndoClear();
+}
+
+void TKyvEditor::UndoClear() {
+  UndopTop = UndopLast = nullptr;
+  std::unique_ptr<TUndoRec> chain = std::move(UndopAll);
+  while (chain) chain = std::move(chain->Next);
+  Undo_pChanges.clear();
+  UndoEnabled = true;
+}
+
+void TKyvEditor::UndoReset() {
+  UndoClear();
+  UndoEnabled = false;
+  bInUndoCommand = false;
+  FUndoTicks = 0;
+}
+
+void TKyvEditor::RestoreView(const TUndoViewRec& V) {
+  FView = V;
+  if (FView.Left < 1) FView.Left = 1;
+  FCurr = V.Row;
+}
+
+void TKyvEditor::ReplayFragment(const TUndoFragRec& F) {
+  int32_t L = 0;
+  switch (F.UndoFragType) {
+    case TUndoFragType::uftInsertLine:
+      L = CreateNewLineBefore(F.LineNo);
+      break;
+    case TUndoFragType::uftOverwriteLine:
+      L = IsValidLine(F.LineNo) ? F.LineNo : 0;
+      break;
+    case TUndoFragType::uftDeleteLine:
+      DelLine(F.LineNo);
+      return;
+    case TUndoFragType::uftVoid:
+      return;
+  }
+  if (!L) return;
+  SetLineText(L, F.Text);
+  TLine& r = Line(L);
+  r.Author = F.Author;
+  r.Flags = F.Flags, r.Mark = F.Mark, r.SMark = F.SMark;
+  r.Stamp = F.Stamp, r.Session = F.Session;
+  r.ErrorMsg = F.ErrorMsg, r.ErrorMsgIgnore = F.ErrorMsgIgnore;
+  r.UserMsg = F.UserMsg, r.UserMsg2 = F.UserMsg2;
+  r.Changed = F.Changed;
+}
+
+void TKyvEditor::Undo() {
+  bInUndoCommand = true;
+  ProgressBegin(UndopTop ? static_cast<int32_t>(UndopTop->UndoFragList.size()) : 0);
+  FUndoProgress = 0;
+  if (!UndopTop) return;
+  TUndoRec* G = UndopTop;
+  G->RedoView = FView;
+  Undo_pChanges.clear();
+  for (auto it = G->UndoFragList.rbegin(); it != G->UndoFragList.rend(); ++it) {
+    ReplayFragment(*it);
+    ProgressStep(static_cast<int32_t>(++FUndoProgress));
+  }
+  RestoreView(G->UndoView);
+  if (!G->HasRedo) {
+    G->RedoFragList = std::move(Undo_pChanges);
+    G->HasRedo = true;
+  }
+  Undo_pChanges.clear();
+  CheckCursor();
+  UpdateView();
+  ProgressEnd();
+  Repaint();
+  TUndoRec* P = nullptr;
+  for (TUndoRec* q = UndopAll.get(); q && q != G; q = q->Next.get()) P = q;
+  UndopTop = P;
+}
+
+void TKyvEditor::Redo() {
+  TUndoRec* G = UndopTop ? UndopTop->Next.get() : UndopAll.get();
+  if (!G) return;
+  bInUndoCommand = true;
+  ProgressBegin(static_cast<int32_t>(G->RedoFragList.size()));
+  FUndoProgress = 0;
+  for (auto it = G->RedoFragList.rbegin(); it != G->RedoFragList.rend(); ++it) {
+    ReplayFragment(*it);
+    ProgressStep(static_cast<int32_t>(++FUndoProgress));
+  }
+  RestoreView(G->RedoView);
+  Undo_pChanges.clear();
+  CheckCursor();
+  UpdateView();
+  ProgressEnd();
+  Repaint();
+  UndopTop = G;
+}
+
+void TKyvEditor::UndoDebugReport(const TUndoRec* G) {
+  if (!G) return;
+  auto one = [this](const char* head, const TUndoViewRec& v) {
+    char buf[200];
+    std::snprintf(buf, sizeof buf,
+                  "%s Top %5d Row %5d VTop %5d VRow %5d Left %3d Column %3d X1 %3d Y1 %5d X2 %3d Y2 %5d", head,
+                  v.Top, v.Row, v.VTop, v.VRow, v.Left, v.Column, v.SelX1, v.SelY1, v.SelX2, v.SelY2);
+    Report(buf);
+  };
+  one("Undo", G->UndoView);
+  one("Redo", G->RedoView);
+}
+
+}  // namespace ctl

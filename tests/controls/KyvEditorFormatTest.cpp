@@ -1,0 +1,202 @@
+#include "controls/KyvEditorFormat.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Exception.h"
+#include "ByteText.h"
+
+namespace ctl {
+namespace {
+
+// A record framed and summed around any payload, to build files whose damage
+// lies inside an intact frame.
+std::string Framed(const std::string& payload) {
+  uint16_t sum = static_cast<uint16_t>((payload.size() & 0xFF) + (payload.size() >> 8));
+  for (char c : payload) sum = static_cast<uint16_t>(sum + static_cast<uint8_t>(c));
+  const uint16_t c = static_cast<uint16_t>(~sum);
+  return Bytes({c & 0xFF, c >> 8, static_cast<int>(payload.size() & 0xFF), static_cast<int>(payload.size() >> 8)}) +
+         payload;
+}
+
+std::string Header() { return Bytes({53, 0}) + std::string(kKvxHeader); }
+
+// F = 0, stamp and session 0, no comment.
+std::string PlainDocRecord() { return Framed(Bytes({0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})); }
+
+TEST(KvxFormat, RecordBytes) {
+  TKvxBuffer b;
+  b.BeginSave();
+  SaveKvxHeader(b);
+  EXPECT_EQ(b.Buffer, Header());
+  const size_t docAt = b.Buffer.size();
+  SaveKvxDocRecord(b, TKvxDocRecord{}, nullptr);
+  EXPECT_EQ(b.Buffer.substr(docAt),
+            Bytes({0xED, 0xFF, 0x10, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  const size_t lineAt = b.Buffer.size();
+  TKvxLineRecord l;
+  l.Flags = 1;
+  SaveKvxLineRecord(b, 0, l, nullptr);
+  l.Text = "ab";
+  SaveKvxLineRecord(b, 0, l, nullptr);
+  EXPECT_EQ(b.Buffer.substr(lineAt),
+            Bytes({0xFB, 0xFF, 3, 0, 0, 0, 1, 0x34, 0xFF, 5, 0, 2, 0, 0x61, 0x62, 1}));
+}
+
+uint16_t AllFlags() {
+  using namespace KvxFlag;
+  return DocumentStatus | DocumentSelection | DocumentTabs | DocumentUser | LineTimeDate | LineFlags | LineMarks |
+         LineUser | LineErrors | LineSession | LineAuthor;
+}
+
+TEST(KvxFormat, EveryFieldRoundTrips) {
+  TKvxBuffer b;
+  b.BeginSave();
+  SaveKvxHeader(b);
+  TKvxDocRecord d;
+  d.Flags = AllFlags();
+  d.Stamp = -5;
+  d.Session = 70000;
+  d.Comment = "doc";
+  d.Row = 2, d.Column = 300, d.NestLvl = 3, d.UserFlags = -1, d.ReadOnly = true;
+  d.SelX1 = 1, d.SelY1 = 1, d.SelX2 = 65535, d.SelY2 = 2;
+  d.TabMode = 3, d.TabWidth = 4, d.TabLine = "T.......T";
+  SaveKvxDocRecord(b, d, [&] { b.SaveLong(0x01020304); });
+  TKvxLineRecord l1, l2;
+  l1.Text = std::string(300, 'x'), l1.Flags = 2, l1.Stamp = 0x12345678, l1.Session = 9, l1.UserFlags = 0x8001;
+  l1.ErrorMsg = std::string(255, 'e'), l1.ErrorMsgIgnore = "ign", l1.Mark = 255, l1.Author = "ann";
+  l2.Text = "", l2.Mark = 16, l2.Author = "bob";
+  SaveKvxLineRecord(b, d.Flags, l1, [&] { b.SaveString("user"); });
+  SaveKvxLineRecord(b, d.Flags, l2, nullptr);
+
+  TKvxBuffer r;
+  r.BeginLoad(b.Buffer);
+  TKvxFile f;
+  ASSERT_TRUE(ReadKvxFile(r, f));
+  EXPECT_EQ(f.Doc.Flags, AllFlags());
+  EXPECT_EQ(f.Doc.Stamp, -5);
+  EXPECT_EQ(f.Doc.Session, 70000);
+  EXPECT_EQ(f.Doc.Comment, "doc");
+  EXPECT_EQ(std::tie(f.Doc.Row, f.Doc.Column, f.Doc.NestLvl, f.Doc.UserFlags, f.Doc.ReadOnly),
+            std::make_tuple(2, 300, 3, -1, true));
+  EXPECT_EQ(std::tie(f.Doc.SelX1, f.Doc.SelY1, f.Doc.SelX2, f.Doc.SelY2), std::make_tuple(1, 1, 65535, 2));
+  EXPECT_EQ(f.Doc.TabMode, 3);
+  EXPECT_EQ(f.Doc.TabWidth, 4);
+  EXPECT_EQ(f.Doc.TabLine, "T.......T");
+  EXPECT_EQ(f.Doc.UserLen, 4u);
+  ASSERT_EQ(f.Lines.size(), 2u);
+  const TKvxLineRecord& g = f.Lines[0];
+  EXPECT_EQ(g.Text, l1.Text);
+  EXPECT_EQ(std::tie(g.Flags, g.Stamp, g.Session, g.UserFlags, g.Mark), std::tie(l1.Flags, l1.Stamp, l1.Session, l1.UserFlags, l1.Mark));
+  EXPECT_EQ(std::tie(g.ErrorMsg, g.ErrorMsgIgnore, g.Author), std::tie(l1.ErrorMsg, l1.ErrorMsgIgnore, l1.Author));
+  EXPECT_EQ(f.Lines[1].Mark, 16);
+  EXPECT_EQ(f.Lines[1].Author, "bob");
+  EXPECT_EQ(f.Lines[1].UserLen, 0u);
+
+  // the user blocks read back through the primitives: past the block, zeros
+  r.BufPtr = g.UserPos;
+  r.BufEnd = g.UserPos + g.UserLen;
+  EXPECT_EQ(r.ReadString(), "user");
+  EXPECT_EQ(r.ReadByte(), 0);
+  EXPECT_EQ(r.BufPtr, g.UserPos + g.UserLen);
+  r.BufPtr = f.Doc.UserPos;
+  r.BufEnd = f.Doc.UserPos + 2;
+  EXPECT_EQ(r.ReadLong(), 0x0304);
+}
+
+TEST(KvxFormat, WithoutOptionsLinesTakeTheDocumentStampAndSession) {
+  const std::string file =
+      Header() + Framed(Bytes({0, 2, 0, 0, 7, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0})) + Framed(Bytes({1, 0, 'q', 1}));
+  TKvxBuffer r;
+  r.BeginLoad(file);
+  TKvxFile f;
+  ASSERT_TRUE(ReadKvxFile(r, f));
+  ASSERT_EQ(f.Lines.size(), 1u);
+  EXPECT_EQ(f.Lines[0].Text, "q");
+  EXPECT_EQ(f.Lines[0].Stamp, 7);
+  EXPECT_EQ(f.Lines[0].Session, 9);
+  EXPECT_EQ(f.Lines[0].Author, "");
+}
+
+TEST(KvxFormat, HeaderOnlyFilesAndPlainText) {
+  TKvxBuffer r;
+  TKvxFile f;
+  r.BeginLoad(Header() + PlainDocRecord());
+  ASSERT_TRUE(ReadKvxFile(r, f));
+  EXPECT_TRUE(f.Lines.empty());
+  for (const std::string& text : {std::string(), std::string("5"), std::string("some text\n"),
+                                  Bytes({53, 0}) + std::string(kKvxHeader.substr(0, 52)) + "X",
+                                  Bytes({53, 0}) + std::string(kKvxHeader.substr(0, 40))}) {
+    r.BeginLoad(text);
+    EXPECT_FALSE(ReadKvxFile(r, f)) << text;
+  }
+}
+
+TEST(KvxFormat, DamagedFilesAreRefused) {
+  TKvxBuffer b;
+  b.BeginSave();
+  SaveKvxHeader(b);
+  TKvxDocRecord d;
+  d.Flags = AllFlags();
+  SaveKvxDocRecord(b, d, nullptr);
+  const size_t lineAt = b.Buffer.size();
+  TKvxLineRecord l;
+  l.Text = "line";
+  SaveKvxLineRecord(b, d.Flags, l, nullptr);
+  const std::string good = b.Buffer;
+
+  std::vector<std::pair<const char*, std::string>> bad;
+  for (size_t i : {size_t{55}, size_t{60}, lineAt - 1, lineAt + 1, lineAt + 6, good.size() - 1}) {
+    std::string s = good;
+    s[i] = static_cast<char>(s[i] ^ 0x10);
+    bad.push_back({"a changed byte", s});
+  }
+  for (size_t n : {size_t{56}, lineAt - 3, lineAt + 2, good.size() - 1})
+    bad.push_back({"cut short", good.substr(0, n)});
+  const std::string head = Header() + PlainDocRecord();
+  bad.push_back({"text past its record", head + Framed(Bytes({5, 0, 'a', 1}))});
+  bad.push_back({"empty record", head + Framed("")});
+  bad.push_back({"doc fields past the record", Header() + Framed(Bytes({0, 2, 1, 0, 0, 0}))});
+  bad.push_back({"user block past the record",
+                 Header() + Framed(Bytes({0, 2, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 1}))});
+  bad.push_back({"tab mode", Header() + Framed(Bytes({0, 2, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 8, 0, 0,
+                                                      0, 0, 0}))});
+  bad.push_back({"tab width", Header() + Framed(Bytes({0, 2, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0,
+                                                       0, 0, 0}))});
+  bad.push_back({"caret row", Header() + Framed(Bytes({0, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0,
+                                                       1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))});
+  bad.push_back({"marker", Header() + Framed(Bytes({0, 2, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})) +
+                               Framed(Bytes({0, 0, 1, 17}))});
+  for (const auto& [what, file] : bad) {
+    TKvxBuffer r;
+    r.BeginLoad(file);
+    TKvxFile f;
+    EXPECT_THROW(ReadKvxFile(r, f), k41::Exception) << what;
+  }
+}
+
+TEST(KvxFormat, OversizeTextsAreRefusedAndShortTextsCut) {
+  TKvxBuffer b;
+  b.BeginSave();
+  TKvxLineRecord l;
+  l.Text = std::string(65536, 'a');
+  EXPECT_THROW(SaveKvxLineRecord(b, 0, l, nullptr), k41::Exception);
+  l.Text = std::string(65533, 'a');  // fits its length word, not the record's
+  b.BeginSave();
+  EXPECT_THROW(SaveKvxLineRecord(b, 0, l, nullptr), k41::Exception);
+  l.Text = "x";
+  l.Author = "abcdefghijkl";
+  b.BeginSave();
+  SaveKvxHeader(b);
+  TKvxDocRecord d;
+  d.Flags = KvxFlag::LineAuthor;
+  SaveKvxDocRecord(b, d, nullptr);
+  SaveKvxLineRecord(b, d.Flags, l, nullptr);
+  TKvxBuffer r;
+  r.BeginLoad(b.Buffer);
+  TKvxFile f;
+  ASSERT_TRUE(ReadKvxFile(r, f));
+  EXPECT_EQ(f.Lines.at(0).Author, "abcdefghi");
+}
+
+}  // namespace
+}  // namespace ctl

@@ -1,0 +1,171 @@
+#include "EditorFixture.h"
+
+namespace {
+
+using namespace ctl;
+using edtest::EditorTest;
+
+class EdUndo : public EditorTest {
+ protected:
+  void SetUp() override {
+    Shown();
+    Load({"one", "two", "three", "fourth", "five", "six"});
+  }
+  void Type(const std::string& s) {
+    for (char c : s) Cmd([&] { ed.InsertChar(c); });
+  }
+  int Groups() const {
+    int n = 0;
+    for (const TUndoRec* g = ed.UndopAll.get(); g; g = g->Next.get()) ++n;
+    return n;
+  }
+};
+
+TEST_F(EdUndo, QuickTypingIsOneGroup) {
+  Caret(4, 1);
+  Type("abc");
+  EXPECT_EQ(ed.GetLineText(1), "oneabc");
+  EXPECT_EQ(Groups(), 1);
+  Cmd([&] { ed.Undo(); });
+  EXPECT_EQ(ed.GetLineText(1), "one");
+  EXPECT_EQ(Col(), 4);
+  Cmd([&] { ed.Redo(); });
+  EXPECT_EQ(ed.GetLineText(1), "oneabc");
+  EXPECT_EQ(Col(), 7);
+}
+
+TEST_F(EdUndo, APauseOrAnotherLineStartsAGroup) {
+  Caret(1, 1);
+  Type("a");
+  platform.Advance(2000);  // 20 ticks
+  Type("b");
+  EXPECT_EQ(Groups(), 2);
+  platform.Advance(1900);
+  Type("c");
+  EXPECT_EQ(Groups(), 2);
+  Caret(1, 6);
+  Type("x");
+  Caret(1, 5);
+  Type("y");
+  EXPECT_EQ(Groups(), 4);
+  Cmd([&] { ed.Undo(); });
+  Cmd([&] { ed.Undo(); });
+  Cmd([&] { ed.Undo(); });
+  EXPECT_EQ(ed.GetLineText(1), "aone");
+}
+
+TEST_F(EdUndo, NothingToUndoOrRedo) {
+  auto before = Texts();
+  Cmd([&] { ed.Undo(); });
+  Cmd([&] { ed.Redo(); });
+  EXPECT_EQ(Texts(), before);
+  EXPECT_FALSE(ed.bInUndoCommand);
+}
+
+TEST_F(EdUndo, AnEditAfterUndoDropsTheRedo) {
+  Caret(1, 2);
+  Type("a");
+  Caret(1, 3);
+  Type("b");
+  Cmd([&] { ed.Undo(); });
+  Caret(1, 4);
+  Type("c");
+  auto now = Texts();
+  Cmd([&] { ed.Redo(); });
+  EXPECT_EQ(Texts(), now);
+  EXPECT_EQ(Groups(), 2);
+}
+
+TEST_F(EdUndo, UndoingEverythingThenEditingStartsANewHistory) {
+  Caret(1, 2);
+  Type("a");
+  Cmd([&] { ed.Undo(); });
+  EXPECT_EQ(ed.UndopTop, nullptr);
+  Caret(1, 4);
+  Type("c");
+  EXPECT_EQ(Groups(), 1);
+  Cmd([&] { ed.Undo(); });
+  EXPECT_EQ(ed.GetLineText(4), "fourth");
+  EXPECT_EQ(ed.GetLineText(2), "two");
+}
+
+TEST_F(EdUndo, BlockDeletionUndoAndRedoRestoreLinesAndViews) {
+  Caret(3, 2);
+  ed.SetSelect(3, 2, 5, 4);
+  ed.UpdateView();
+  TUndoViewRec before = ed.FView;
+  Cmd([&] { ed.DeleteBlock(); });
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"one", "twth", "five", "six"}));
+  TUndoViewRec after = ed.FView;
+  Cmd([&] { ed.Undo(); });
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"one", "two", "three", "fourth", "five", "six"}));
+  EXPECT_EQ(ed.FView.SelX1, before.SelX1);
+  EXPECT_EQ(ed.FView.SelY2, before.SelY2);
+  EXPECT_EQ(ed.FView.Row, before.Row);
+  Cmd([&] { ed.Redo(); });
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"one", "twth", "five", "six"}));
+  EXPECT_EQ(ed.FView.Row, after.Row);
+  EXPECT_EQ(ed.FView.Column, after.Column);
+  // And back again, any number of times.
+  Cmd([&] { ed.Undo(); });
+  EXPECT_EQ(ed.FnLines, 6);
+}
+
+TEST_F(EdUndo, UndoneDeletionRestoresTheLinesFields) {
+  TLine& r = ed.Line(3);
+  r.Mark = 4;
+  r.Stamp = 1234;
+  r.Session = 9;
+  r.ErrorMsg = "E bad";
+  r.UserMsg2 = "u2";
+  r.Author = "ann";
+  r.UserFlags = 1;
+  r.User = &ed;
+  Caret(1, 3);
+  Cmd([&] { ed.DeleteLine(); });
+  EXPECT_EQ(ed.GetLineText(3), "fourth");
+  Cmd([&] { ed.Undo(); });
+  const TLine& back = ed.Line(3);
+  EXPECT_EQ(back.Text, "three");
+  EXPECT_EQ(back.Mark, 4);
+  EXPECT_EQ(back.Stamp, 1234);
+  EXPECT_EQ(back.Session, 9);
+  EXPECT_EQ(back.ErrorMsg, "E bad");
+  EXPECT_EQ(back.UserMsg2, "u2");
+  EXPECT_EQ(back.Author, "ann");
+  EXPECT_EQ(back.UserFlags, 0);
+  EXPECT_EQ(back.User, nullptr);
+}
+
+TEST_F(EdUndo, DebugReportShowsBothViews) {
+  std::vector<std::string> said;
+  Caret(2, 1);
+  Type("z");
+  ed.OnReportEvent = [&](const std::string& s) { said.push_back(s); };
+  ed.Debug1();
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(said[0], "Undo Top     1 Row     1 VTop     1 VRow     1 Left   1 Column   2 X1   1 Y1     1 X2   1 Y2     1");
+  EXPECT_EQ(said[1].substr(0, 46), "Redo Top     1 Row     1 VTop     1 VRow     1");
+}
+
+TEST_F(EdUndo, ProgressOnlyForLargeGroups) {
+  std::vector<int> shown;
+  ed.OnShowProgress = [&](int p) { shown.push_back(p); };
+  ed.SelectAll();
+  Cmd([&] { ed.DeleteBlock(); });
+  shown.clear();
+  Cmd([&] { ed.Undo(); });
+  EXPECT_EQ(shown, std::vector<int>{0});  // only the end
+  std::vector<std::string> many(300, "x");
+  Load(many);
+  ed.SelectAll();
+  Cmd([&] { ed.DeleteBlock(); });
+  shown.clear();
+  Cmd([&] { ed.Undo(); });
+  ASSERT_GT(shown.size(), 10u);
+  EXPECT_EQ(shown.back(), 0);
+  EXPECT_EQ(shown[shown.size() - 2], 255);
+  EXPECT_EQ(ed.FnLines, 300);
+}
+
+}  // namespace
