@@ -380,7 +380,10 @@ void DoUserError(bool hex) {
 void DoFlashFile() {
   std::u16string name;
   GetStrExpr(name);
-  if (MappedFileExists(ResolvedPath(name))) FlashFileName = name;
+  // The emulator loads it at every reset, from whatever folder it runs in:
+  // keep the name resolved beside the main source.
+  const std::u16string path = ResolvedPath(name);
+  if (MappedFileExists(path)) FlashFileName = path;
   else ReportWarning(StatementLine, u"This file is missing; emulation will presume FLASH is empty");
 }
 

@@ -237,7 +237,9 @@ TEST_F(DataDirectivesTest, WatchAreaFlashFileAndHighlight) {
                             "    1  : Warning! This file is missing; emulation will presume FLASH is empty"});
   EXPECT_EQ(FlashFileName, u"old");
   EXPECT_TRUE(Run(" FLASH_FILE \"flash.bin\""));
-  EXPECT_EQ(FlashFileName, u"flash.bin");
+  // Kept resolved beside the main source, so the emulator finds it anywhere.
+  EXPECT_EQ(FlashFileName, k41::FromUtf8(host.ResolvePath(u"flash.bin")));
+  EXPECT_EQ(FlashFileName.front(), u'/');
 
   host.Highlighted.clear();
   EXPECT_TRUE(Run(" HIGHLIGHT \"alpha\", \"beta\"\n HIGHLIGHT = 0"));
