@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTextBlock>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -275,11 +276,9 @@ void TForm1::BuildWindow() {
 
 QWidget* TForm1::BuildConfigPage() {
   auto* page = new QWidget;
-  auto* grid = new QHBoxLayout(page);
-  auto* left = new QVBoxLayout;
-  auto* right = new QVBoxLayout;
-  grid->addLayout(left, 3);
-  grid->addLayout(right, 2);
+  // One column: the check boxes' captions are long and never wrap.
+  auto* left = new QVBoxLayout(page);
+  QVBoxLayout* right = left;
   auto check = [](const char* name, const char* caption) {
     auto* c = new QCheckBox(caption);
     c->setObjectName(name);
@@ -333,7 +332,6 @@ QWidget* TForm1::BuildConfigPage() {
   cbShowAssemblyData = check("cbShowAssemblyData", "Show Assembly Data");
   el->addWidget(cbShowAssemblyData);
   left->addWidget(ed);
-  left->addStretch(1);
 
   auto* as = new QGroupBox("Assembler options");
   auto* al = new QVBoxLayout(as);
@@ -373,7 +371,12 @@ QWidget* TForm1::BuildConfigPage() {
   dl->addWidget(cbShowItems);
   right->addWidget(gbDebugging);
   right->addStretch(1);
-  return page;
+  // The long captions must not set the window's smallest width.
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidget(page);
+  return scroll;
 }
 
 void TForm1::BuildMenus() {

@@ -385,7 +385,7 @@ void TForm1::ExtractFromRegistry(const QStringList& args) {
   d.FormWidth = width();
   d.FormHeight = height();
   d.Splitter1Top = Splitter1->sizes().value(0);
-  d.pcOrvoHeight = pcOrvo->height();
+  d.pcOrvoHeight = Splitter1->sizes().value(0);
   TOrvoSettings s;
   try {
     s = ReadSettings(d, 40);
@@ -398,7 +398,8 @@ void TForm1::ExtractFromRegistry(const QStringList& args) {
   {
     const QList<int> sizes = Splitter1->sizes();
     const int total = sizes.value(0) + sizes.value(1);
-    const int top = int(std::clamp<int64_t>(s.Splitter1Top, 0, total > 0 ? total : 0));
+    // The source tabs' height places the splitter below them.
+    const int top = int(std::clamp<int64_t>(s.pcOrvoHeight, 0, total > 0 ? total : 0));
     if (total > 0) Splitter1->setSizes({top, total - top});
   }
   try {
@@ -450,7 +451,7 @@ void TForm1::SaveToRegistry() {
   s.FormWidth = width();
   s.FormHeight = height();
   s.pcOrvoHeight = pcOrvo->height();
-  s.Splitter1Top = Splitter1->sizes().value(0);
+  s.Splitter1Top = Splitter1->handle(1) ? Splitter1->handle(1)->y() : 0;
   s.InitialFile = SourceSlots[0].FileName;
   s.InitialMirelFile = DefFileName;
   if (QPlainTextEdit* m = SlotMemo(0)) {

@@ -9,11 +9,18 @@
 #include <deque>
 #include <filesystem>
 
+#include "app/qt/Dialogs.h"
 #include "app/qt/Unit1.h"
 #include "assembler/MioAsm.h"
 #include "lib/TempDir.h"
 #include "platform/CodePage.h"
 #include "platform/KyvRegistryStore.h"
+#include "platform/qt/VaComm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QRadioButton>
 
 // The font library keeps its caches to the end of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -248,6 +255,98 @@ TEST_F(MainWindowTest, IncludeOpensASlotAndTidyReindents) {
   f.New1Click();
   EXPECT_EQ(f.pcOrvo->count(), 1);
   EXPECT_EQ(f.windowTitle(), "OrvoK4180 [NEWFILE.ASM]");
+}
+
+TEST_F(MainWindowTest, OptionDirectivesMakeWidgetsWhoseValuesTheNextRunTakes) {
+  TForm1& f = Start();
+  SetMain("flag OPTIONBOOL 10, 40, \"Fast & loose\", 1\n"
+          "speed OPTIONINT 10, 70, \"Speed\", 5\n"
+          "mode OPTIONLIST 10, 100, \"Mode\", \"a\", \"b\"\n"
+          " orvoprint \"flag=\", flag, \" speed=\", speed, \" mode=\", mode\n");
+  f.btnAssemble->click();
+  EXPECT_EQ(LogLines().value(0), "flag=1  speed=5  mode=0 ");
+  EXPECT_TRUE(f.pcMainApp->isTabVisible(f.pcMainApp->indexOf(f.tsOptions)));
+  auto* box = f.tsOptions->findChild<QCheckBox*>();
+  auto* num = f.tsOptions->findChild<QDoubleSpinBox*>();
+  auto* list = f.tsOptions->findChild<QComboBox*>();
+  ASSERT_TRUE(box && num && list);
+  EXPECT_EQ(box->text(), "Fast && loose");  // shown as written, no mnemonic
+  box->setChecked(false);
+  num->setValue(7);
+  list->setCurrentIndex(1);
+  f.btnAssemble->click();
+  EXPECT_EQ(LogLines().value(0), "flag=0  speed=7  mode=1 ");
+  // FlushOptions drops the widgets and hides the page.
+  f.btnFlushOptions->click();
+  EXPECT_EQ(f.tsOptions->findChild<QCheckBox*>(), nullptr);
+  EXPECT_FALSE(f.pcMainApp->isTabVisible(f.pcMainApp->indexOf(f.tsOptions)));
+}
+
+TEST_F(MainWindowTest, HandlersNeverLetAnExceptionOut) {
+  TForm1& f = Start();
+  bool after = false;
+  f.Guard([] { throw std::runtime_error("dropped"); });
+  f.Guard([] { throw 42; });
+  // Serial errors reach the debug log while the assembler reports.
+  asmb::bReportPass = true;
+  f.Guard([] { throw k41::EVaCommError("port gone"); });
+  asmb::bReportPass = false;
+  f.Guard([] { throw k41::EVaCommError("not logged"); });
+  f.Guard([&] { after = true; });
+  EXPECT_TRUE(after);
+  EXPECT_EQ(LogLines(), QStringList{"port gone"});
+}
+
+TEST_F(MainWindowTest, SmallCommandsAndDialogs) {
+  TForm1& f = Start();
+  f.resize(1180, 1000);
+  QCoreApplication::processEvents();
+  f.mnuShrinkClick();
+  EXPECT_EQ(f.pcOrvo->height(), 750);
+  EXPECT_EQ(f.btnFlushOptions->x(), f.gbAssemble->width() - 100);
+
+  f.About1Click();
+  EXPECT_TRUE(f.AboutForm->isVisible());
+  f.AboutForm->btnHistoryClick();
+  EXPECT_FALSE(f.AboutForm->isVisible());
+  EXPECT_TRUE(f.HistoryForm->isVisible());
+
+  app::TFindDlg& d = *f.FindDlg;
+  for (const char* t : {"abc", "xyz", "abc", ""}) {
+    d.cbFindStr->setEditText(t);
+    d.Accepted();
+  }
+  QStringList items;
+  for (int i = 0; i < d.cbFindStr->count(); ++i) items << d.cbFindStr->itemText(i);
+  EXPECT_EQ(items, (QStringList{"xyz", "abc"}));
+  EXPECT_TRUE(d.rbFromCursor->isChecked() && d.rbOpenFiles->isChecked());
+
+  // Save on a page without a file of its own says so.
+  f.pcMainApp->setCurrentWidget(f.tsConfiguration);
+  f.SaveClick();
+  EXPECT_EQ(Boxes, QStringList{"The monkey didn't teach me how to save this, sorry... Looks like configurations - "
+                               "I'll save them when you leave."});
+}
+
+TEST_F(MainWindowTest, TheWindowsSettingsComeBackAtTheNextStart) {
+  TForm1& f = Start();
+  f.cbExecutingChecks->setChecked(true);
+  f.cbAutoSave->setChecked(true);
+  f.jceBackupCount->setValue(4);
+  f.jceVanTrelPort->setValue(12);
+  f.resize(1000, 700);
+  f.close();
+  EXPECT_TRUE(Boxes.isEmpty());  // nothing modified: no question
+  form.reset();
+  k41::InitRegistryStore();
+  TForm1& g = Start({"NEWFILE.ASM"});  // that name loads nothing
+  EXPECT_TRUE(g.cbExecutingChecks->isChecked());
+  EXPECT_FALSE(g.cbEnableMirel->isChecked());
+  EXPECT_TRUE(g.cbAutoSave->isChecked());
+  EXPECT_EQ(g.jceBackupCount->value(), 4);
+  EXPECT_EQ(g.jceVanTrelPort->value(), 12);
+  EXPECT_EQ(g.width(), 1000);
+  EXPECT_EQ(g.pcOrvo->tabText(0), "NEWFILE.ASM");
 }
 
 }  // namespace
