@@ -52,6 +52,20 @@ inline bool IsChar1(const TExpRes& r) { return r.Sort == erString && r.Str.size(
 inline int32_t CharValue(const TExpRes& r) { return int32_t(r.Str[0] & 0xFF); }
 inline bool IsOp(std::u16string_view t) { return Lex.Item == I_Char && Lex.ITxt == t; }
 inline bool IsTok(TToken t) { return Lex.Item == I_TokenN && Lex.ITokVal == t; }
+// Every binary operator is a keyword or a character item starting with one
+// of these; the end of an expression ("," "]" ")" or the line's end) is seen
+// at once by every level.
+inline bool MayBeBinaryOperator() {
+  if (Lex.Item == I_TokenN) return true;
+  if (Lex.Item != I_Char || Lex.ITxt.empty()) return false;
+  switch (Lex.ITxt[0]) {
+    case u'=': case u'<': case u'>': case u'!': case u'+': case u'-': case u'*': case u'/': case u'%':
+    case u'&': case u'|': case u'^':
+      return true;
+    default:
+      return false;
+  }
+}
 
 inline int32_t Add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 inline int32_t Sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
@@ -479,6 +493,7 @@ void BinaryLevel(TExpRes& r, Next next, Op op, Step step) {
   next(r);
   for (;;) {
     LookItem();
+    if (!MayBeBinaryOperator()) return;
     const int o = op(r);
     if (o < 0) return;
     GetItem();
@@ -678,7 +693,42 @@ int32_t RoundToInt32(long double f) {
 
 }  // namespace
 
-void EvalExpression(TExpRes& r) { Comparison(r); }
+namespace {
+
+// Most expressions are one number or one name before a comma, a bracket or
+// the line's end. When the line's text after the looked-at item shows that,
+// the levels above the primary, which would each look and return, are
+// passed by. Inside a macro argument's text the item after it may come from
+// the macro body instead, so the levels run there as always.
+bool SinglePrimaryAhead() {
+  if (ParenDepth > 0) return false;
+  LookItem();
+  if (Lex.pParserParamStack > 0) return false;
+  if (Lex.Item != I_Integer && Lex.Item != I_Ident) return false;
+  const std::u16string_view t = Lex.lTxt;
+  size_t p = size_t(Lex.LPos - 1);
+  while (p < t.size() && (t[p] == u' ' || t[p] == u'\t')) ++p;
+  if (p >= t.size()) return true;
+  switch (t[p]) {
+    case u',': case u']': case u')': case u';': case u':':
+      return true;
+    case u'[':  // after a name it may slice a string
+      return Lex.Item == I_Integer;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void EvalExpression(TExpRes& r) {
+  if (SinglePrimaryAhead()) {
+    Unary(r);
+    LookItem();  // as every level leaves it: the item after the expression looked at
+  } else {
+    Comparison(r);
+  }
+}
 
 int32_t GetIntExpr() {
   TExpRes r;

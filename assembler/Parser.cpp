@@ -61,7 +61,7 @@ inline bool IsRomanLetter(char16_t c) {
 }
 inline char16_t At(int32_t pos) { return Lex.lTxt[size_t(pos - 1)]; }
 
-bool ReadNextLine() {
+[[gnu::noinline]] bool ReadNextLine() {
   Lex.lTxt = {};
   Lex.LPos = 1;
   Lex.LEnd = 0;
@@ -117,7 +117,7 @@ void OctalWarning() {
                        Lex.ITxt.substr(1) + u"Q for example");
 }
 
-void LexNumber() {
+[[gnu::noinline]] void LexNumber() {
   const char16_t c = At(Lex.LPos);
   const char16_t n1 = Lex.LPos < Lex.LEnd ? At(Lex.LPos + 1) : 0;
   if (c == u'0' && (n1 == u'x' || n1 == u'X')) {
@@ -238,7 +238,7 @@ void LexOperator() {
 
 // Inside a macro body, "\" expression: a string that names a keyword becomes
 // that keyword's item.
-void KeywordSubstitution() {
+[[gnu::noinline]] void KeywordSubstitution() {
   const int32_t line = Lex.ILine;
   const int32_t physicalLine = Lex.Line, source = Lex.cSourceListPos;
   ++Lex.LPos;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <type_traits>
 
 #include "platform/CodePage.h"
 #include "platform/NameHash.h"
@@ -28,17 +29,24 @@ constexpr size_t kFastSlots = 2048;
 constexpr size_t kFastMaxLen = 16;
 std::array<TFastKey, kFastSlots> FastKeys{};
 
+// A NUL inside a name needs no check: the length is part of the key.
 template <typename CharT>
 bool PackKey(const CharT* text, size_t len, uint64_t& k0, uint64_t& k1) {
   if (len == 0 || len > kFastMaxLen) return false;
+  uint32_t all = 0;
   k0 = k1 = 0;
-  for (size_t i = 0; i < len; ++i) {
-    const auto c = static_cast<uint32_t>(text[i]);
-    if (c == 0 || c >= 0x80) return false;
-    if (i < 8) k0 |= uint64_t(c) << (8 * i);
-    else k1 |= uint64_t(c) << (8 * (i - 8));
+  const size_t n0 = len < 8 ? len : 8;
+  for (size_t i = 0; i < n0; ++i) {
+    const auto c = static_cast<uint32_t>(static_cast<std::make_unsigned_t<CharT>>(text[i]));
+    all |= c;
+    k0 |= uint64_t(c) << (8 * i);
   }
-  return true;
+  for (size_t i = 8; i < len; ++i) {
+    const auto c = static_cast<uint32_t>(static_cast<std::make_unsigned_t<CharT>>(text[i]));
+    all |= c;
+    k1 |= uint64_t(c) << (8 * (i - 8));
+  }
+  return all < 0x80;
 }
 
 size_t FastSlot(uint64_t k0, uint64_t k1, size_t len) {

@@ -96,19 +96,22 @@ void BM_AssembleRun(benchmark::State& state) {
   MemoryHost host(Program(int(state.range(0))));
   asmb::InitAssembler();
   asmb::SetAssemblerHost(&host);
-  int64_t statements = 0;
+  int64_t statements = 0, dispatched = 0;
   int32_t passes = 0;
   bool ok = false;
   for (auto _ : state) {
     ok = asmb::Assemble();
     passes = asmb::Pass;
     statements += state.range(0) * passes;
+    dispatched += int64_t(asmb::StatementCount) * passes;
   }
   asmb::SetAssemblerHost(nullptr);
   if (!ok) state.SkipWithError("the generated program did not assemble");
   state.counters["passes"] = passes;
-  // Source statements; loop bodies and macro expansions run more.
+  // Source statements; the pass loop also dispatches every line end and the
+  // statements of loop bodies and macro expansions once per run through them.
   state.counters["stmts/s/pass"] = benchmark::Counter(double(statements), benchmark::Counter::kIsRate);
+  state.counters["dispatched/s/pass"] = benchmark::Counter(double(dispatched), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_AssembleRun)->Arg(100000)->Unit(benchmark::kMillisecond);
 

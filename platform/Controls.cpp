@@ -97,7 +97,30 @@ void TTimer::Tick() {
 
 TCustomControl::TCustomControl() = default;
 
-TCustomControl::~TCustomControl() = default;
+TCustomControl::~TCustomControl() {
+  SetParent(nullptr);
+  for (TCustomControl* c : FChildren) c->FParent = nullptr;
+  if (FHost) FHost->ControlDestroyed();
+}
+
+void TCustomControl::SetHost(TControlHost* host) {
+  FHost = host;
+  if (!host) return;
+  for (TCustomControl* c : FChildren)
+    if (!c->FHost) host->AdoptChild(*c);
+}
+
+void TCustomControl::SetParent(TCustomControl* parent) {
+  if (parent == FParent || parent == this) return;
+  if (FParent) {
+    std::erase(FParent->FChildren, this);
+    if (FParent->FHost && FHost) FParent->FHost->ReleaseChild(*this);
+  }
+  FParent = parent;
+  if (!parent) return;
+  parent->FChildren.push_back(this);
+  if (parent->FHost && !FHost) parent->FHost->AdoptChild(*this);
+}
 
 void TCustomControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   if (AWidth < 0) AWidth = 0;
@@ -197,15 +220,21 @@ bool TCustomControl::EraseBackground(TCanvas& canvas) {
 }
 
 void TCustomControl::HostMouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (!FEnabled) return;  // a disabled window gets no input
   if (button == TMouseButton::mbLeft && !(shift & ssDouble)) FClickPending = true;
   MouseDown(button, shift, x, y);
 }
 
-void TCustomControl::HostDblClick() { DblClick(); }
+void TCustomControl::HostDblClick() {
+  if (FEnabled) DblClick();
+}
 
-void TCustomControl::HostMouseMove(TShiftState shift, int x, int y) { MouseMove(shift, x, y); }
+void TCustomControl::HostMouseMove(TShiftState shift, int x, int y) {
+  if (FEnabled) MouseMove(shift, x, y);
+}
 
 void TCustomControl::HostMouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (!FEnabled) return;
   if (button == TMouseButton::mbLeft && FClickPending) {
     FClickPending = false;
     if (ClientRect().Contains({x, y})) Click();
@@ -214,12 +243,18 @@ void TCustomControl::HostMouseUp(TMouseButton button, TShiftState shift, int x, 
 }
 
 bool TCustomControl::HostMouseWheel(TShiftState shift, int delta, TPoint pos) {
-  return DoMouseWheel(shift, delta, pos);
+  return FEnabled && DoMouseWheel(shift, delta, pos);
 }
 
-void TCustomControl::HostKeyDown(uint16_t key, TShiftState shift) { KeyDown(key, shift); }
-void TCustomControl::HostKeyPress(char16_t key) { KeyPress(key); }
-void TCustomControl::HostKeyUp(uint16_t key, TShiftState shift) { KeyUp(key, shift); }
+void TCustomControl::HostKeyDown(uint16_t key, TShiftState shift) {
+  if (FEnabled) KeyDown(key, shift);
+}
+void TCustomControl::HostKeyPress(char16_t key) {
+  if (FEnabled) KeyPress(key);
+}
+void TCustomControl::HostKeyUp(uint16_t key, TShiftState shift) {
+  if (FEnabled) KeyUp(key, shift);
+}
 
 void TCustomControl::HostFocusIn() {
   if (FFocused) return;
@@ -302,19 +337,16 @@ void TCustomPanel::SetCaption(std::u16string_view s) {
   Invalidate();
 }
 
-namespace {
-void Bevel(TCanvas& c, TRect& r, TPanelBevel b, int width) {
+void TCustomPanel::PaintBevel(TRect& r, TPanelBevel b) {
   if (b == TPanelBevel::bvNone) return;
   bool raised = b == TPanelBevel::bvRaised;
-  Frame3D(c, r, raised ? clBtnHighlight : clBtnShadow, raised ? clBtnShadow : clBtnHighlight, width);
+  Frame3D(Canvas(), r, raised ? clBtnHighlight : clBtnShadow, raised ? clBtnShadow : clBtnHighlight, FBevelWidth);
 }
-}  // namespace
 
 void TCustomPanel::PaintFrame(TRect& r) {
-  TCanvas& c = Canvas();
-  Bevel(c, r, FBevelOuter, FBevelWidth);
-  if (FBorderWidth > 0) Frame3D(c, r, Color(), Color(), FBorderWidth);
-  Bevel(c, r, FBevelInner, FBevelWidth);
+  PaintBevel(r, FBevelOuter);
+  if (FBorderWidth > 0) Frame3D(Canvas(), r, Color(), Color(), FBorderWidth);
+  PaintBevel(r, FBevelInner);
 }
 
 void TCustomPanel::Paint() {

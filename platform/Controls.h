@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Graphics.h"
 #include "platform/VirtualKeys.h"
@@ -117,6 +118,12 @@ class TControlHost {
   virtual void HideCaret() = 0;
   virtual void SetCaretPos(int x, int y) = 0;
   virtual void VisibleChanged() {}
+  // A child control was put on this host's control: give it a host of its
+  // own inside this one. ReleaseChild takes that host away again.
+  virtual void AdoptChild(TCustomControl& child) { (void)child; }
+  virtual void ReleaseChild(TCustomControl& child) { (void)child; }
+  // The control is going away before its host.
+  virtual void ControlDestroyed() {}
 };
 
 class TCustomControl : public TObject {
@@ -127,7 +134,14 @@ class TCustomControl : public TObject {
   TCustomControl& operator=(const TCustomControl&) = delete;
 
   TControlHost* Host() const { return FHost; }
-  void SetHost(TControlHost* host) { FHost = host; }
+  // Also gives the control's children their hosts in the new one.
+  void SetHost(TControlHost* host);
+
+  // The control this one lies on (bounds are in its client coordinates);
+  // parents do not own their children.
+  TCustomControl* Parent() const { return FParent; }
+  void SetParent(TCustomControl* parent);
+  const std::vector<TCustomControl*>& Children() const { return FChildren; }
 
   int Left() const { return FLeft; }
   int Top() const { return FTop; }
@@ -217,6 +231,8 @@ class TCustomControl : public TObject {
 
  private:
   TControlHost* FHost = nullptr;
+  TCustomControl* FParent = nullptr;
+  std::vector<TCustomControl*> FChildren;
   TCanvas FCanvas;
   int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
   TColor FColor = clBtnFace;
@@ -246,6 +262,7 @@ class TCustomPanel : public TCustomControl {
   void Paint() override;
   // The bevels and border; r shrinks to what they leave.
   void PaintFrame(TRect& r);
+  void PaintBevel(TRect& r, TPanelBevel b);
 
  private:
   TPanelBevel FBevelInner = TPanelBevel::bvNone, FBevelOuter = TPanelBevel::bvRaised;

@@ -173,6 +173,12 @@ void TCanvas::LineTo(int x, int y) {
   FPenPos = {x, y};
 }
 
+void TCanvas::Polyline(const std::vector<TPoint>& points) {
+  if (points.empty()) return;
+  MoveTo(points[0].X, points[0].Y);
+  for (size_t i = 1; i < points.size(); ++i) LineTo(points[i].X, points[i].Y);
+}
+
 void TCanvas::Polygon(const std::vector<TPoint>& points) {
   if (FSurface && !points.empty()) FSurface->Polygon(points, Pen, Brush);
 }

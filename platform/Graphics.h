@@ -121,7 +121,8 @@ struct TPen {
   friend bool operator==(const TPen&, const TPen&) = default;
 };
 
-enum class TBrushStyle : uint8_t { bsSolid, bsClear };
+// bsDiagCross hatches in the brush colour over what is already there.
+enum class TBrushStyle : uint8_t { bsSolid, bsClear, bsDiagCross };
 struct TBrush {
   TColor Color = clWhite;
   TBrushStyle Style = TBrushStyle::bsSolid;
@@ -200,6 +201,7 @@ class TCanvas {
   void FrameRect(const TRect& r);  // one pixel in the brush's colour
   void MoveTo(int x, int y);
   void LineTo(int x, int y);       // with the pen, the end point not drawn
+  void Polyline(const std::vector<TPoint>& points);  // MoveTo the first, LineTo the rest
   void Polygon(const std::vector<TPoint>& points);
   void Rectangle(int x1, int y1, int x2, int y2);
   void Rectangle(const TRect& r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }

@@ -328,6 +328,7 @@ enum : uint8_t {
   kJl,
   kJp,
   kJpF,
+  kConditional,  // any condition but 15; the instruction's own kind is in `then`
   kMem = 8,   // + op (0-5) + 6 with f
   kAlu = 32,  // + op + 16 * form + 48 with f
 };
@@ -338,10 +339,22 @@ struct TDecoded {
   uint32_t word;
   uint8_t kind, a, b, d;  // operand A, operand B (or stored register), destination
   uint32_t imm;
-  uint8_t wb;  // write-back register of loads and stores
+  uint8_t wb;    // write-back register of loads and stores
+  uint8_t then;  // the kind to run when a condition holds
 };
 
+TDecoded DecodeKind(uint32_t w);
+
 TDecoded Decode(uint32_t w) {
+  TDecoded d = DecodeKind(w);
+  if (Cond(w) != condAlways) {
+    d.then = d.kind;
+    d.kind = kConditional;
+  }
+  return d;
+}
+
+TDecoded DecodeKind(uint32_t w) {
   TDecoded d{};
   d.word = w;
   d.kind = kGeneric;
@@ -523,6 +536,18 @@ int32_t EmulatorBudget(double clocks) {
   return static_cast<int32_t>(std::lround(clocks));
 }
 
+template <bool F>
+K41_INLINE void JpFast(const TDecoded& d, Hot& h) {
+  const uint32_t v = Regs[d.a];
+  h.pc = LinkAddress(v);
+  if constexpr (F) {
+    Materialize(h);
+    h.st = LinkFlags(v);
+  }
+  if (d.a == rILR) InterruptActive = false;
+  h.clk += 2;
+}
+
 // Threaded dispatch: every handler ends in its own copy of the bookkeeping
 // and of the jump to the next handler, so each jump predicts from the
 // handler it leaves rather than all sharing one hard-to-predict jump. Rare
@@ -531,7 +556,7 @@ int32_t EmulatorBudget(double clocks) {
 void RunEmulator(int32_t budget, uint32_t* target) {
   static void* const kTargets[128] = {
       &&L_generic, &&L_nop, &&L_branch, &&L_jl,
-      &&L_jp, &&L_jpf, &&L_generic, &&L_generic,
+      &&L_jp, &&L_jpf, &&L_conditional, &&L_generic,
       &&L_mem_0_0, &&L_mem_1_0, &&L_mem_2_0, &&L_mem_3_0,
       &&L_mem_4_0, &&L_mem_5_0, &&L_mem_0_1, &&L_mem_1_1,
       &&L_mem_2_1, &&L_mem_3_1, &&L_mem_4_1, &&L_mem_5_1,
@@ -577,8 +602,8 @@ void RunEmulator(int32_t budget, uint32_t* target) {
   // The fast path runs until the budget ends or a blank is due, unless a
   // device needs a look after every instruction.
   auto relimit = [&] {
-    detail::RunLimit = EmulatorTimer.bTIMER_EN || PendingInterrupt > 0 ? std::numeric_limits<int64_t>::min()
-                                                                      : std::min(end, vblankAt + 1);
+    detail::RunLimit = EmulatorTimer.bTIMER_EN || PendingInterrupt > 0 || lock ? std::numeric_limits<int64_t>::min()
+                                                                              : std::min(end, vblankAt + 1);
   };
   relimit();
   int64_t start = 0;
@@ -595,8 +620,6 @@ void RunEmulator(int32_t budget, uint32_t* target) {
     if (__builtin_expect(d->word != w, 0)) goto redecode;        \
     h.pc += 1;                                                   \
     h.clk += 2;                                                  \
-    if (__builtin_expect(Cond(w) != condAlways, 0)) goto conditional; \
-    lock = false;                                                \
     goto* kTargets[d->kind];                                     \
   } while (0)
 
@@ -615,14 +638,15 @@ redecode:
   *d = Decode(w);
   h.pc += 1;
   h.clk += 2;
-  if (Cond(w) != condAlways) goto conditional;
-  lock = false;
   goto* kTargets[d->kind];
 
-conditional:
-  // The lock changes before the instruction runs, taken or not.
+L_conditional:
+  // The lock changes before the instruction runs, taken or not. While it is
+  // held every instruction takes the slow path, where the next one with
+  // condition 15 releases it; the fast path never looks at it.
   lock = NextLock(lock, Cond(w));
-  if (Holds(Cond(w), h.st)) goto* kTargets[d->kind];
+  if (lock) detail::NeedAttention();
+  if (Holds(Cond(w), h.st)) goto* kTargets[d->then];
   Skip(w, h);
   K41_NEXT();
 
@@ -964,17 +988,11 @@ conditional:
     h.clk += 2;
     K41_NEXT();
   L_jp:
-  L_jpf: {
-    const uint32_t v = Regs[d->a];
-    h.pc = LinkAddress(v);
-    if (d->kind == kJpF) {
-      Materialize(h);
-      h.st = LinkFlags(v);
-    }
-    if (d->a == rILR) InterruptActive = false;
-    h.clk += 2;
+    JpFast<false>(*d, h);
     K41_NEXT();
-  }
+  L_jpf:
+    JpFast<true>(*d, h);
+    K41_NEXT();
   L_nop:
     K41_NEXT();
   L_generic:
@@ -984,6 +1002,7 @@ conditional:
 slow:
   // In the order of the machine: vertical blank, timer, interrupt entry,
   // then the end of the budget and the breakpoint of the next instruction.
+  if (Cond(w) == condAlways) lock = false;
   if (h.clk > vblankAt) {
     VBlankPending = true;
     ResolveInterrupts();

@@ -82,7 +82,6 @@ extern uint32_t Palette[256];
 extern bool VBlankPending, VBlankEnable;
 extern uint32_t LedRegister;
 extern uint32_t Latch2004;
-extern std::u16string FlashFileName;  // set from the assembler's FLASH_FILE
 extern const uint8_t SevenSegment[16];
 extern const std::array<uint8_t, 256> BitReverse;
 
@@ -129,13 +128,18 @@ void UpdateLedDigits();
 void ResetProcessor();
 void ResetEmulator();
 // Copies the file into FLASH; false when there is no such file or it could
-// not be read (FLASH then stays erased).
+// not be read (FLASH then stays erased). The reset loads the file that the
+// assembler's FLASH_FILE named (asmb::FlashFileName).
 bool LoadFlashFile(const std::u16string& name);
 
 // ---- run loop, interrupts, display ----------------------------------------------------
 // The display: kScreenPixels 32-bit pixels (0x00RRGGBB), row after row.
 // Runs until the budget is used or a breakpoint is met (never before the first
-// instruction of the call). target may be null: nothing is drawn.
+// instruction of the call; at a breakpoint the host's StopEmulation is called
+// before this returns). Every vertical blank draws its frame into target, so
+// on return target shows the last blank's frame; target may be null. Host
+// calls made during a run (LED digits, transmitted bytes) must not run or
+// reset the machine.
 void RunEmulator(int32_t budget, uint32_t* target);
 // The page's "Clks per 16mS" value as a budget: rounded and clamped.
 int32_t EmulatorBudget(double clocks);

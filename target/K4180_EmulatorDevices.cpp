@@ -1,15 +1,17 @@
 // The system around the processor: device registers, UART, timer, LEDs,
 // palette, the system reset with its FLASH loader, and the texts the emulator
 // page shows.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
 
+#include "assembler/DataDirectives.h"
 #include "assembler/MemoryImage.h"
+#include "assembler/unFileMapping.h"
 #include "platform/CodePage.h"
+#include "platform/Exception.h"
+#include "platform/Files.h"
 #include "target/K4180_Emulator.h"
 #include "target/K4180_EmulatorInternal.h"
 
@@ -30,7 +32,6 @@ uint32_t Palette[256];
 bool VBlankPending, VBlankEnable;
 uint32_t LedRegister;
 uint32_t Latch2004;
-std::u16string FlashFileName;
 TUartState Uart;
 TK4180Timer EmulatorTimer;
 std::array<std::u16string, kRegisterCount> EmulatorRegisterNames;
@@ -88,53 +89,6 @@ void UartControl(uint32_t v) {
   pair(Uart.TxEnable, 1u << 4, 1u << 5);
   pair(Uart.AuxEnable, 1u << 2, 1u << 3);
   UartUpdate();
-}
-
-// How a FLASH image file turned out. Read with plain POSIX calls into the
-// FLASH array: the file is copied at once, so nothing is kept open.
-enum class FlashRead { Missing, Failed, Loaded };
-
-std::string NativePath(const std::u16string& name) {
-  std::string p = k41::ToUtf8(name);
-  for (char& c : p)
-    if (c == '\\') c = '/';
-  return p;
-}
-
-bool FlashFileExists(const std::string& path) {
-  struct stat st;
-  return path.size() >= 2 && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-FlashRead ReadFlashImage(const std::string& path, std::string& why) {
-  if (!FlashFileExists(path)) return FlashRead::Missing;
-  // Non-blocking, and regular files only: a FIFO or device would hang a reset.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return FlashRead::Failed;
-  }
-  struct stat st;
-  FlashRead result = FlashRead::Loaded;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    why = "not a regular file";
-    result = FlashRead::Failed;
-  } else {
-    size_t done = 0;
-    while (done < kFlashBytes) {
-      const ssize_t n = ::read(fd, Flash + done, kFlashBytes - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        why = std::strerror(errno);
-        result = FlashRead::Failed;
-        break;
-      }
-      if (n == 0) break;
-      done += static_cast<size_t>(n);
-    }
-  }
-  ::close(fd);
-  return result;
 }
 
 char16_t HexDigit(uint32_t v) { return u"0123456789ABCDEF"[v & 15u]; }
@@ -284,15 +238,25 @@ void ResetProcessor() {
 }
 
 bool LoadFlashFile(const std::u16string& name) {
-  std::string why;
-  switch (ReadFlashImage(NativePath(name), why)) {
-    case FlashRead::Loaded: return true;
-    case FlashRead::Missing: return false;
-    case FlashRead::Failed: break;
+  if (!asmb::MappedFileExists(name)) return false;
+  // The mapped file gives fewer bytes, or none, when the file cannot be read:
+  // compare with what a regular file holds. Anything else (a pipe, a
+  // device) is not a FLASH image we can read.
+  struct stat st;
+  const bool regular = ::stat(k41::NativePath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  std::u16string why = u"it cannot be read";
+  if (regular) {
+    try {
+      const asmb::TMappedFile f(name, kFlashBytes);
+      const uint64_t expected = std::min<uint64_t>(static_cast<uint64_t>(st.st_size), kFlashBytes);
+      if (f.Size() > 0) std::memcpy(Flash, f.Content(), static_cast<size_t>(f.Size()));
+      if (f.Size() >= expected) return true;
+    } catch (const k41::Exception& e) {
+      why = e.Message();
+    }
   }
   std::memset(Flash, 0xFF, sizeof Flash);
-  HostReport(u"Cannot read the FLASH file \"" + name + u"\" (" + k41::FromUtf8(why) +
-             u"); emulation will presume FLASH is empty");
+  HostReport(u"FLASH file \"" + name + u"\": " + why + u"; emulation will presume FLASH is empty");
   return false;
 }
 
@@ -311,7 +275,7 @@ void ResetEmulator() {
   for (uint32_t& r : Regs) r = 0;
   for (uint32_t& w : Ram) w = NextRandom();
   std::memset(Flash, 0xFF, sizeof Flash);
-  LoadFlashFile(FlashFileName);
+  LoadFlashFile(asmb::FlashFileName);
   EmulatorTimer.Reset();
 }
 

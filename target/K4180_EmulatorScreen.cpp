@@ -1,4 +1,6 @@
 // The 800 x 600 display, drawn from RAM by the video mode and the palette.
+#include <cstring>
+
 #include "target/K4180_Emulator.h"
 #include "target/K4180_EmulatorInternal.h"
 
@@ -44,6 +46,19 @@ template <uint32_t D>
 void RenderDepth(uint32_t* out, const TVideoLayout& l) {
   constexpr uint32_t kTotal = kScreenPixels;
   uint32_t k = VideoBase;
+  if constexpr (D == 4) {
+    if (l.repeat == 1 && l.shift == 0 && l.pixels == 8) {
+      // The reset mode: each byte of a word is two pixels, looked up as a pair.
+      uint64_t pairs[256];
+      for (uint32_t b = 0; b < 256; ++b) pairs[b] = Palette[b >> 4] | uint64_t{Palette[b & 15]} << 32;
+      for (uint32_t n = 0; n < kTotal; n += 8, ++k) {
+        const uint32_t w = Ram[k & (kRamWords - 1)];
+        const uint64_t run[4] = {pairs[w >> 24], pairs[(w >> 16) & 0xFF], pairs[(w >> 8) & 0xFF], pairs[w & 0xFF]};
+        std::memcpy(out + n, run, sizeof run);
+      }
+      return;
+    }
+  }
   if (l.repeat == 1 && l.shift == 0 && l.pixels == 32 / D) {
     // Whole words, most significant pixel first: the common modes.
     static_assert(kTotal % (32 / D) == 0);

@@ -67,6 +67,12 @@ TEST_F(EncoderTest, EveryFormAssemblesToItsWords) {
       {"NOP", {0xBC000000}},
       {"LOCK = 1\nNOP\nADD r1,r2,r3\nADD Z r1,r2,r3\nLOCK = 0\nNOP", {0xB8000000, 0x3A004103, 0x0A004103, 0xBC000000}},
       {"ADD LOCK r1,r2,r3", {0x3A004103}},
+      // Forward references settle over the passes; pc-relative values count
+      // from the next word.
+      {"BR fwd\nNOP\nfwd: NOP", {0xBC1FC001, 0xBC000000, 0xBC000000}},
+      {"LD r1,data[r127]\nJP r9\ndata: DEFW 5", {0xFC007F81, 0xFEFFC480, 0x00000005}},
+      {"JL later,r123\nlater: NOP", {0xFCDEC001, 0xBC000000}},
+      {"back: NOP\nJR NZ back", {0xBC000000, 0x8C1FFFFE}},
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(Run(c.Source)) << c.Source;

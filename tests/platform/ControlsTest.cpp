@@ -216,6 +216,85 @@ TEST(Canvas, Frame3DDrawsEachSideOnce) {
   EXPECT_EQ(s.Calls[3].Points, (std::vector<TPoint>{{9, 5}, {-1, 5}}));
   EXPECT_EQ(s.Calls[1].Pen.Color, clWhite);
   EXPECT_EQ(s.Calls[3].Pen.Color, clBlack);
+
+  s.Calls.clear();
+  c.Polyline({{1, 1}, {5, 1}, {5, 4}});
+  ASSERT_EQ(s.Calls.size(), 2u);
+  EXPECT_EQ(s.Calls[1].Points, (std::vector<TPoint>{{5, 1}, {5, 4}}));
+  EXPECT_EQ(c.PenPos(), (TPoint{5, 4}));
+  c.SetSurface(nullptr, TRect{});
+  c.FillRect(Rect(0, 0, 5, 5));  // between paints: nothing drawn
+  EXPECT_EQ(s.Calls.size(), 2u);
+}
+
+}  // namespace
+
+#include "platform/EventGuard.h"
+
+namespace {
+
+TEST(EventGuard, EscapedExceptionsGoToTheHandler) {
+  std::string seen;
+  auto old = k41::SetApplicationExceptionHandler([&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+      seen = x.what();
+    }
+    throw 1;  // a failing handler is contained as well
+  });
+  k41::Guarded([] { throw std::runtime_error("tick"); });
+  EXPECT_EQ(seen, "tick");
+  int ran = 0;
+  k41::Guarded([&] { ++ran; });
+  EXPECT_EQ(ran, 1);
+  k41::SetApplicationExceptionHandler(old);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace k41;
+
+TEST(ControlTree, ChildrenGetHostsInTheirParentsHost) {
+  TFakePlatform platform;
+  TCustomControl parent, a, b;
+  a.SetParent(&parent);  // before the parent has a host
+  {
+    k41test::TFakeHost host(parent, platform);
+    k41test::TFakeHost* ha = host.ChildHost(a);
+    ASSERT_NE(ha, nullptr);
+    EXPECT_EQ(a.Host(), ha);
+    b.SetParent(&parent);
+    EXPECT_EQ(b.Host(), host.ChildHost(b));
+    EXPECT_EQ(parent.Children(), (std::vector<TCustomControl*>{&a, &b}));
+    b.SetParent(nullptr);  // taken off: its host goes
+    EXPECT_EQ(b.Host(), nullptr);
+    EXPECT_EQ(host.ChildHost(b), nullptr);
+    a.SetBounds(1, 2, 3, 4);
+    EXPECT_EQ(ha->BoundsChanges, 1);
+  }
+  EXPECT_EQ(a.Host(), nullptr);  // the parent's host took the child's with it
+  {
+    auto c = std::make_unique<TCustomControl>();
+    c->SetParent(&parent);
+    c.reset();
+    EXPECT_EQ(parent.Children(), (std::vector<TCustomControl*>{&a}));
+  }
+  {
+    auto p = std::make_unique<TCustomControl>();
+    b.SetParent(p.get());
+    p.reset();
+    EXPECT_EQ(b.Parent(), nullptr);
+  }
+}
+
+TEST(ControlTree, ControlGoneBeforeItsHost) {
+  TFakePlatform platform;
+  auto c = std::make_unique<TCustomControl>();
+  k41test::TFakeHost host(*c, platform);
+  c.reset();  // the host must not reach the control any more
 }
 
 }  // namespace

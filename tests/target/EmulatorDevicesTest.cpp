@@ -218,14 +218,14 @@ TEST_F(FlashTest, LoadsTheFileAtReset) {
     std::ofstream f(dir / "image.bin", std::ios::binary);
     f << "\x12\x34\x56";
   }
-  emu::FlashFileName = Name("image.bin");
+  asmb::FlashFileName = Name("image.bin");
   emu::ResetEmulator();
   EXPECT_EQ(ReadEmulatedMemory(0x400000), 0x12u);
   EXPECT_EQ(ReadEmulatedMemory(0x400001), 0x34u);
   EXPECT_EQ(ReadEmulatedMemory(0x400003), 0xFFu);
   EXPECT_TRUE(host.errors.empty());
 
-  emu::FlashFileName = Name("missing.bin");
+  asmb::FlashFileName = Name("missing.bin");
   emu::ResetEmulator();
   EXPECT_EQ(ReadEmulatedMemory(0x400000), 0xFFu);
   EXPECT_TRUE(host.errors.empty());  // the assembler warned about it already
@@ -252,7 +252,7 @@ TEST_F(FlashTest, UnreadableFileLeavesFlashErasedAndFinishesTheReset) {
   }
   EXPECT_TRUE(emu::LoadFlashFile(Name("image.bin")));
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
-  emu::FlashFileName = Name("pipe");
+  asmb::FlashFileName = Name("pipe");
   emu::Regs[3] = 3;
   WriteEmulatedMemory(0x2041, 1);
   emu::ResetEmulator();

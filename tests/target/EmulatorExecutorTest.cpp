@@ -71,9 +71,10 @@ TEST_P(AluTest, ResultAndFlags) {
   EXPECT_EQ(R(3), c.result);
   EXPECT_EQ(Status(), c.statusOut);
   Regs[rStatus] = c.statusIn;
-  Step();  // without f the flags stay
+  Step();  // without f status stays, but the working flags are the same
   EXPECT_EQ(R(4), c.result);
   EXPECT_EQ(Status(), c.statusIn);
+  EXPECT_EQ(emu::WorkingFlags, c.statusOut);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ops, AluTest, ::testing::ValuesIn(kAluCases),
@@ -119,6 +120,17 @@ TEST_F(EmulatorTest, WritingThePcJumpsAndRelativeArithmeticCountsFromTheNextWord
   EXPECT_EQ(Pc(), 6u);
   Step();
   EXPECT_EQ(Pc(), 0u);
+}
+
+TEST_F(EmulatorTest, StoresIntoTheImageChangeTheProgram) {
+  R(4) = Si(aluADD, 3, 100, false);
+  Plant(0, {Si(aluADD, 3, 1, false), Mem(memStore, 4, 0, 0), Br(-3)});
+  for (int i = 0; i < 4; ++i) Step();
+  EXPECT_EQ(R(3), 101u);
+  MemoryImage[0].Value = Si(aluSUB, 3, 1, false);  // as a new assembly would
+  Regs[rPC] = 0;
+  Step();
+  EXPECT_EQ(R(3), 100u);
 }
 
 TEST_F(EmulatorTest, FailedConditionSkipsTheLongImmediate) {
@@ -277,6 +289,20 @@ TEST_F(EmulatorTest, JumpAndLinkAndJumpThroughRegister) {
   EXPECT_EQ(Status(), N);
 }
 
+TEST_F(EmulatorTest, ConditionalJumpsAndBranches) {
+  Regs[rStatus] = Z;
+  R(7) = 0x0C000005;  // flags C and Z, address 5
+  Plant(0, {Jp(7, true, condZ)});
+  Plant(5, {Br(-6, condNZ), Br(-7, condZ)});
+  Step();
+  EXPECT_EQ(Pc(), 5u);
+  EXPECT_EQ(Status(), C | Z);
+  Step();
+  EXPECT_EQ(Pc(), 6u);
+  Step();
+  EXPECT_EQ(Pc(), 0u);
+}
+
 struct CostCase {
   const char* name;
   uint32_t word;
@@ -339,6 +365,89 @@ TEST_F(EmulatorTest, PublicExecutorRoutinesChargeBothCounts) {
   emu::EvaluateCondition(condLock);
   EXPECT_TRUE(emu::LockRequest);
   EXPECT_FALSE(emu::UnlockRequest);
+}
+
+}  // namespace
+
+namespace {
+
+// The run loop executes most instructions through handlers made for their
+// form; the executor's own routines take every instruction the general way.
+// Random pairs of words must leave the same machine either way.
+TEST_F(EmulatorTest, RunLoopAgreesWithTheExecutorRoutines) {
+  uint64_t seed = 0x9E3779B97F4A7C15ull;
+  auto next = [&seed] {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return static_cast<uint32_t>(seed);
+  };
+  struct Machine {
+    std::array<uint32_t, 128> regs;
+    uint32_t wf;
+    int32_t clocks;
+    std::array<uint32_t, 0x400> ram;
+    bool operator==(const Machine&) const = default;
+  };
+  auto capture = [] {
+    Machine m;
+    std::copy(Regs, Regs + 128, m.regs.begin());
+    m.wf = emu::WorkingFlags;
+    m.clocks = emu::InstructionClockCount;
+    std::copy(emu::Ram, emu::Ram + 0x400, m.ram.begin());
+    return m;
+  };
+  for (int trial = 0; trial < 3000; ++trial) {
+    uint32_t words[2], longs[2], regs[128];
+    for (int k = 0; k < 2; ++k) {
+      words[k] = next();
+      if ((words[k] >> 30) == 3) words[k] &= ~(0xCu << 21);  // class 3: loads, stores, jumps only
+      longs[k] = next();
+    }
+    for (uint32_t& r : regs) r = 0x200100 + (next() & 0x7F);  // bases and values inside the RAM window
+    regs[rStatus] = next();
+    const uint32_t wf = next();
+    std::array<uint32_t, kImageWords> image;
+    auto setUp = [&] {
+      std::copy(regs, regs + 128, Regs);
+      Regs[rPC] = 0x100;
+      emu::WorkingFlags = wf;
+      emu::InterruptActive = false;
+      emu::UartReset();
+      emu::EmulatorTimer.Reset();
+      emu::VBlankEnable = false;
+      emu::PendingInterrupt = 0;
+      std::fill(emu::Ram, emu::Ram + 0x400, 0x5A5A0000u);
+      for (uint32_t i = 0; i < kImageWords; ++i) MemoryImage[i].Value = image[i];
+    };
+    Plant(0x100, {words[0], longs[0], words[1], longs[1]});
+    for (uint32_t i = 0; i < kImageWords; ++i) image[i] = MemoryImage[i].Value;
+    setUp();
+    Machine fast[2];
+    bool interrupted = false;
+    for (int k = 0; k < 2; ++k) {
+      emu::RunEmulator(1, nullptr);
+      interrupted |= emu::InterruptActive;  // a device the words enabled: no reference for that
+      fast[k] = capture();
+    }
+    if (interrupted) continue;
+    setUp();
+    for (int k = 0; k < 2; ++k) {
+      const uint32_t at = Regs[rPC] & kImageMask;
+      emu::InstructionRegister = MemoryImage[at].Value;
+      Regs[rPC] += 1;
+      emu::InstructionClockCount = 2;
+      emu::EvaluateCondition(Cond(emu::InstructionRegister));
+      if (emu::ConditionResult)
+        emu::ExecuteInstruction();
+      else
+        emu::SkipInstruction();
+      if (!(capture() == fast[k])) {
+        ADD_FAILURE() << "trial " << trial << " word " << k << std::hex << ": " << words[0] << " " << words[1];
+        return;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "assembler/DataDirectives.h"
 #include "assembler/MemoryImage.h"
 #include "lib/K4180Words.h"
 #include "target/K4180_Emulator.h"
@@ -41,7 +42,7 @@ class EmulatorTest : public ::testing::Test {
 
   void SetUp() override {
     ClearMemoryImage();
-    emu::FlashFileName.clear();
+    asmb::FlashFileName.clear();
     emu::SetEmulatorHost(&host);
     emu::CreateEmulatorTimer();
     emu::ResetEmulator();

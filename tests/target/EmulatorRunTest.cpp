@@ -108,6 +108,7 @@ TEST_F(EmulatorTest, LockHoldsOffInterruptsUntilAnUnconditionalInstruction) {
 
 TEST_F(EmulatorTest, VerticalBlankComesAboveTheFrameLength) {
   PlantCounterLoop();
+  MemoryImage[9].Breakpoint = 1;
   WriteEmulatedMemory(0x2203, 1);
   emu::FrameClockCount = emu::kFrameClocks - 4;
   Step();
@@ -118,6 +119,11 @@ TEST_F(EmulatorTest, VerticalBlankComesAboveTheFrameLength) {
   EXPECT_EQ(Pc(), 8u);
   EXPECT_FALSE(emu::VBlankPending);  // acknowledged on entry
   EXPECT_EQ(emu::FrameClockCount, 3);  // the entry's clocks start the new frame
+  // No count the page can leave behind overflows.
+  emu::FrameClockCount = std::numeric_limits<int32_t>::max();
+  emu::RunEmulator(std::numeric_limits<int32_t>::max(), nullptr);  // stops at the breakpoint below
+  EXPECT_TRUE(emu::VBlankPending);
+  EXPECT_LT(emu::FrameClockCount, 100);
 }
 
 TEST_F(EmulatorTest, TraceAndExecutionHistory) {

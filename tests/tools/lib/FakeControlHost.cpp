@@ -69,12 +69,14 @@ TSize TRecordingSurface::TextExtent(const TFont& font, std::u16string_view text)
   return FMetrics.Extent(font, text);
 }
 
-std::vector<TDrawCall> TRecordingSurface::Of(TDrawCall::TOp op) const {
+std::vector<TDrawCall> Only(const std::vector<TDrawCall>& calls, TDrawCall::TOp op) {
   std::vector<TDrawCall> out;
-  for (const TDrawCall& d : Calls)
+  for (const TDrawCall& d : calls)
     if (d.Op == op) out.push_back(d);
   return out;
 }
+
+std::vector<TDrawCall> TRecordingSurface::Of(TDrawCall::TOp op) const { return Only(Calls, op); }
 
 TFakePlatform::TFakePlatform() : FPrevious(SetPlatform(this)) {}
 
@@ -103,39 +105,51 @@ void TFakePlatform::Advance(uint32_t ms) {
   FNow = end;
 }
 
-TFakeHost::TFakeHost(TCustomControl& control, TFakePlatform& platform)
-    : FControl(control), FMetrics(platform.Metrics) {
-  FControl.SetHost(this);
+TFakeHost::TFakeHost(TCustomControl& control, TFakePlatform& platform) : FControl(&control), FPlatform(platform) {
+  FControl->SetHost(this);
 }
 
 TFakeHost::~TFakeHost() {
-  if (FControl.Host() == this) FControl.SetHost(nullptr);
+  FChildren.clear();
+  if (FControl && FControl->Host() == this) FControl->SetHost(nullptr);
 }
 
-std::vector<TDrawCall> TFakeHost::Paint(bool erase) { return Paint(FControl.ClientRect(), erase); }
+void TFakeHost::AdoptChild(TCustomControl& child) { FChildren.push_back(std::make_unique<TFakeHost>(child, FPlatform)); }
+
+void TFakeHost::ReleaseChild(TCustomControl& child) {
+  std::erase_if(FChildren, [&](const std::unique_ptr<TFakeHost>& h) { return h->FControl == &child; });
+}
+
+TFakeHost* TFakeHost::ChildHost(const TCustomControl& child) const {
+  for (const auto& h : FChildren)
+    if (h->FControl == &child) return h.get();
+  return nullptr;
+}
+
+std::vector<TDrawCall> TFakeHost::Paint(bool erase) { return Paint(FControl->ClientRect(), erase); }
 
 std::vector<TDrawCall> TFakeHost::Paint(const TRect& clip, bool erase) {
-  TRecordingSurface s(FMetrics);
-  FControl.HostPaint(s, clip, erase);
+  TRecordingSurface s(FPlatform.Metrics);
+  FControl->HostPaint(s, clip, erase);
   return s.Calls;
 }
 
-void TFakeHost::Press(int x, int y, TMouseButton b, TShiftState s) { FControl.HostMouseDown(b, s, x, y); }
-void TFakeHost::Move(int x, int y, TShiftState s) { FControl.HostMouseMove(s, x, y); }
-void TFakeHost::Release(int x, int y, TMouseButton b, TShiftState s) { FControl.HostMouseUp(b, s, x, y); }
+void TFakeHost::Press(int x, int y, TMouseButton b, TShiftState s) { FControl->HostMouseDown(b, s, x, y); }
+void TFakeHost::Move(int x, int y, TShiftState s) { FControl->HostMouseMove(s, x, y); }
+void TFakeHost::Release(int x, int y, TMouseButton b, TShiftState s) { FControl->HostMouseUp(b, s, x, y); }
 
 void TFakeHost::DoubleClick(int x, int y) {
-  FControl.HostDblClick();
-  FControl.HostMouseDown(TMouseButton::mbLeft, ssLeft | ssDouble, x, y);
+  FControl->HostDblClick();
+  FControl->HostMouseDown(TMouseButton::mbLeft, ssLeft | ssDouble, x, y);
 }
 
 void TFakeHost::Key(uint16_t vk, TShiftState s) {
-  FControl.HostKeyDown(vk, s);
-  FControl.HostKeyUp(vk, s);
+  FControl->HostKeyDown(vk, s);
+  FControl->HostKeyUp(vk, s);
 }
 
 void TFakeHost::Type(std::u16string_view chars) {
-  for (char16_t c : chars) FControl.HostKeyPress(c);
+  for (char16_t c : chars) FControl->HostKeyPress(c);
 }
 
 }  // namespace k41test

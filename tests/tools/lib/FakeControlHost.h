@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct TDrawCall {
   k41::TRect Clip;
   const k41::TBitmap* Bitmap = nullptr;
 };
+
+// The calls of one kind, in order.
+std::vector<TDrawCall> Only(const std::vector<TDrawCall>& calls, TDrawCall::TOp op);
 
 // Every character is as wide as half the font's pixel height (rounded up) and
 // as high as that height and a quarter; SetCell fixes both instead.
@@ -117,26 +121,32 @@ class TFakeHost : public k41::TControlHost {
   void DoubleClick(int x, int y);  // the second press of a double click
   void Key(uint16_t vk, k41::TShiftState s = 0);  // down and up
   void Type(std::u16string_view chars);           // KeyPress for each
-  void Focus() { FControl.HostFocusIn(); }
-  void Blur() { FControl.HostFocusOut(); }
+  void Focus() { FControl->HostFocusIn(); }
+  void Blur() { FControl->HostFocusOut(); }
 
   void Invalidate(const k41::TRect& r, bool erase) override { Invalidations.push_back({r, erase}); }
   void Update() override { ++Updates; }
   void BoundsChanged() override { ++BoundsChanges; }
-  void SetFocus() override { FControl.HostFocusIn(); }
+  void SetFocus() override { FControl->HostFocusIn(); }
   void CreateCaret(int w, int h) override { Caret = TCaret{true, false, w, h, Caret.X, Caret.Y}; }
   void DestroyCaret() override { Caret.Created = Caret.Shown = false; }
   void ShowCaret() override { Caret.Shown = Caret.Created; }
   void HideCaret() override { Caret.Shown = false; }
   void SetCaretPos(int x, int y) override { Caret.X = x, Caret.Y = y; }
+  void AdoptChild(k41::TCustomControl& child) override;
+  void ReleaseChild(k41::TCustomControl& child) override;
+  void ControlDestroyed() override { FControl = nullptr; }
+  // The host a child control was given on this one (nullptr when none).
+  TFakeHost* ChildHost(const k41::TCustomControl& child) const;
 
   std::vector<TInvalidation> Invalidations;
   int Updates = 0, BoundsChanges = 0;
   TCaret Caret;
 
  private:
-  k41::TCustomControl& FControl;
-  const TFakeMetrics& FMetrics;
+  k41::TCustomControl* FControl;
+  TFakePlatform& FPlatform;
+  std::vector<std::unique_ptr<TFakeHost>> FChildren;
 };
 
 }  // namespace k41test

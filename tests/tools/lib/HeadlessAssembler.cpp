@@ -113,6 +113,7 @@ AssemblyOutcome AssembleFile(const std::string& mainPath, const AsmSwitches& swi
   log.flush();
   out.CodeLines = host.CodeLines;
   out.SymbolLines = host.SymbolLines;
+  for (int32_t i = 0; const std::vector<std::u16string>* lines = host.SourceLines(i); ++i) out.Slots.push_back(*lines);
   return out;
 }
 

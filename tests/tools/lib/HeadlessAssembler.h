@@ -77,6 +77,7 @@ struct AssemblyOutcome {
   std::string Error;
   std::vector<std::u16string> CodeLines;    // the image dump after the run
   std::vector<std::u16string> SymbolLines;  // the symbols page after a successful run
+  std::vector<std::vector<std::u16string>> Slots;  // the lines of each source slot, slot 0 first
 };
 
 // One assembly run of MAIN as the shell runs it: switches set, the run, the

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "PagesApp.h"
+#include "assembler/Evaluator.h"
+#include "assembler/MemoryImage.h"
+#include "lib/K4180Words.h"
+#include "target/qt/EmulatorPage.h"
+
+using namespace k41test;
+
+namespace {
+
+struct PageHost : emu::EmulatorPageHost {
+  bool shown = true;
+  asmb::TIntEval eval;
+  std::vector<std::u16string> source{u"start: add r1,#1", u"  add r1,#1", u"  br start"};
+  std::vector<std::pair<int32_t, int32_t>> runLines;
+  int clears = 0;
+
+  bool EmulatorPageShown() override { return shown; }
+  asmb::TIntEval* Evaluator() override { return &eval; }
+  const std::vector<std::u16string>* SourceLines(int32_t slot) override { return slot == 0 ? &source : nullptr; }
+  void SetRunLine(int32_t slot, int32_t line) override { runLines.emplace_back(slot, line); }
+  void ClearRunLine() override { ++clears; }
+  bool EmulateSerialPort() override { return false; }
+  void UartTransmit(uint8_t) override {}
+  void ReportEmulatorError(const std::u16string&) override {}
+  void HandleException(const std::exception&) override { ADD_FAILURE() << "exception escaped"; }
+};
+
+class EmulatorPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pagestest::App();
+    ClearMemoryImage();
+    // 0: r1 += 1; 1: r1 += 1; 2: br 0, each planted by its source line.
+    Plant(0, {Si(aluADD, 1, 1), Si(aluADD, 1, 1), Br(-3)});
+    for (int i = 0; i < 3; ++i) MemoryImage[static_cast<size_t>(i)].SourceLine = i + 1;
+    emu::CreateEmulatorTimer();
+    emu::ExtractRegisterNamesToEmulator({{u"acc", 1}});
+    page = std::make_unique<emu::TEmulatorPage>(host);
+    page->btnRestartClick();
+    page->cbRegName[0]->setCurrentIndex(1);
+  }
+  void TearDown() override { page.reset(); }
+
+  uint32_t Pc() const { return emu::Regs[rPC]; }
+
+  PageHost host;
+  std::unique_ptr<emu::TEmulatorPage> page;
+};
+
+TEST_F(EmulatorPageTest, RegisterFieldsAreHexExpressionsOverTheSymbols) {
+  Plant(0x104, {Si(aluADD, 1, 1)});
+  host.eval.AddSymbol(u"there", 0x104);
+  struct Case {
+    const char16_t* pc;
+    uint32_t startsAt;
+  } cases[] = {{u"100+4", 0x104}, {u"there", 0x104}, {u"(+", 0x104}};
+  for (const Case& c : cases) {
+    page->eRegPC->setText(QString::fromStdU16String(c.pc));
+    page->btnStepClick();
+    EXPECT_EQ(Pc(), c.startsAt + 1) << QString::fromStdU16String(c.pc).toStdString();
+    emu::Regs[rPC] = 0x104;
+    page->UpdateRegisterDisplay();
+  }
+  EXPECT_EQ(page->eRegPC->text(), "00000104");
+}
+
+TEST_F(EmulatorPageTest, RowsWriteTheirSelectedRegistersAndShowThem) {
+  page->eReg[0]->setText("ff");
+  page->btnStepClick();
+  EXPECT_EQ(emu::Regs[1], 0x100u);
+  EXPECT_EQ(page->eReg[0]->text(), "00000100");
+  EXPECT_EQ(page->cbRegName[0]->currentText(), "acc");
+  EXPECT_EQ(page->cbRegName[0]->itemText(7), "..........r7");
+}
+
+TEST_F(EmulatorPageTest, ListsKeepTheirSelectionByName) {
+  page->cbRegName[1]->setCurrentIndex(9);
+  emu::ExtractRegisterNamesToEmulator({{u"acc", 3}, {u"nine", 9}});
+  page->UpdateRegisterNames();
+  EXPECT_EQ(page->cbRegName[0]->currentIndex(), 3);   // "acc" moved to r3
+  EXPECT_EQ(page->cbRegName[1]->currentIndex(), 9);   // no match: the index stays
+}
+
+TEST_F(EmulatorPageTest, FlagBoxesEditStatusAtOnce) {
+  emu::Regs[rStatus] = 0x3F;
+  page->UpdateRegisterDisplay();
+  QCheckBox* c = page->cbFlags[5];
+  ASSERT_EQ(c->text(), "C");
+  c->click();
+  EXPECT_EQ(emu::Regs[rStatus], 0x3Eu);
+  EXPECT_EQ(page->eRegStatus->text(), "0000003E");
+  page->cbFlags[0]->click();  // X
+  EXPECT_EQ(emu::Regs[rStatus], 0x1Eu);
+}
+
+TEST_F(EmulatorPageTest, RunTogglesAndTheTimerStopsOnceStopped) {
+  page->jceCPU_Speed->setText("10");
+  page->btnRunClick();
+  EXPECT_TRUE(page->Running());
+  EXPECT_TRUE(page->EmulationTimer->isActive());
+  page->EmulationTimerTimer();
+  EXPECT_GT(emu::Regs[1], 0u);
+  page->UpdateRunCaption();
+  EXPECT_EQ(page->btnRun->text(), "Stop");
+
+  page->btnRunClick();
+  EXPECT_FALSE(page->Running());
+  const uint32_t r1 = emu::Regs[1];
+  page->EmulationTimerTimer();
+  EXPECT_EQ(emu::Regs[1], r1);
+  EXPECT_FALSE(page->EmulationTimer->isActive());
+  page->UpdateRunCaption();
+  EXPECT_EQ(page->btnRun->text(), "Run");
+}
+
+TEST_F(EmulatorPageTest, BreakpointStopsTheRunAndShowsTheRunLineAway) {
+  MemoryImage[2].Breakpoint = 1;
+  host.shown = false;
+  page->jceCPU_Speed->setText("1000");
+  page->RunF8();
+  page->EmulationTimerTimer();
+  EXPECT_FALSE(page->Running());
+  EXPECT_EQ(Pc(), 2u);
+  EXPECT_TRUE(page->StartedAway());
+  ASSERT_FALSE(host.runLines.empty());
+  EXPECT_EQ(host.runLines.back(), std::make_pair(0, 3));
+  EXPECT_EQ(page->mExecutionHistory->toPlainText().split('\n').last(), "0002   br start");
+
+  // Run again executes the breakpoint instruction and runs on.
+  page->RunF8();
+  page->EmulationTimerTimer();
+  EXPECT_FALSE(page->Running());
+  EXPECT_EQ(Pc(), 2u);
+  EXPECT_GT(emu::Regs[1], 2u);
+
+  page->StopF9();
+  EXPECT_FALSE(page->StartedAway());
+  EXPECT_EQ(host.clears, 1);
+}
+
+TEST_F(EmulatorPageTest, FunctionKeysAndHistoryAfterReset) {
+  EXPECT_EQ(page->mExecutionHistory->toPlainText().split('\n'),
+            QStringList({"", "", "", "", "", "", "", "0000 start: add r1,#1"}));
+  EXPECT_TRUE(page->FormKeyDown(118));  // F7
+  EXPECT_EQ(Pc(), 1u);
+  EXPECT_FALSE(page->FormKeyDown('A'));
+  EXPECT_TRUE(page->FormKeyDown(119));  // F8
+  EXPECT_TRUE(page->Running());
+  EXPECT_TRUE(page->FormKeyDown(120));  // F9
+  EXPECT_FALSE(page->Running());
+}
+
+TEST_F(EmulatorPageTest, AssembleThenEmulateStartsARunAfterItsTimer) {
+  page->StartEmulationSoon();
+  EXPECT_TRUE(page->EmulateStartTimer->isActive());
+  EXPECT_EQ(page->EmulateStartTimer->interval(), 300);
+  page->EmulateStartTimerTimer();
+  EXPECT_FALSE(page->EmulateStartTimer->isActive());
+  EXPECT_TRUE(page->Running());
+}
+
+}  // namespace

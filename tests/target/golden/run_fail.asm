@@ -1,0 +1,2 @@
+; no instruction that the assembler takes yet
+  bogus r1
