@@ -52,6 +52,16 @@ namespace {
 QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
 std::u16string U(const QString& s) { return s.toStdU16String(); }
 
+// A page whose controls need more room than the window has scrolls instead
+// of widening the window.
+QScrollArea* Scrolling(QWidget* page) {
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidget(page);
+  return scroll;
+}
+
 QPlainTextEdit* NewMemo(QWidget* parent, bool readOnly) {
   auto* m = new QPlainTextEdit(parent);
   m->setReadOnly(readOnly);
@@ -123,6 +133,8 @@ void TForm1::HandleException(const std::exception* e) {
 
 TForm1::TForm1(const QStringList& args, QWidget* parent) : QMainWindow(parent) {
   Form1 = this;
+  // The self-drawn controls of the pages schedule their timers through it.
+  FPlatform = std::make_unique<k41::TQtPlatform>();
   BuildWindow();
   HistoryForm = new THistoryForm(nullptr);
   AboutForm = new TAboutForm(HistoryForm);
@@ -133,6 +145,9 @@ TForm1::TForm1(const QStringList& args, QWidget* parent) : QMainWindow(parent) {
 
 TForm1::~TForm1() {
   FormDestroy();
+  // The disassembler page looks at its code page's tab as it goes.
+  delete MirelPage;
+  MirelPage = nullptr;
   delete AboutForm;
   delete HistoryForm;
   delete MirelHelp;
@@ -203,8 +218,8 @@ void TForm1::BuildWindow() {
   btnOptionAssemble->setObjectName("btnOptionAssemble");
   btnOptionAssemble->setGeometry(8, 8, 100, 28);
 
-  // The link, scan-results, emulator and disassembler pages fill these places.
-  tsVanTrel = AddPage(new QFrame, "tsVanTrel", "VanTrel");
+  VanTrelPage = new lnk::TVanTrelPage(*this);
+  tsVanTrel = AddPage(Scrolling(VanTrelPage), "tsVanTrel", "VanTrel");
   tsOrvoCode = AddPage(new QWidget, "tsOrvoCode", "Orvo Code");
   OrvoHexMemo = NewMemo(tsOrvoCode, true);
   OrvoHexMemo->setObjectName("OrvoHexMemo");
@@ -213,18 +228,19 @@ void TForm1::BuildWindow() {
   mSymbols = NewMemo(tsOrvoSyms, true);
   mSymbols->setObjectName("mSymbols");
   (new QVBoxLayout(tsOrvoSyms))->addWidget(mSymbols);
-  tsMirel = AddPage(new QFrame, "tsMirel", "Mirel (disassembler)");
-  mDefn = NewMemo(tsMirel, false);
-  mDefn->setObjectName("mDefn");
-  (new QVBoxLayout(tsMirel))->addWidget(mDefn);
-  tsMirelCode = AddPage(new QFrame, "tsMirelCode", "MirelCode");
+  MirelPage = new emu::TMirelPage(*this);
+  tsMirel = AddPage(MirelPage, "tsMirel", "Mirel (disassembler)");
+  mDefn = MirelPage->mDefn;
+  tsMirelCode = AddPage(MirelPage->CodePage(), "tsMirelCode", "MirelCode");
   tsConfiguration = AddPage(BuildConfigPage(), "tsConfiguration", "Config");
   tsEditorSettings = AddPage(new QWidget, "tsEditorSettings", "tsEditorSettings");
   mEditorFiles = NewMemo(tsEditorSettings, false);
   mEditorFiles->setObjectName("mEditorFiles");
   (new QVBoxLayout(tsEditorSettings))->addWidget(mEditorFiles);
+  // The scan-results plot's page is still to come: its place is kept.
   tsScanResults = AddPage(new QFrame, "tsScanResults", "Scan Results");
-  tsEmulator = AddPage(new QFrame, "tsEmulator", "Emulator");
+  EmulatorPage = new emu::TEmulatorPage(*this);
+  tsEmulator = AddPage(Scrolling(EmulatorPage), "tsEmulator", "Emulator");
 
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setObjectName("StatusBar1");
@@ -238,11 +254,14 @@ void TForm1::BuildWindow() {
     StatusBar1->addWidget(StatusPanels[size_t(i)]);
   }
 
-  SerialTOTimer = new QTimer(this);
-  EmulateStartTimer = new QTimer(this);
-  EmulateStartTimer->setInterval(300);
-  EmulationTimer = new QTimer(this);
-  EmulationTimer->setInterval(16);
+  // The form sees F7, F8 and F9 before its controls: the emulator's keys.
+  for (const auto& [qtKey, vk] : {std::pair{Qt::Key_F7, 118}, {Qt::Key_F8, 119}, {Qt::Key_F9, 120}}) {
+    auto* a = new QAction(this);
+    a->setShortcut(qtKey);
+    a->setShortcutContext(Qt::WindowShortcut);
+    connect(a, &QAction::triggered, this, [this, key = uint16_t(vk)] { Guard([this, key] { EmulatorPage->FormKeyDown(key); }); });
+    addAction(a);
+  }
 
   BuildMenus();
 
@@ -252,10 +271,6 @@ void TForm1::BuildWindow() {
   connect(btnVanTrel, &QPushButton::clicked, this, [this] { Guard([this] { pcMainApp->setCurrentWidget(tsVanTrel); }); });
   connect(btnFlushOptions, &QPushButton::clicked, this, [this] { Guard([this] { btnFlushOptionsClick(); }); });
   connect(btnOptionAssemble, &QPushButton::clicked, this, [this] { Guard([this] { btnOptionAssembleClick(); }); });
-  connect(EmulateStartTimer, &QTimer::timeout, this, [this] {
-    // The emulator page starts the run, as its Run button does.
-    Guard([this] { EmulateStartTimer->stop(); });
-  });
   connect(cbEnableMirel, &QCheckBox::toggled, this, [this](bool on) {
     Guard([this, on] {
       pcMainApp->setTabVisible(pcMainApp->indexOf(tsMirel), on);
@@ -271,7 +286,7 @@ void TForm1::BuildWindow() {
     });
   });
   connect(btnSetSerialPort, &QPushButton::clicked, this,
-          [this] { Guard([this] { FSerial->TryToOpenSerialPort(jceVanTrelPort->value()); }); });
+          [this] { Guard([this] { VanTrelPage->TryToOpenSerialPort(jceVanTrelPort->value()); }); });
 }
 
 QWidget* TForm1::BuildConfigPage() {
@@ -371,12 +386,7 @@ QWidget* TForm1::BuildConfigPage() {
   dl->addWidget(cbShowItems);
   right->addWidget(gbDebugging);
   right->addStretch(1);
-  // The long captions must not set the window's smallest width.
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidget(page);
-  return scroll;
+  return Scrolling(page);
 }
 
 void TForm1::BuildMenus() {
@@ -431,10 +441,10 @@ void TForm1::BuildMenus() {
   auto* assemble2 = new QAction("&Assemble", pcMainApp);
   connect(assemble2, &QAction::triggered, this, [this] { Guard([this] { AssBTNClick(); }, true); });
   pcMainApp->addAction(assemble2);
-  // Disassemble and Show Code belong to the disassembler and emulator pages.
   auto* disassemble = new QAction("&Disassemble", pcMainApp);
+  connect(disassemble, &QAction::triggered, this, [this] { Guard([this] { MirelPage->btnDisassembleClick(); }); });
+  // Showing the run line in the source belongs to the editor mode.
   auto* showCode = new QAction("&Show Code", pcMainApp);
-  disassemble->setEnabled(false);
   showCode->setEnabled(false);
   pcMainApp->addAction(disassemble);
   pcMainApp->addAction(showCode);
@@ -472,12 +482,6 @@ void TForm1::FormCreate(const QStringList& args) {
   asmb::SetOptionObserver(this);
   asmb::InitAssembler();
 
-  FComm = std::make_unique<k41::TVaComm>(this);
-  FComm->OnHandlerError = [this](const std::exception& e) { HandleException(&e); };
-  FSerial = std::make_unique<lnk::VanTrelSerial>(*FComm);
-  FComm->OnRxChar = [this](int) { Guard([this] { FSerial->RxChar(); }, true); };
-  lnk::SetLinkTransport(FSerial.get());
-
   ExtractFromRegistry(args);
   emu::ClearLabels();
   if (auto* d = QAbstractEventDispatcher::instance())
@@ -512,6 +516,7 @@ void TForm1::IdleHandler() {
     const QString t = QString("%1:%2").arg(c.blockNumber() + 1).arg(c.positionInBlock() + 1);
     if (StatusPanels[0]->text() != t) StatusPanels[0]->setText(t);
   }
+  EmulatorPage->UpdateRunCaption();
 }
 
 void TForm1::FormDestroy() {
@@ -520,8 +525,7 @@ void TForm1::FormDestroy() {
   if (auto* d = QAbstractEventDispatcher::instance()) disconnect(d, nullptr, this, nullptr);
   gbAssemble->removeEventFilter(this);
   emu::FreeEmulatorTimer();
-  lnk::SetLinkTransport(nullptr);
-  if (FComm && FComm->Active()) FComm->Close();
+  if (VanTrelPage->VaVanTrelComm().Active()) VanTrelPage->VaVanTrelComm().Close();
   DestroyOrvoEditor();
   asmb::ClearTokens();
   asmb::FlushOptions();

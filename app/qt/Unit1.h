@@ -36,13 +36,10 @@
 #include "assembler/AssemblerHost.h"
 #include "assembler/HashTrie.h"
 #include "assembler/OptionComponents.h"
-
-namespace k41 {
-class TVaComm;
-}
-namespace lnk {
-class VanTrelSerial;
-}
+#include "link/qt/VanTrelPage.h"
+#include "platform/qt/QtControlHost.h"
+#include "target/qt/EmulatorPage.h"
+#include "target/qt/MirelPage.h"
 
 namespace app {
 
@@ -61,7 +58,12 @@ enum class TFileDialogKind { OpenOrvo, SaveOrvo, OpenMirel, SaveMirel, SaveSymbo
 // The chosen name, or empty for a cancelled dialog.
 using TFileDialogFn = std::function<QString(TFileDialogKind kind, const QString& initialName)>;
 
-class TForm1 : public QMainWindow, public asmb::AssemblerHost, public asmb::TOptionObserver {
+class TForm1 : public QMainWindow,
+               public asmb::AssemblerHost,
+               public asmb::TOptionObserver,
+               public lnk::VanTrelPageHost,
+               public emu::EmulatorPageHost,
+               public emu::MirelPageHost {
   Q_OBJECT
 
  public:
@@ -77,6 +79,7 @@ class TForm1 : public QMainWindow, public asmb::AssemblerHost, public asmb::TOpt
   // (allowDuringRun) are run, the others are dropped.
   void Guard(const std::function<void()>& handler, bool allowDuringRun = false);
   void HandleException(const std::exception* e);
+  void HandleException(const std::exception& e) override { HandleException(&e); }
 
   // ---- start, idle, close ---------------------------------------------------------
   void FormCreate(const QStringList& args);
@@ -163,7 +166,7 @@ class TForm1 : public QMainWindow, public asmb::AssemblerHost, public asmb::TOpt
   void ExtractRegisterNamesToEmulator() override;
   void SetCodeLines(const std::vector<std::u16string>& lines) override;
   void SetSymbolLines(const std::vector<std::u16string>& lines) override;
-  bool EmulateSerialPort() override { return FEmulateSerialPort; }
+  bool EmulateSerialPort() override;
   void SendWriteMemory(uint32_t address, const std::vector<uint32_t>& words) override;
 
   // ---- TOptionObserver ------------------------------------------------------------
@@ -172,6 +175,19 @@ class TForm1 : public QMainWindow, public asmb::AssemblerHost, public asmb::TOpt
   void OptionFreed(asmb::TMyOptionComp& comp) override;
   void OptionsPageVisibility(bool visible) override;
   void OptionPanelHeight(int32_t height, int32_t delta) override;
+
+  // ---- the pages' hosts ------------------------------------------------------------
+  QWidget* EmbedControl(k41::TCustomControl& control, QWidget* parent) override;
+  void ShowSourcePage() override;
+  void ParseScanResults() override;
+  bool EmulatorPageShown() override;
+  asmb::TIntEval* Evaluator() override;
+  void SetRunLine(int32_t slot, int32_t line) override;
+  void ClearRunLine() override;
+  void UartTransmit(uint8_t byte) override;
+  void ReportEmulatorError(const std::u16string& text) override;
+  bool CopyToMainSource(const std::vector<std::u16string>& lines) override;
+  std::string DefinitionFolder() override;
 
   // ---- controls -------------------------------------------------------------------
   QTabWidget* pcMainApp;
@@ -193,7 +209,9 @@ class TForm1 : public QMainWindow, public asmb::AssemblerHost, public asmb::TOpt
   QStatusBar* StatusBar1;
   std::array<QLabel*, 3> StatusPanels{};
   QMenu* mnuReopen;
-  QTimer *SerialTOTimer, *EmulateStartTimer, *EmulationTimer;
+  lnk::TVanTrelPage* VanTrelPage = nullptr;
+  emu::TEmulatorPage* EmulatorPage = nullptr;
+  emu::TMirelPage* MirelPage = nullptr;
 
   TAboutForm* AboutForm = nullptr;
   THistoryForm* HistoryForm = nullptr;
@@ -205,11 +223,8 @@ class TForm1 : public QMainWindow, public asmb::AssemblerHost, public asmb::TOpt
   bool UseVanTrelEditor = false;
   THistoryFiles HistoryFiles;
 
-  // The link page's boxes that the shell reads and sets; held here, with the
-  // settings of the link and emulator pages, until those pages carry them.
-  bool FEmulateSerialPort = false;
-  bool FShowCommsWords = false;
-  bool FShowCommsBytes = false;
+  // The settings as read at start; values of pages not built yet go back as
+  // they came.
   TOrvoSettings FPageSettings;
 
   // The program's own path (the recent-files ini lies beside it).
@@ -236,8 +251,7 @@ class TForm1 : public QMainWindow, public asmb::AssemblerHost, public asmb::TOpt
   std::map<asmb::TMyOptionComp*, std::vector<QWidget*>> FOptionWidgets;
   std::array<std::u16string, 64> FLinkRegisterNames;
   std::unique_ptr<TQtHistoryMenu> FHistoryMenu;
-  std::unique_ptr<k41::TVaComm> FComm;
-  std::unique_ptr<lnk::VanTrelSerial> FSerial;
+  std::unique_ptr<k41::TQtPlatform> FPlatform;
   bool FRunning = false;
   bool FCloseDeferred = false;
   bool FDestroyed = false;

@@ -11,6 +11,7 @@
 #include "assembler/OutputFiles.h"
 #include "assembler/Reports.h"
 #include "assembler/SymbolTable.h"
+#include "link/IonResults.h"
 #include "link/VanTrel.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
@@ -25,21 +26,22 @@ QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
 QString PlainCaption(const std::u16string& s) { return Q(s).replace('&', "&&"); }
 }  // namespace
 
-void TForm1::StopEmulation() { EmulationTimer->stop(); }
+void TForm1::StopEmulation() { EmulatorPage->StopEmulation(); }
 
 void TForm1::btnAssembleClick() {
   StopEmulation();
-  FShowCommsWords = false;
-  FShowCommsBytes = false;
+  // Unchecked without taking the focus: the boxes' own click handlers do not run.
+  VanTrelPage->cbShowCommsWords->setChecked(false);
+  VanTrelPage->cbShowCommsBytes->setChecked(false);
   bThenEmulate = false;
   AssBTNClick();
 }
 
 void TForm1::btnAssembleThenEmulateClick() {
   StopEmulation();
-  FEmulateSerialPort = true;
-  FShowCommsWords = false;
-  FShowCommsBytes = false;
+  VanTrelPage->cbEmulateSerialPort->setChecked(true);
+  VanTrelPage->cbShowCommsWords->setChecked(false);
+  VanTrelPage->cbShowCommsBytes->setChecked(false);
   bThenEmulate = true;
   AssBTNClick();
 }
@@ -86,6 +88,9 @@ void TForm1::AssBTNClick() {
     if (bAssemblyOK) {
       asmb::WriteOutputFiles();
       emu::ResetEmulator();
+      EmulatorPage->UpdateRegisterNames();
+      EmulatorPage->UpdateRegisterDisplay();
+      EmulatorPage->UpdateExecutionHistory();
     }
   } catch (...) {
     btnAssemble->setText("Assemble");
@@ -102,7 +107,7 @@ void TForm1::AssBTNClick() {
   }
   if (ran && bAssemblyOK && bThenEmulate) {
     pcMainApp->setCurrentWidget(tsEmulator);
-    EmulateStartTimer->start();
+    EmulatorPage->StartEmulationSoon();
   }
 }
 
@@ -205,6 +210,51 @@ void TForm1::SetSymbolLines(const std::vector<std::u16string>& lines) { SetMemoL
 
 void TForm1::SendWriteMemory(uint32_t address, const std::vector<uint32_t>& words) {
   lnk::SendWriteMemory(address, uint32_t(words.size()), words.data(), 0, 0);
+}
+
+// ---- the pages' hosts ------------------------------------------------------------------
+
+bool TForm1::EmulateSerialPort() { return VanTrelPage->cbEmulateSerialPort->isChecked(); }
+
+QWidget* TForm1::EmbedControl(k41::TCustomControl& control, QWidget* parent) {
+  return new k41::TQtControlHost(control, parent);
+}
+
+void TForm1::ShowSourcePage() { pcMainApp->setCurrentWidget(tsSource); }
+
+void TForm1::ParseScanResults() {
+  lnk::ParseScanResults(lnk::PayloadArea(), lnk::ReceivedCount(), VanTrelPage->cbShowScanData->isChecked());
+  tsScanResults->update();
+}
+
+bool TForm1::EmulatorPageShown() { return pcMainApp->currentWidget() == tsEmulator; }
+
+asmb::TIntEval* TForm1::Evaluator() { return lnk::ConsoleEvaluator(); }
+
+// The run line is an editor's: memos show none.
+void TForm1::SetRunLine(int32_t /*slot*/, int32_t /*line*/) {}
+void TForm1::ClearRunLine() {}
+
+// What the emulated program transmits reaches the link as the board's bytes.
+void TForm1::UartTransmit(uint8_t byte) { lnk::ReceiveByte(byte); }
+
+void TForm1::ReportEmulatorError(const std::u16string& text) { mDebugMemo->appendPlainText(Q(text)); }
+
+bool TForm1::CopyToMainSource(const std::vector<std::u16string>& lines) {
+  if (OrvoCheckSave() == QMessageBox::Cancel) return false;
+  OrvoClearSources();
+  TSource& s = SourceSlots[0];
+  s.FileName.clear();
+  s.Format = TTextFormat();
+  s.Text->SetLines(lines);
+  s.Text->SetModified(true);
+  UpdateTabName(0);
+  return true;
+}
+
+std::string TForm1::DefinitionFolder() {
+  const std::string p = k41::NativePath(DefFileName);
+  return std::string(k41::FolderOf(p));
 }
 
 // ---- TOptionObserver ------------------------------------------------------------------------

@@ -1,5 +1,8 @@
 // The main window's source slots, file commands and settings.
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -388,7 +391,7 @@ void TForm1::ExtractFromRegistry(const QStringList& args) {
   d.pcOrvoHeight = Splitter1->sizes().value(0);
   TOrvoSettings s;
   try {
-    s = ReadSettings(d, 40);
+    s = ReadSettings(d, VanTrelPage->kyvVanTrel.cHeight());
   } catch (...) {
     s = d;
   }
@@ -429,11 +432,34 @@ void TForm1::ExtractFromRegistry(const QStringList& args) {
   jceBackupCount->setValue(int(std::clamp<int64_t>(s.BackupFileCount, 0, 9)));
   cbSeparateDirs->setChecked(s.bBackupSeparateDirs);
   cbDontPlantUnrefProcs->setChecked(s.bDontPlantUnrefProcs);
-  if (const int32_t baud = SelectedBaudRate(s)) FComm->SetUserBaudrate(baud);
-  FEmulateSerialPort = s.bEmulateSerialPort;
+  // Each stored choice clicks its button in turn: the last one set wins.
+  const std::pair<bool, int> bauds[] = {{s.BaudRate3M, 3000000},      {s.BaudRate1M5, 1500000},
+                                        {s.BaudRate1M, 1000000},      {s.BaudRate921600, 921600},
+                                        {s.BaudRate115200, 115200},   {s.BaudRate230400, 230400}};
+  for (const auto& [on, rate] : bauds)
+    for (QRadioButton* b : VanTrelPage->BaudButtons)
+      if (on && b->property("Tag").toInt() == rate) {
+        b->setChecked(true);
+        VanTrelPage->rbSetBaud3Click(rate);
+      }
+  VanTrelPage->cbEmulateSerialPort->setChecked(s.bEmulateSerialPort);
+  VanTrelPage->eData1->setText(Q(s.AppData1));
+  VanTrelPage->eData2->setText(Q(s.AppData2));
+  VanTrelPage->cbNewIonCounter->setChecked(s.bNewIonCounter);
+  EmulatorPage->UpdateRegisterNames();
+  for (size_t i = 0; i < s.RegName.size() && i < EmulatorPage->cbRegName.size(); ++i) {
+    QComboBox* list = EmulatorPage->cbRegName[i];
+    const int found = list->findText(Q(s.RegName[i]), Qt::MatchExactly);
+    if (found >= 0) list->setCurrentIndex(found);
+  }
+  EmulatorPage->jceCPU_Speed->setText(Q(s.CPU_Speed));
   SetEditorFont(EditorFontFor(s.EditorFontName, s.EditorFontSize));
   jceVanTrelPort->setValue(int(std::clamp<int64_t>(s.VanTrelPort, 1, 256)));
-  FSerial->TryToOpenSerialPort(jceVanTrelPort->value());
+  VanTrelPage->TryToOpenSerialPort(jceVanTrelPort->value());
+  ctl::TKyvConsole& con = VanTrelPage->kyvVanTrel;
+  for (int32_t r = 0; r < con.cHeight() && size_t(r) < s.VanTrelTerm.size(); ++r)
+    con.WriteString(0, r, s.VanTrelTerm[size_t(r)], ctl::TAttr{k41::clBlack, k41::clBtnFace});
+  con.GotoXY(int32_t(s.VanTrelCaretX), int32_t(s.VanTrelCaretY));
 }
 
 QFont TForm1::EditorFontFor(const std::u16string& name, int64_t size) {
@@ -470,7 +496,25 @@ void TForm1::SaveToRegistry() {
   s.BackupFileCount = jceBackupCount->value();
   s.bBackupSeparateDirs = cbSeparateDirs->isChecked();
   s.VanTrelPort = jceVanTrelPort->value();
-  s.bEmulateSerialPort = FEmulateSerialPort;
+  s.bEmulateSerialPort = VanTrelPage->cbEmulateSerialPort->isChecked();
+  bool* bauds[] = {&s.BaudRate3M, &s.BaudRate1M5, &s.BaudRate1M, &s.BaudRate921600, &s.BaudRate115200, &s.BaudRate230400};
+  const int rates[] = {3000000, 1500000, 1000000, 921600, 115200, 230400};
+  for (size_t i = 0; i < 6; ++i) {
+    *bauds[i] = false;
+    for (QRadioButton* b : VanTrelPage->BaudButtons)
+      if (b->property("Tag").toInt() == rates[i]) *bauds[i] = b->isChecked();
+  }
+  s.AppData1 = U(VanTrelPage->eData1->text());
+  s.AppData2 = U(VanTrelPage->eData2->text());
+  s.bNewIonCounter = VanTrelPage->cbNewIonCounter->isChecked();
+  for (size_t i = 0; i < s.RegName.size() && i < EmulatorPage->cbRegName.size(); ++i)
+    s.RegName[i] = U(EmulatorPage->cbRegName[i]->currentText());
+  s.CPU_Speed = U(EmulatorPage->jceCPU_Speed->text());
+  const ctl::TKyvConsole& con = VanTrelPage->kyvVanTrel;
+  s.VanTrelTerm.assign(size_t(std::max(0, con.cHeight())), std::u16string());
+  for (int32_t r = 0; r < con.cHeight(); ++r) s.VanTrelTerm[size_t(r)] = con.ReadScreenLine(r);
+  s.VanTrelCaretX = con.CaretX();
+  s.VanTrelCaretY = con.CaretY();
   try {
     WriteSettings(s);
   } catch (...) {

@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QRadioButton>
 
 // The font library keeps its caches to the end of the process.
@@ -153,13 +154,13 @@ TEST_F(MainWindowTest, AssembleThenEmulateGoesToTheEmulatorOnlyAfterSuccess) {
   TForm1& f = Start();
   SetMain("start:  ld r1,r2\n        bogus r1\n");
   f.btnAssembleThenEmulate->click();
-  EXPECT_TRUE(f.FEmulateSerialPort);
+  EXPECT_TRUE(f.VanTrelPage->cbEmulateSerialPort->isChecked());
   EXPECT_EQ(f.pcMainApp->currentWidget(), f.tsSource);
-  EXPECT_FALSE(f.EmulateStartTimer->isActive());
+  EXPECT_FALSE(f.EmulatorPage->EmulateStartTimer->isActive());
   SetMain(" nop\n");
   f.btnAssembleThenEmulate->click();
   EXPECT_EQ(f.pcMainApp->currentWidget(), f.tsEmulator);
-  EXPECT_TRUE(f.EmulateStartTimer->isActive());
+  EXPECT_TRUE(f.EmulatorPage->EmulateStartTimer->isActive());
 }
 
 TEST_F(MainWindowTest, AbortDuringARunAndACloseThatWaitsForIt) {
@@ -335,6 +336,14 @@ TEST_F(MainWindowTest, TheWindowsSettingsComeBackAtTheNextStart) {
   f.jceBackupCount->setValue(4);
   f.jceVanTrelPort->setValue(12);
   f.resize(1000, 700);
+  f.VanTrelPage->kyvVanTrel.WriteString(0, 3, u"> r 100", {});
+  f.VanTrelPage->kyvVanTrel.GotoXY(5, 3);
+  for (QRadioButton* b : f.VanTrelPage->BaudButtons)
+    if (b->property("Tag").toInt() == 1000000) b->click();
+  ASSERT_GT(f.EmulatorPage->cbRegName[2]->count(), 5);
+  f.EmulatorPage->cbRegName[2]->setCurrentIndex(5);
+  const QString regName = f.EmulatorPage->cbRegName[2]->currentText();
+  f.EmulatorPage->jceCPU_Speed->setText("5000");
   f.close();
   EXPECT_TRUE(Boxes.isEmpty());  // nothing modified: no question
   form.reset();
@@ -347,6 +356,14 @@ TEST_F(MainWindowTest, TheWindowsSettingsComeBackAtTheNextStart) {
   EXPECT_EQ(g.jceVanTrelPort->value(), 12);
   EXPECT_EQ(g.width(), 1000);
   EXPECT_EQ(g.pcOrvo->tabText(0), "NEWFILE.ASM");
+  EXPECT_EQ(g.VanTrelPage->kyvVanTrel.ReadScreenLine(3).substr(0, 7), u"> r 100");
+  EXPECT_EQ(g.VanTrelPage->kyvVanTrel.CaretX(), 5);
+  QString checked;
+  for (QRadioButton* b : g.VanTrelPage->BaudButtons)
+    if (b->isChecked()) checked = b->text();
+  EXPECT_EQ(checked, "1,000,000");
+  EXPECT_EQ(g.EmulatorPage->cbRegName[2]->currentText(), regName);
+  EXPECT_EQ(g.EmulatorPage->jceCPU_Speed->text(), "5000");
 }
 
 }  // namespace
