@@ -143,7 +143,8 @@ int32_t TForm1::AddSource(const std::u16string& fileName, std::u16string& tabNam
   } catch (const std::exception&) {
     // An unreadable file keeps its slot with an empty text; the error must
     // not unwind through the running assembly.
-    tabName = SourceSlots[size_t(std::max(0, FindSourceFN(CheckFilePath(fileName))))].ShortName;
+    const int32_t kept = FindSourceFN(CheckFilePath(fileName));
+    tabName = kept >= 0 ? SourceSlots[size_t(kept)].ShortName : std::u16string();
   }
   const int32_t n = tabName.empty() ? -1 : FindSourceFN(CheckFilePath(fileName));
   // A slot opened during the run gets its copy now; existing ones keep theirs.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
 
 // The font library keeps its caches to the end of the process.
@@ -322,6 +324,17 @@ TEST_F(MainWindowTest, SmallCommandsAndDialogs) {
   EXPECT_EQ(items, (QStringList{"xyz", "abc"}));
   EXPECT_TRUE(d.rbFromCursor->isChecked() && d.rbOpenFiles->isChecked());
 
+  // The caret of the shown memo, or of the main source's on other pages.
+  EXPECT_TRUE(f.StatusPanels[0]->text().isEmpty() || f.StatusPanels[0]->text() == "1:1");
+  f.pcMainApp->setCurrentWidget(f.tsSource);
+  f.SlotMemo(0)->setPlainText("ab\ncdef");
+  QTextCursor c = f.SlotMemo(0)->textCursor();
+  c.setPosition(5);  // line 2, after "cd"
+  f.SlotMemo(0)->setTextCursor(c);
+  f.pcMainApp->setCurrentWidget(f.tsVanTrel);
+  f.IdleHandler();
+  EXPECT_EQ(f.StatusPanels[0]->text(), "2:3");
+
   // Save on a page without a file of its own says so.
   f.pcMainApp->setCurrentWidget(f.tsConfiguration);
   f.SaveClick();
@@ -364,6 +377,29 @@ TEST_F(MainWindowTest, TheWindowsSettingsComeBackAtTheNextStart) {
   EXPECT_EQ(checked, "1,000,000");
   EXPECT_EQ(g.EmulatorPage->cbRegName[2]->currentText(), regName);
   EXPECT_EQ(g.EmulatorPage->jceCPU_Speed->text(), "5000");
+}
+
+TEST_F(MainWindowTest, OpenEntersTheRecentFilesAndAPickOpensAgain) {
+  const std::string a = dir.Write("a.asm", " nop\n");
+  const std::string b = dir.Write("b.asm", " halt\n");
+  TForm1& f = Start();
+  for (const std::string& p : {a, b}) {
+    Names = {Q(p)};
+    f.Open1Click();
+  }
+  EXPECT_EQ(f.SlotMemo(0)->toPlainText(), " halt");
+  EXPECT_EQ(f.windowTitle(), "OrvoK4180 [" + Q(b) + "]");
+  QStringList items;
+  for (QAction* act : f.mnuReopen->actions()) items << act->text();
+  EXPECT_EQ(items, (QStringList{"&1 " + Q(b), "&2 " + Q(a)}));
+  // A pick answered Cancel at the save question changes nothing.
+  SetMain(" edited\n");
+  Answers = {QMessageBox::Cancel};
+  f.mnuReopen->actions()[1]->trigger();
+  EXPECT_EQ(f.SlotMemo(0)->toPlainText(), " edited\n");
+  Answers = {QMessageBox::No};
+  f.mnuReopen->actions()[1]->trigger();
+  EXPECT_EQ(f.SlotMemo(0)->toPlainText(), " nop");
 }
 
 }  // namespace
