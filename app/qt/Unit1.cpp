@@ -267,7 +267,7 @@ void TForm1::BuildWindow() {
 
   connect(btnAssemble, &QPushButton::clicked, this, [this] { Guard([this] { btnAssembleClick(); }, true); });
   connect(btnAssembleThenEmulate, &QPushButton::clicked, this,
-          [this] { Guard([this] { btnAssembleThenEmulateClick(); }); });
+          [this] { Guard([this] { btnAssembleThenEmulateClick(); }, true); });
   connect(btnVanTrel, &QPushButton::clicked, this, [this] { Guard([this] { pcMainApp->setCurrentWidget(tsVanTrel); }); });
   connect(btnFlushOptions, &QPushButton::clicked, this, [this] { Guard([this] { btnFlushOptionsClick(); }); });
   connect(btnOptionAssemble, &QPushButton::clicked, this, [this] { Guard([this] { btnOptionAssembleClick(); }); });

@@ -254,6 +254,7 @@ class TForm1 : public QMainWindow,
   std::unique_ptr<k41::TQtPlatform> FPlatform;
   bool FRunning = false;
   bool FCloseDeferred = false;
+  bool FRunAborted = false;
   bool FDestroyed = false;
   bool FIdlePosted = false;
   QString FLastSaveDialogName;

@@ -66,6 +66,7 @@ void TForm1::AssBTNClick() {
   // by then: a second run must never start inside the first one's pumping.
   if (btnAssemble->text() != "Assemble" || FRunning) {
     asmb::RequestAbort();
+    FRunAborted = true;
     btnAssemble->setText("Assemble");
     return;
   }
@@ -76,6 +77,7 @@ void TForm1::AssBTNClick() {
   btnAssemble->setText("ABORT!");
   mDebugMemo->clear();
   FRunning = true;
+  FRunAborted = false;
   bool ran = false;
   try {
     SetStatusText(u"Loading text");
@@ -105,7 +107,8 @@ void TForm1::AssBTNClick() {
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     return;
   }
-  if (ran && bAssemblyOK && bThenEmulate) {
+  // An aborted run starts nothing, whatever its final pass gave.
+  if (ran && bAssemblyOK && bThenEmulate && !FRunAborted) {
     pcMainApp->setCurrentWidget(tsEmulator);
     EmulatorPage->StartEmulationSoon();
   }

@@ -179,7 +179,7 @@ TEST_F(MainWindowTest, AbortDuringARunAndACloseThatWaitsForIt) {
       ++clicks;
       f.close();  // deferred
       closedDuringRun = !f.isVisible();
-      f.btnAssemble->click();
+      f.btnAssembleThenEmulate->click();  // aborts too, and must start nothing
       captionAfterAbort = f.btnAssemble->text();
       return;
     }
@@ -191,6 +191,8 @@ TEST_F(MainWindowTest, AbortDuringARunAndACloseThatWaitsForIt) {
   EXPECT_FALSE(closedDuringRun);
   EXPECT_EQ(captionAfterAbort, "Assemble");
   EXPECT_EQ(LogLines(), QStringList{"ABORTED!"});
+  EXPECT_EQ(f.pcMainApp->currentWidget(), f.tsSource);
+  EXPECT_FALSE(f.EmulatorPage->EmulateStartTimer->isActive());
   EXPECT_TRUE(f.isVisible());
   QCoreApplication::processEvents();  // the deferred close
   EXPECT_FALSE(f.isVisible());
