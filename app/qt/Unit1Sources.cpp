@@ -363,8 +363,17 @@ void TForm1::mnuShrinkClick() {
   pcOrvo->resize(pcOrvo->width(), h);
 }
 
-void TForm1::About1Click() { AboutForm->show(); }
-void TForm1::mnuMirelHelpClick() { MirelHelp->show(); }
+namespace {
+// Secondary windows come up over the middle of the main window.
+void ShowCentred(QWidget* w, const QWidget* over) {
+  if (!w->isVisible()) w->move(over->frameGeometry().center() - w->rect().center());
+  w->show();
+  w->raise();
+}
+}  // namespace
+
+void TForm1::About1Click() { ShowCentred(AboutForm, this); }
+void TForm1::mnuMirelHelpClick() { ShowCentred(MirelHelp, this); }
 
 void TForm1::btnOptionAssembleClick() {
   pcMainApp->setCurrentWidget(tsSource);
@@ -376,7 +385,8 @@ void TForm1::btnFlushOptionsClick() { asmb::FlushOptions(); }
 void TForm1::SetEditorFont(const QFont& font) {
   for (int32_t i = 0; i < kSourceSlotCount; ++i)
     if (QPlainTextEdit* m = SlotMemo(i)) m->setFont(font);
-  for (QPlainTextEdit* m : {OrvoHexMemo, mSymbols, mDefn, mDebugMemo}) m->setFont(font);
+  for (QPlainTextEdit* m : {OrvoHexMemo, mSymbols, mDefn, MirelPage->mOutput, MirelPage->MirelHexMemo, mDebugMemo})
+    m->setFont(font);
 }
 
 // ---- settings ----------------------------------------------------------------------------------
