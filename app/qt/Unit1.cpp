@@ -407,7 +407,8 @@ void TForm1::BuildMenus() {
   file->addSeparator();
   act(file, "Save All", [this] { SaveAllClick(); });
   file->addSeparator();
-  act(file, "E&xit", [this] { close(); });
+  // Exit during a run closes once the run has ended, as the window's own close does.
+  connect(file->addAction("E&xit"), &QAction::triggered, this, [this] { Guard([this] { close(); }, true); });
 
   QMenu* edit = menuBar()->addMenu("Edit");
   auto memoCall = [this](void (QPlainTextEdit::*f)()) {
