@@ -1,0 +1,124 @@
+#include "app/SourceSlots.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "assembler/Common.h"
+#include "platform/Exception.h"
+#include "platform/Files.h"
+
+namespace app {
+
+std::array<TSource, kSourceSlotCount> SourceSlots;
+
+void InitSourceSlots() {
+  for (TSource& s : SourceSlots) s = TSource();
+}
+
+int32_t FindSourceFN(const std::u16string& fileName) {
+  for (int32_t i = 0; i < kSourceSlotCount; ++i)
+    if (SourceSlots[size_t(i)].InUse && SourceSlots[size_t(i)].FileName == fileName) return i;
+  return -1;
+}
+
+int32_t FindSourceTabName(const std::u16string& name) {
+  for (int32_t i = 0; i < kSourceSlotCount; ++i)
+    if (SourceSlots[size_t(i)].InUse && SourceSlots[size_t(i)].ShortName == name) return i;
+  return -1;
+}
+
+int32_t GetFreeSourceTab() {
+  for (int32_t i = 0; i < kSourceSlotCount; ++i)
+    if (!SourceSlots[size_t(i)].InUse) return i;
+  return -1;
+}
+
+std::u16string ShortNameOf(const std::u16string& fileName) {
+  if (fileName.empty()) return kNewSourceName;
+  const size_t p = fileName.find_last_of(u"/\\");
+  return p == std::u16string::npos ? fileName : fileName.substr(p + 1);
+}
+
+void UpdateSlotShortName(int32_t n) {
+  if (n < 0 || n >= kSourceSlotCount) return;
+  SourceSlots[size_t(n)].ShortName = ShortNameOf(SourceSlots[size_t(n)].FileName);
+}
+
+namespace {
+// The folder part with its last separator, "" when there is none.
+std::u16string FolderPart(const std::u16string& name) {
+  const size_t p = name.find_last_of(u"/\\");
+  return p == std::u16string::npos ? std::u16string() : name.substr(0, p + 1);
+}
+}  // namespace
+
+std::u16string CheckFilePath(const std::u16string& fileName, const std::u16string& appPath) {
+  const std::u16string& mainName = SourceSlots[0].FileName;
+  std::u16string mainFolder = FolderPart(mainName.empty() || FolderPart(mainName).empty() ? appPath : mainName);
+  if (mainFolder.empty()) mainFolder = u"./";
+  std::u16string name = fileName;
+  if (name.find_first_of(u"/\\") == std::u16string::npos) name = mainFolder + name;
+  const std::u16string folder = FolderPart(name);
+  if (folder.empty() || !k41::DirectoryExists(k41::NativePath(folder))) name = mainFolder + ShortNameOf(name);
+  return name;
+}
+
+bool bOrvoDirtySources() {
+  for (const TSource& s : SourceSlots)
+    if (s.InUse && s.Text && s.Text->Modified()) return true;
+  return false;
+}
+
+void OrvoSaveBackups(int32_t count, bool separateDirs) {
+  if (count < 1) return;
+  for (const TSource& s : SourceSlots)
+    if (s.InUse && !s.FileName.empty()) asmb::MakeBackups(s.FileName, count, separateDirs);
+}
+
+namespace {
+[[noreturn]] void RaiseFileError(const char16_t* what, const std::u16string& fileName) {
+  const int e = errno;
+  throw k41::Exception(std::u16string(what) + fileName + u": " + k41::FromUtf8(std::strerror(e)));
+}
+}  // namespace
+
+bool LoadSourceFile(const std::u16string& fileName, std::vector<std::u16string>& lines, TTextFormat& format) {
+  const std::string path = k41::NativePath(fileName);
+  if (!k41::FileExists(path)) return false;
+  std::string bytes;
+  if (!k41::ReadWholeFile(path, bytes)) RaiseFileError(u"Cannot read ", fileName);
+  const k41::DecodedText d = k41::DecodeText(bytes);
+  lines = k41::SplitLines(d.text);
+  format.Encoding = d.encoding;
+  format.LineEnding = d.lineEnding;
+  format.FinalLineEnd = !d.text.empty() && (d.text.back() == u'\n' || d.text.back() == u'\r');
+  return true;
+}
+
+namespace {
+void WriteLines(const std::u16string& fileName, const std::vector<std::u16string>& lines,
+                const TTextFormat& format) {
+  const char16_t* eol = format.LineEnding == k41::LineEnding::CRLF ? u"\r\n" : u"\n";
+  std::u16string text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    text += lines[i];
+    if (i + 1 < lines.size() || format.FinalLineEnd) text += eol;
+  }
+  if (!k41::WriteFileAtomic(k41::NativePath(fileName), k41::EncodeText(text, format.Encoding)))
+    RaiseFileError(u"Cannot write ", fileName);
+}
+}  // namespace
+
+void SaveSourceFile(const std::u16string& fileName, const std::vector<std::u16string>& lines,
+                    const TTextFormat& format) {
+  WriteLines(fileName, lines, format);
+}
+
+void SaveTextFileCRLF(const std::u16string& fileName, const std::vector<std::u16string>& lines) {
+  TTextFormat f;
+  f.Encoding = k41::TextEncoding::CodePage;
+  f.LineEnding = k41::LineEnding::CRLF;
+  WriteLines(fileName, lines, f);
+}
+
+}  // namespace app

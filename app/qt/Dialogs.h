@@ -1,0 +1,55 @@
+// The secondary windows made at start: the find dialog, About, the version
+// history and the disassembler's syntax help. Closing one only hides it.
+#pragma once
+
+#include <QComboBox>
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QWidget>
+
+class QCheckBox;
+class QRadioButton;
+
+namespace app {
+
+class TFindDlg : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFindDlg(QWidget* parent = nullptr);
+  // Modal; true for OK. A new non-empty text goes to the top of the history.
+  bool Execute();
+  // What Execute does with the result, apart from showing the dialog.
+  void Accepted();
+
+  QComboBox* cbFindStr;
+  QCheckBox *cbCaseSensitive, *cbWholeWords, *cbVisibleLines, *cbLineStart;
+  QRadioButton *rbEntireScope, *rbFromCursor, *rbSelectedText;
+  QRadioButton *rbProjectFiles, *rbOpenFiles, *rbCurrentFile;
+};
+
+class THistoryForm : public QWidget {
+  Q_OBJECT
+ public:
+  explicit THistoryForm(QWidget* parent = nullptr);
+  QPlainTextEdit* Memo;
+};
+
+class TAboutForm : public QWidget {
+  Q_OBJECT
+ public:
+  TAboutForm(THistoryForm* history, QWidget* parent = nullptr);
+  void btnCloseClick();
+  void btnHistoryClick();
+
+ private:
+  THistoryForm* FHistory;
+};
+
+class TMirelHelp : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TMirelHelp(QWidget* parent = nullptr);
+  QPlainTextEdit* Memo;
+};
+
+}  // namespace app

@@ -1,0 +1,33 @@
+// A source slot's plain multi-line text box as the slot table sees it.
+#pragma once
+
+#include <QPlainTextEdit>
+
+#include "app/SourceSlots.h"
+
+namespace app {
+
+class TMemoText : public TSourceText {
+ public:
+  explicit TMemoText(QPlainTextEdit* memo) : FMemo(memo) {}
+  QPlainTextEdit* Memo() const { return FMemo; }
+
+  std::vector<std::u16string> GetLines() const override {
+    return k41::SplitLines(FMemo->toPlainText().toStdU16String());
+  }
+  void SetLines(const std::vector<std::u16string>& lines) override {
+    std::u16string text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (i) text += u'\n';
+      text += lines[i];
+    }
+    FMemo->setPlainText(QString::fromStdU16String(text));
+  }
+  bool Modified() const override { return FMemo->document()->isModified(); }
+  void SetModified(bool modified) override { FMemo->document()->setModified(modified); }
+
+ private:
+  QPlainTextEdit* FMemo;
+};
+
+}  // namespace app

@@ -1,0 +1,634 @@
+#include "app/qt/Unit1.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTextBlock>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "app/TextTidy.h"
+#include "app/qt/Dialogs.h"
+#include "app/qt/MemoText.h"
+#include "assembler/Common.h"
+#include "assembler/MemoryImage.h"
+#include "assembler/MioAsm.h"
+#include "assembler/OutputFiles.h"
+#include "assembler/Reports.h"
+#include "assembler/SymbolTable.h"
+#include "assembler/Tokens.h"
+#include "link/VanTrel.h"
+#include "link/qt/VanTrelSerial.h"
+#include "platform/CodePage.h"
+#include "platform/Exception.h"
+#include "platform/Files.h"
+#include "platform/qt/VaComm.h"
+#include "target/Disassembler_u1.h"
+#include "target/K4180_Emulator.h"
+
+namespace app {
+
+TForm1* Form1 = nullptr;
+TMessageBoxFn TForm1::MessageBoxHook;
+TFileDialogFn TForm1::FileDialogHook;
+
+namespace {
+
+QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
+std::u16string U(const QString& s) { return s.toStdU16String(); }
+
+// A page whose controls need more room than the window has scrolls instead
+// of widening the window.
+QScrollArea* Scrolling(QWidget* page) {
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidget(page);
+  return scroll;
+}
+
+QPlainTextEdit* NewMemo(QWidget* parent, bool readOnly) {
+  auto* m = new QPlainTextEdit(parent);
+  m->setReadOnly(readOnly);
+  m->setLineWrapMode(QPlainTextEdit::NoWrap);
+  return m;
+}
+
+constexpr const char* kMakerPage1 = "https://torvane-technology.example/orvo";
+constexpr const char* kMakerPage2 = "https://torvane-technology.example/k4180";
+
+}  // namespace
+
+// The "&Reopen" menu's items as the recent-files list places them.
+class TQtHistoryMenu : public THistoryMenu {
+ public:
+  TQtHistoryMenu(QMenu* menu, TForm1* form) : FMenu(menu), FForm(form) {}
+  int32_t Count() override { return int32_t(FMenu->actions().size()); }
+  void Insert(int32_t index, const std::u16string& caption, int32_t tag, bool separator) override {
+    const QList<QAction*> acts = FMenu->actions();
+    QAction* before = index >= 0 && index < acts.size() ? acts[index] : nullptr;
+    auto* a = new QAction(FMenu);
+    if (separator) {
+      a->setSeparator(true);
+    } else {
+      a->setText(Q(caption));
+      a->setData(tag);
+      QObject::connect(a, &QAction::triggered, FForm,
+                       [f = FForm, tag] { f->Guard([f, tag] { f->HistoryFiles.ItemClick(tag); }); });
+    }
+    FMenu->insertAction(before, a);
+  }
+  void Remove(int32_t index) override {
+    const QList<QAction*> acts = FMenu->actions();
+    if (index < 0 || index >= acts.size()) return;
+    FMenu->removeAction(acts[index]);
+    delete acts[index];
+  }
+
+ private:
+  QMenu* FMenu;
+  TForm1* FForm;
+};
+
+std::u16string TForm1::AppPath() {
+  const QString p = QCoreApplication::applicationFilePath();
+  return p.isEmpty() ? asmb::PathInAppFolder(u"orvo") : U(p);
+}
+
+// ---- the guard -------------------------------------------------------------------
+
+void TForm1::Guard(const std::function<void()>& handler, bool allowDuringRun) {
+  if (FRunning && !allowDuringRun) return;
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    HandleException(&e);
+  } catch (...) {
+    HandleException(nullptr);
+  }
+}
+
+void TForm1::HandleException(const std::exception* e) {
+  // The serial component's errors go to the debug log (which only writes while
+  // the assembler reports); everything else is dropped without a word.
+  if (auto* comm = dynamic_cast<const k41::EVaCommError*>(e)) asmb::DebugLine(k41::FromUtf8(comm->what()));
+}
+
+// ---- building the window ------------------------------------------------------------
+
+TForm1::TForm1(const QStringList& args, QWidget* parent) : QMainWindow(parent) {
+  Form1 = this;
+  // The self-drawn controls of the pages schedule their timers through it.
+  FPlatform = std::make_unique<k41::TQtPlatform>();
+  BuildWindow();
+  HistoryForm = new THistoryForm(nullptr);
+  AboutForm = new TAboutForm(HistoryForm);
+  MirelHelp = new TMirelHelp(nullptr);
+  FindDlg = new TFindDlg(this);
+  Guard([&] { FormCreate(args); });
+}
+
+TForm1::~TForm1() {
+  FormDestroy();
+  // The disassembler page looks at its code page's tab as it goes.
+  delete MirelPage;
+  MirelPage = nullptr;
+  delete AboutForm;
+  delete HistoryForm;
+  delete MirelHelp;
+  if (Form1 == this) Form1 = nullptr;
+}
+
+QWidget* TForm1::AddPage(QWidget* page, const char* name, const QString& caption) {
+  page->setObjectName(name);
+  pcMainApp->addTab(page, caption);
+  return page;
+}
+
+void TForm1::BuildWindow() {
+  setWindowTitle("Orvo K4180 grumpy assembler");
+  resize(1180, 821);
+  pcMainApp = new QTabWidget(this);
+  pcMainApp->setObjectName("pcMainApp");
+  setCentralWidget(pcMainApp);
+
+  // Source page: source tabs over the debug log, the "Orvo" group at the foot.
+  tsSource = AddPage(new QWidget, "tsSource", "Orvo (assembler)");
+  auto* sl = new QVBoxLayout(tsSource);
+  sl->setContentsMargins(2, 2, 2, 2);
+  Splitter1 = new QSplitter(Qt::Vertical, tsSource);
+  Splitter1->setObjectName("Splitter1");
+  pcOrvo = new QTabWidget(Splitter1);
+  pcOrvo->setObjectName("pcOrvo");
+  mDebugMemo = NewMemo(Splitter1, true);
+  mDebugMemo->setObjectName("mDebugMemo");
+  mDebugMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Splitter1->addWidget(pcOrvo);
+  Splitter1->addWidget(mDebugMemo);
+  Splitter1->setSizes({560, 140});
+  sl->addWidget(Splitter1, 1);
+  gbAssemble = new QGroupBox("Orvo", tsSource);
+  gbAssemble->setObjectName("gbAssemble");
+  gbAssemble->setFixedHeight(asmb::kOptionGroupBaseHeight);
+  gbAssemble->installEventFilter(this);
+  sl->addWidget(gbAssemble);
+  auto label = [&](const char* text, int x) {
+    auto* l = new QLabel(text, gbAssemble);
+    l->move(x, 22);
+    return l;
+  };
+  label("Errors :", 8);
+  L_Errors = label("0", 60);
+  label("Undefined:", 100);
+  L_Undef = label("0", 170);
+  label("Redefined:", 210);
+  L_Redef = label("0", 280);
+  for (QLabel* l : {L_Errors, L_Undef, L_Redef}) l->setMinimumWidth(36);
+  L_Errors->setObjectName("L_Errors");
+  L_Undef->setObjectName("L_Undef");
+  L_Redef->setObjectName("L_Redef");
+  auto button = [&](const char* name, const char* text, int x, int w) {
+    auto* b = new QPushButton(text, gbAssemble);
+    b->setObjectName(name);
+    b->setGeometry(x, 16, w, 28);
+    return b;
+  };
+  btnAssemble = button("btnAssemble", "Assemble", 330, 110);
+  btnVanTrel = button("btnVanTrel", "VanTrel", 450, 90);
+  btnAssembleThenEmulate = button("btnAssembleThenEmulate", "Assemble Then Emulate", 550, 180);
+  btnFlushOptions = button("btnFlushOptions", "FlushOptions", 1000, 95);
+
+  tsOptions = AddPage(new QWidget, "tsOptions", "Options");
+  btnOptionAssemble = new QPushButton("Assemble", tsOptions);
+  btnOptionAssemble->setObjectName("btnOptionAssemble");
+  btnOptionAssemble->setGeometry(8, 8, 100, 28);
+
+  VanTrelPage = new lnk::TVanTrelPage(*this);
+  tsVanTrel = AddPage(Scrolling(VanTrelPage), "tsVanTrel", "VanTrel");
+  tsOrvoCode = AddPage(new QWidget, "tsOrvoCode", "Orvo Code");
+  OrvoHexMemo = NewMemo(tsOrvoCode, true);
+  OrvoHexMemo->setObjectName("OrvoHexMemo");
+  (new QVBoxLayout(tsOrvoCode))->addWidget(OrvoHexMemo);
+  tsOrvoSyms = AddPage(new QWidget, "tsOrvoSyms", "Orvo Symbols");
+  mSymbols = NewMemo(tsOrvoSyms, true);
+  mSymbols->setObjectName("mSymbols");
+  (new QVBoxLayout(tsOrvoSyms))->addWidget(mSymbols);
+  MirelPage = new emu::TMirelPage(*this);
+  tsMirel = AddPage(MirelPage, "tsMirel", "Mirel (disassembler)");
+  mDefn = MirelPage->mDefn;
+  tsMirelCode = AddPage(MirelPage->CodePage(), "tsMirelCode", "MirelCode");
+  tsConfiguration = AddPage(BuildConfigPage(), "tsConfiguration", "Config");
+  tsEditorSettings = AddPage(new QWidget, "tsEditorSettings", "tsEditorSettings");
+  mEditorFiles = NewMemo(tsEditorSettings, false);
+  mEditorFiles->setObjectName("mEditorFiles");
+  (new QVBoxLayout(tsEditorSettings))->addWidget(mEditorFiles);
+  // The scan-results plot's page is still to come: its place is kept.
+  tsScanResults = AddPage(new QFrame, "tsScanResults", "Scan Results");
+  EmulatorPage = new emu::TEmulatorPage(*this);
+  tsEmulator = AddPage(Scrolling(EmulatorPage), "tsEmulator", "Emulator");
+
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName("StatusBar1");
+  setStatusBar(StatusBar1);
+  const int widths[3] = {60, 350, 50};
+  for (int i = 0; i < 3; ++i) {
+    StatusPanels[size_t(i)] = new QLabel(StatusBar1);
+    StatusPanels[size_t(i)]->setFixedWidth(widths[i]);
+    StatusPanels[size_t(i)]->setFrameShape(QFrame::Panel);
+    StatusPanels[size_t(i)]->setFrameShadow(QFrame::Sunken);
+    StatusBar1->addWidget(StatusPanels[size_t(i)]);
+  }
+
+  // The form sees F7, F8 and F9 before its controls: the emulator's keys.
+  for (const auto& [qtKey, vk] : {std::pair{Qt::Key_F7, 118}, {Qt::Key_F8, 119}, {Qt::Key_F9, 120}}) {
+    auto* a = new QAction(this);
+    a->setShortcut(qtKey);
+    a->setShortcutContext(Qt::WindowShortcut);
+    connect(a, &QAction::triggered, this, [this, key = uint16_t(vk)] { Guard([this, key] { EmulatorPage->FormKeyDown(key); }); });
+    addAction(a);
+  }
+
+  BuildMenus();
+
+  connect(btnAssemble, &QPushButton::clicked, this, [this] { Guard([this] { btnAssembleClick(); }, true); });
+  connect(btnAssembleThenEmulate, &QPushButton::clicked, this,
+          [this] { Guard([this] { btnAssembleThenEmulateClick(); }, true); });
+  connect(btnVanTrel, &QPushButton::clicked, this, [this] { Guard([this] { pcMainApp->setCurrentWidget(tsVanTrel); }); });
+  connect(btnFlushOptions, &QPushButton::clicked, this, [this] { Guard([this] { btnFlushOptionsClick(); }); });
+  connect(btnOptionAssemble, &QPushButton::clicked, this, [this] { Guard([this] { btnOptionAssembleClick(); }); });
+  connect(cbEnableMirel, &QCheckBox::toggled, this, [this](bool on) {
+    Guard([this, on] {
+      pcMainApp->setTabVisible(pcMainApp->indexOf(tsMirel), on);
+      pcMainApp->setTabVisible(pcMainApp->indexOf(tsMirelCode), on);
+    });
+  });
+  connect(btnSetFont, &QPushButton::clicked, this, [this] {
+    Guard([this] {
+      QPlainTextEdit* m = SlotMemo(0);
+      bool ok = false;
+      const QFont f = QFontDialog::getFont(&ok, m ? m->font() : font(), this);
+      if (ok) SetEditorFont(f);
+    });
+  });
+  connect(btnSetSerialPort, &QPushButton::clicked, this,
+          [this] { Guard([this] { VanTrelPage->TryToOpenSerialPort(jceVanTrelPort->value()); }); });
+}
+
+QWidget* TForm1::BuildConfigPage() {
+  auto* page = new QWidget;
+  // One column: the check boxes' captions are long and never wrap.
+  auto* left = new QVBoxLayout(page);
+  QVBoxLayout* right = left;
+  auto check = [](const char* name, const char* caption) {
+    auto* c = new QCheckBox(caption);
+    c->setObjectName(name);
+    return c;
+  };
+  auto note = [](const char* text) {
+    auto* l = new QLabel(text);
+    l->setWordWrap(true);
+    return l;
+  };
+
+  auto* ed = new QGroupBox("Editor options");
+  auto* el = new QVBoxLayout(ed);
+  btnSetFont = new QPushButton("Set Editor Font");
+  btnSetFont->setObjectName("btnSetFont");
+  auto* fontRow = new QHBoxLayout;
+  fontRow->addWidget(btnSetFont);
+  fontRow->addWidget(note("Only the font name and size are persistent, sorry."), 1);
+  el->addLayout(fontRow);
+  cbSyntaxHighlighting = check("cbSyntaxHighlighting",
+                               "Use syntax highlighting editor - only takes effect after orvo is restarted... "
+                               "(Experimental implementation) ");
+  el->addWidget(cbSyntaxHighlighting);
+  for (const char* t :
+       {"An editor that does things the way I like them done, most of which predates the x86 let alone windows, so "
+        "don't expect compatibility...",
+        "This version has most of the interesting functionality disabled; some I don't want to give away, the rest "
+        "is too  much trouble to document.",
+        "Not an easy creature to use (from the application writer's POV) outside our development tool environment, "
+        "so this may misbehave.",
+        "Not recommended  for single source files larger than 10,000 lines or so - the undo stack in this "
+        "implementation doesn't like them...",
+        "Enabling this will cause some support files to be written in the directory that  Orvo is running in...  "
+        "These can be edited to customise it.",
+        "Use the mouse scroll wheel when pointing at the error marker or general marker fields. Save sources as "
+        "formatted to preserve the marks."})
+    el->addWidget(note(t));
+  cbAutoSave = check("cbAutoSave", "Save source files on assemble ");
+  el->addWidget(cbAutoSave);
+  auto* backupRow = new QHBoxLayout;
+  backupRow->addWidget(new QLabel("Create this many backup files ->"));
+  jceBackupCount = new QSpinBox;
+  jceBackupCount->setObjectName("jceBackupCount");
+  jceBackupCount->setRange(0, 9);
+  jceBackupCount->setValue(9);
+  backupRow->addWidget(jceBackupCount);
+  cbSeparateDirs = check("cbSeparateDirs", "In separate dirs");
+  backupRow->addWidget(cbSeparateDirs);
+  backupRow->addStretch(1);
+  el->addLayout(backupRow);
+  cbShowAssemblyData = check("cbShowAssemblyData", "Show Assembly Data");
+  el->addWidget(cbShowAssemblyData);
+  left->addWidget(ed);
+
+  auto* as = new QGroupBox("Assembler options");
+  auto* al = new QVBoxLayout(as);
+  cbORG_Change = check("cbORG_Change", "Show ORG statements that change the position. Useful for checking ROM sources");
+  cbSilentOctal = check("cbSilentOctal", "Do not warn about leading zero octal constants.");
+  cbExecutingChecks = check("cbExecutingChecks",
+                            "Do not attempt to warn about executing undefined space or data or missing proc returns.");
+  cbDontPlantUnrefProcs = check("cbDontPlantUnrefProcs", "Don't plant unreferenced procs");
+  for (QCheckBox* c : {cbORG_Change, cbSilentOctal, cbExecutingChecks, cbDontPlantUnrefProcs}) al->addWidget(c);
+  right->addWidget(as);
+
+  auto* ds = new QGroupBox("Disassembler options");
+  cbEnableMirel = check("cbEnableMirel", "Enable Mirel - an K4180 disassembler.");
+  (new QVBoxLayout(ds))->addWidget(cbEnableMirel);
+  right->addWidget(ds);
+
+  auto* vt = new QGroupBox("VanTrel options");
+  auto* vl = new QHBoxLayout(vt);
+  jceVanTrelPort = new QSpinBox;
+  jceVanTrelPort->setObjectName("jceVanTrelPort");
+  jceVanTrelPort->setRange(1, 256);
+  jceVanTrelPort->setValue(1);
+  btnSetSerialPort = new QPushButton("<- Set VanTrel serial port ");
+  btnSetSerialPort->setObjectName("btnSetSerialPort");
+  btnSetSerialPort->setToolTip("Serial port that connects to the K4180 SoC");
+  vl->addWidget(jceVanTrelPort);
+  vl->addWidget(btnSetSerialPort);
+  vl->addStretch(1);
+  right->addWidget(vt);
+
+  gbDebugging = new QGroupBox("Debugging options - my debugging options for orvo, you'd better leave these alone...");
+  gbDebugging->setObjectName("gbDebugging");
+  auto* dl = new QVBoxLayout(gbDebugging);
+  cbDetailedReports = check("cbDetailedReports", "Detailed Reports");
+  cbShowItems = check("cbShowItems", "ShowItems");
+  dl->addWidget(cbDetailedReports);
+  dl->addWidget(cbShowItems);
+  right->addWidget(gbDebugging);
+  right->addStretch(1);
+  return Scrolling(page);
+}
+
+void TForm1::BuildMenus() {
+  auto act = [this](QMenu* m, const char* text, std::function<void()> f) {
+    QAction* a = m->addAction(text);
+    connect(a, &QAction::triggered, this, [this, f] { Guard(f); });
+    return a;
+  };
+  QMenu* file = menuBar()->addMenu("File");
+  act(file, "&New", [this] { New1Click(); });
+  act(file, "&Open", [this] { Open1Click(); });
+  file->addSeparator();
+  mnuReopen = file->addMenu("&Reopen");
+  mnuReopen->setObjectName("mnuReopen");
+  file->addSeparator();
+  act(file, "&Save", [this] { SaveClick(); });
+  act(file, "Save &As", [this] { SaveAsClick(); });
+  file->addSeparator();
+  act(file, "Save All", [this] { SaveAllClick(); });
+  file->addSeparator();
+  // Exit during a run closes once the run has ended, as the window's own close does.
+  connect(file->addAction("E&xit"), &QAction::triggered, this, [this] { Guard([this] { close(); }, true); });
+
+  QMenu* edit = menuBar()->addMenu("Edit");
+  auto memoCall = [this](void (QPlainTextEdit::*f)()) {
+    return [this, f] {
+      if (QPlainTextEdit* m = ActiveMemo()) (m->*f)();
+    };
+  };
+  act(edit, "Cut", memoCall(&QPlainTextEdit::cut));
+  act(edit, "Copy", memoCall(&QPlainTextEdit::copy));
+  act(edit, "Paste", memoCall(&QPlainTextEdit::paste));
+  edit->addSeparator();
+  act(edit, "Tidy Text", [this] { mnuTextTidyClick(); });
+  edit->addSeparator();
+  // Find and Replace work in the editor mode's documents.
+  act(edit, "Find", [this] {
+    if (UseVanTrelEditor) FindDlg->Execute();
+  });
+  act(edit, "Replace", [] {})->setEnabled(false);
+
+  QMenu* help = menuBar()->addMenu("&Help");
+  act(help, "&FitToScreen", [this] { mnuShrinkClick(); });
+  help->addSeparator();
+  act(help, "&About...", [this] { About1Click(); });
+  help->addSeparator();
+  act(help, "Torvane Technology on the web", [] { QDesktopServices::openUrl(QUrl(kMakerPage1)); });
+  act(help, "K4180 SoC on the web", [] { QDesktopServices::openUrl(QUrl(kMakerPage2)); });
+  help->addSeparator();
+  act(help, "Mirel &Syntax", [this] { mnuMirelHelpClick(); });
+
+  pcMainApp->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto* assemble2 = new QAction("&Assemble", pcMainApp);
+  connect(assemble2, &QAction::triggered, this, [this] { Guard([this] { AssBTNClick(); }, true); });
+  pcMainApp->addAction(assemble2);
+  auto* disassemble = new QAction("&Disassemble", pcMainApp);
+  connect(disassemble, &QAction::triggered, this, [this] { Guard([this] { MirelPage->btnDisassembleClick(); }); });
+  // Showing the run line in the source belongs to the editor mode.
+  auto* showCode = new QAction("&Show Code", pcMainApp);
+  showCode->setEnabled(false);
+  pcMainApp->addAction(disassemble);
+  pcMainApp->addAction(showCode);
+}
+
+// ---- start-up ------------------------------------------------------------------------
+
+void TForm1::FormCreate(const QStringList& args) {
+  emu::CreateEmulatorTimer();
+  emu::ResetDisassemblerRegisterNames();
+  FaradayMax = 1.0;
+  IdentHashTrieK41 = std::make_unique<asmb::TStringHashTrie>();
+  IdentHashTrieK41->SetCaseSensitive(true);
+  try {
+    UseVanTrelEditor = ReadUseVanTrelEditor();
+  } catch (...) {
+    UseVanTrelEditor = false;
+  }
+  // The editor control is not part of this build: its mode falls back to the
+  // memos, and the check box keeps the stored choice.
+  const bool editorAvailable = false;
+  if (!editorAvailable) UseVanTrelEditor = false;
+  InitOrvoEditor();
+  pcMainApp->setTabVisible(pcMainApp->indexOf(tsEditorSettings), false);
+  pcMainApp->setTabVisible(pcMainApp->indexOf(tsMirel), false);
+  pcMainApp->setTabVisible(pcMainApp->indexOf(tsMirelCode), false);
+  pcMainApp->setTabVisible(pcMainApp->indexOf(tsOptions), false);
+  cbEnableMirel->setChecked(false);
+  pcMainApp->setCurrentWidget(tsSource);
+  AddSourceSlot(kNewSourceName);
+  gbDebugging->hide();
+  UpdateTabName(0);
+  ClearMemoryImage();
+  asmb::SetAssemblerHost(this);
+  asmb::SetOptionObserver(this);
+  asmb::InitAssembler();
+
+  ExtractFromRegistry(args);
+  emu::ClearLabels();
+  if (auto* d = QAbstractEventDispatcher::instance())
+    connect(d, &QAbstractEventDispatcher::aboutToBlock, this, [this] { Guard([this] { IdleHandler(); }, true); });
+
+  FHistoryMenu = std::make_unique<TQtHistoryMenu>(mnuReopen, this);
+  HistoryFiles.MaxItems = 20;
+  HistoryFiles.IniKey = u"History Files";
+  HistoryFiles.OnError = [this](const std::u16string& text) {
+    Box(TBoxKind::Error, Q(text), QMessageBox::Ok);
+  };
+  HistoryFiles.OnClickHistoryItem = [this](int32_t, const std::u16string& name) {
+    HistoryFilesClickHistoryItem(name);
+  };
+  HistoryFiles.SetParentMenu(FHistoryMenu.get());
+  {
+    std::u16string ini = AppPath();
+    const size_t dot = ini.find_last_of(u'.');
+    const size_t slash = ini.find_last_of(u'/');
+    if (dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash)) ini.resize(dot);
+    HistoryFiles.IniFile = ini + u".ini";
+    HistoryFiles.LocalPath = slash == std::u16string::npos ? std::u16string() : AppPath().substr(0, slash + 1);
+  }
+  HistoryFiles.UpdateParentMenu();
+  lnk::CreateConsoleEvaluator();
+}
+
+void TForm1::IdleHandler() {
+  if (FDestroyed) return;
+  if (QPlainTextEdit* m = ActiveMemo() ? ActiveMemo() : SlotMemo(0)) {
+    const QTextCursor c = m->textCursor();
+    const QString t = QString("%1:%2").arg(c.blockNumber() + 1).arg(c.positionInBlock() + 1);
+    if (StatusPanels[0]->text() != t) StatusPanels[0]->setText(t);
+  }
+  EmulatorPage->UpdateRunCaption();
+}
+
+void TForm1::FormDestroy() {
+  if (FDestroyed) return;
+  FDestroyed = true;
+  if (auto* d = QAbstractEventDispatcher::instance()) disconnect(d, nullptr, this, nullptr);
+  gbAssemble->removeEventFilter(this);
+  emu::FreeEmulatorTimer();
+  if (VanTrelPage->VaVanTrelComm().Active()) VanTrelPage->VaVanTrelComm().Close();
+  DestroyOrvoEditor();
+  asmb::ClearTokens();
+  asmb::FlushOptions();
+  asmb::SetOptionObserver(nullptr);
+  asmb::SetAssemblerHost(nullptr);
+  IdentHashTrieK41.reset();
+  lnk::FreeConsoleEvaluator();
+  HistoryFiles.SetParentMenu(nullptr);
+}
+
+bool TForm1::event(QEvent* e) {
+  bool r = false;
+  Guard([&] { r = QMainWindow::event(e); }, true);
+  return r;
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (FRunning) {
+    // The run reads the window's state between passes: close once it ends.
+    FCloseDeferred = true;
+    event->ignore();
+    return;
+  }
+  bool close = false;
+  Guard([&] { close = FormClose(); });
+  if (close)
+    event->accept();
+  else
+    event->ignore();
+}
+
+bool TForm1::FormClose() {
+  bool close = true;
+  try {
+    if (OrvoCheckSave() == QMessageBox::Cancel)
+      close = false;
+    else if (MirelCheckSave() == QMessageBox::Cancel)
+      close = false;
+  } catch (...) {
+    SaveToRegistry();
+    throw;
+  }
+  SaveToRegistry();
+  return close;
+}
+
+// The "Orvo" group is laid out after the window: follow its own resizes.
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == gbAssemble && event->type() == QEvent::Resize) Guard([this] { FormResize(); }, true);
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::FormResize() { btnFlushOptions->move(gbAssemble->width() - 100, btnFlushOptions->y()); }
+
+// ---- message boxes and dialogs -----------------------------------------------------------
+
+QMessageBox::StandardButton TForm1::Box(TBoxKind kind, const QString& text, QMessageBox::StandardButtons buttons) {
+  if (MessageBoxHook) return MessageBoxHook(kind, text, buttons);
+  QMessageBox box(kind == TBoxKind::Confirmation ? QMessageBox::Question
+                  : kind == TBoxKind::Warning    ? QMessageBox::Warning
+                                                 : QMessageBox::Critical,
+                  windowTitle(), text, buttons);
+  box.setTextFormat(Qt::PlainText);
+  if (QScreen* s = screen()) box.move(s->geometry().center() - box.rect().center());
+  return QMessageBox::StandardButton(box.exec());
+}
+
+QString TForm1::FileDialog(TFileDialogKind kind, const QString& initialName) {
+  if (FileDialogHook) return FileDialogHook(kind, initialName);
+  switch (kind) {
+    case TFileDialogKind::OpenOrvo:
+      return QFileDialog::getOpenFileName(this, {}, initialName,
+                                          "Sources (*.txt *.asm *.kvx);;Formatted sources (*.kvx);;All Files (*)");
+    case TFileDialogKind::SaveOrvo: {
+      QFileDialog d(this, {}, initialName, "Sources (*.asm);;Formatted sources (*.kvx);;All Files (*)");
+      d.setAcceptMode(QFileDialog::AcceptSave);
+      d.setDefaultSuffix("asm");
+      d.selectFile(initialName);
+      return d.exec() ? d.selectedFiles().value(0) : QString();
+    }
+    case TFileDialogKind::OpenMirel:
+      return QFileDialog::getOpenFileName(this, {}, initialName, "Definitions (*.def);;All Files (*)");
+    case TFileDialogKind::SaveMirel: {
+      QFileDialog d(this, {}, initialName, "Definition files (*.def);;All Files (*)");
+      d.setAcceptMode(QFileDialog::AcceptSave);
+      d.setDefaultSuffix("def");
+      d.selectFile(initialName);
+      return d.exec() ? d.selectedFiles().value(0) : QString();
+    }
+    case TFileDialogKind::SaveSymbols: {
+      QFileDialog d(this, {}, initialName, "Symbols (*.sym);;Source (*.asm);;All Files (*)");
+      d.setAcceptMode(QFileDialog::AcceptSave);
+      d.selectNameFilter("Source (*.asm)");
+      d.selectFile(initialName);
+      return d.exec() ? d.selectedFiles().value(0) : QString();
+    }
+  }
+  return {};
+}
+
+void TForm1::SetCaption(const QString& prefix, const std::u16string& name) {
+  setWindowTitle(prefix + Q(name) + "]");
+}
+
+}  // namespace app

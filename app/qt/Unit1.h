@@ -1,0 +1,265 @@
+// The main window: the page control with the source page (source tabs, debug
+// log, the "Orvo" group), the code and symbol pages, the configuration page
+// and the places of the link, scan-results, emulator and disassembler pages;
+// the menus, the status bar, the Assemble command, the file commands and the
+// settings.
+//
+// Everything runs on the GUI thread. While an assembly runs it pumps the
+// message queue; the window then takes only the Assemble button (which
+// aborts) and defers a close until the run has ended. Every handler goes
+// through Guard, which hands an escaped exception to HandleException.
+#pragma once
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <array>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "app/HistoryFiles.h"
+#include "app/Settings.h"
+#include "app/SourceSlots.h"
+#include "assembler/AssemblerHost.h"
+#include "assembler/HashTrie.h"
+#include "assembler/OptionComponents.h"
+#include "link/qt/VanTrelPage.h"
+#include "platform/qt/QtControlHost.h"
+#include "target/qt/EmulatorPage.h"
+#include "target/qt/MirelPage.h"
+
+namespace app {
+
+class TAboutForm;
+class THistoryForm;
+class TMirelHelp;
+class TFindDlg;
+class TMemoText;
+class TQtHistoryMenu;
+
+// The message boxes and file dialogs go through these, so tests can answer.
+enum class TBoxKind { Confirmation, Warning, Error };
+using TMessageBoxFn = std::function<QMessageBox::StandardButton(TBoxKind kind, const QString& text,
+                                                               QMessageBox::StandardButtons buttons)>;
+enum class TFileDialogKind { OpenOrvo, SaveOrvo, OpenMirel, SaveMirel, SaveSymbols };
+// The chosen name, or empty for a cancelled dialog.
+using TFileDialogFn = std::function<QString(TFileDialogKind kind, const QString& initialName)>;
+
+class TForm1 : public QMainWindow,
+               public asmb::AssemblerHost,
+               public asmb::TOptionObserver,
+               public lnk::VanTrelPageHost,
+               public emu::EmulatorPageHost,
+               public emu::MirelPageHost {
+  Q_OBJECT
+
+ public:
+  // args: the command line after the program's name.
+  explicit TForm1(const QStringList& args = {}, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  static TMessageBoxFn MessageBoxHook;
+  static TFileDialogFn FileDialogHook;
+
+  // ---- the guard --------------------------------------------------------------
+  // Runs a handler; while an assembly runs only handlers that may run then
+  // (allowDuringRun) are run, the others are dropped.
+  void Guard(const std::function<void()>& handler, bool allowDuringRun = false);
+  void HandleException(const std::exception* e);
+  void HandleException(const std::exception& e) override { HandleException(&e); }
+
+  // ---- start, idle, close ---------------------------------------------------------
+  void FormCreate(const QStringList& args);
+  void IdleHandler();
+  void FormDestroy();
+  void FormResize();
+  bool AssemblyRunning() const { return FRunning; }
+
+  // ---- Assemble -------------------------------------------------------------------
+  void btnAssembleClick();
+  void btnAssembleThenEmulateClick();
+  void AssBTNClick();
+  void StopEmulation();
+  bool bAssemblyOK = false;
+  bool bThenEmulate = false;
+
+  // ---- slots ----------------------------------------------------------------------
+  void InitOrvoEditor();
+  void DestroyOrvoEditor();
+  void OrvoClearSources();
+  void UpdateTabName(int32_t n);
+  QString AddSourceQ(const std::u16string& fileName);
+  std::u16string AddSourceSlot(const std::u16string& fileName);
+  std::u16string CheckFilePath(const std::u16string& fileName) const;
+  // The slot of the shown source tab; -1 when none.
+  int32_t ShownSlot() const;
+  QPlainTextEdit* ActiveMemo() const;
+  QPlainTextEdit* SlotMemo(int32_t n) const;
+  void ClearEditorText(int32_t n);
+  void LoadEditorFile(int32_t n);
+  void SaveEditorFile(int32_t n, const std::u16string& fileName);
+
+  // ---- file commands --------------------------------------------------------------
+  void New1Click();
+  void Open1Click();
+  void SaveClick();
+  void SaveAsClick();
+  void SaveAllClick();
+  void OrvoLoadMainSource(const std::u16string& fileName);
+  void SaveOrvoFile(int32_t n, bool bUseName);
+  QMessageBox::StandardButton OrvoCheckSave();
+  void OrvoSaveAll();
+  void MirelSave();
+  void SaveMirelAs();
+  QMessageBox::StandardButton MirelCheckSave();
+  void SaveSymbolFile();
+  void HistoryFilesClickHistoryItem(const std::u16string& fileName);
+  std::u16string DefFileName = u"NEWFILE.DEF";
+
+  // ---- settings -------------------------------------------------------------------
+  void ExtractFromRegistry(const QStringList& args);
+  void SaveToRegistry();
+
+  // ---- small commands -------------------------------------------------------------
+  void TidySource(int32_t n);
+  void mnuTextTidyClick();
+  void mnuShrinkClick();
+  void About1Click();
+  void mnuMirelHelpClick();
+  void btnOptionAssembleClick();
+  void btnFlushOptionsClick();
+  void SetEditorFont(const QFont& font);
+  static QFont EditorFontFor(const std::u16string& name, int64_t size);
+
+  // ---- AssemblerHost --------------------------------------------------------------
+  void DebugLog(const std::u16string& line) override;
+  bool DetailedReports() override;
+  void ShowCounts(const std::u16string& errors, const std::u16string& undef, const std::u16string& redef) override;
+  void SetStatusText(const std::u16string& text) override;
+  void SetStatusText2(const std::u16string& text) override;
+  const std::vector<std::u16string>* SourceLines(int32_t slot) override;
+  std::u16string SourceShortName(int32_t slot) override;
+  int32_t AddSource(const std::u16string& fileName, std::u16string& tabName) override;
+  int32_t FindSourceTab(const std::u16string& tabName) override;
+  std::string ResolvePath(const std::u16string& name) override;
+  void ProcessMessages() override;
+  void AddHighlightIdentifier(const std::string& name, uint32_t data) override;
+  void ClearConsoleSymbols() override;
+  void AddConsoleSymbol(const std::u16string& name, int64_t value) override;
+  void ClearRegisterNames() override;
+  void SetRegisterName(int32_t index, const std::u16string& name) override;
+  std::u16string GetRegisterName(int32_t index) override;
+  void SetDisassemblerRegisterName(int32_t index, const std::u16string& name) override;
+  void ExtractRegisterNamesToEmulator() override;
+  void SetCodeLines(const std::vector<std::u16string>& lines) override;
+  void SetSymbolLines(const std::vector<std::u16string>& lines) override;
+  bool EmulateSerialPort() override;
+  void SendWriteMemory(uint32_t address, const std::vector<uint32_t>& words) override;
+
+  // ---- TOptionObserver ------------------------------------------------------------
+  int32_t OptionTextWidth(const std::u16string& text) override;
+  void OptionCreated(asmb::TMyOptionComp& comp) override;
+  void OptionFreed(asmb::TMyOptionComp& comp) override;
+  void OptionsPageVisibility(bool visible) override;
+  void OptionPanelHeight(int32_t height, int32_t delta) override;
+
+  // ---- the pages' hosts ------------------------------------------------------------
+  QWidget* EmbedControl(k41::TCustomControl& control, QWidget* parent) override;
+  void ShowSourcePage() override;
+  void ParseScanResults() override;
+  bool EmulatorPageShown() override;
+  asmb::TIntEval* Evaluator() override;
+  void SetRunLine(int32_t slot, int32_t line) override;
+  void ClearRunLine() override;
+  void UartTransmit(uint8_t byte) override;
+  void ReportEmulatorError(const std::u16string& text) override;
+  bool CopyToMainSource(const std::vector<std::u16string>& lines) override;
+  std::string DefinitionFolder() override;
+
+  // ---- controls -------------------------------------------------------------------
+  QTabWidget* pcMainApp;
+  QWidget *tsSource, *tsOptions, *tsVanTrel, *tsOrvoCode, *tsOrvoSyms, *tsMirel, *tsMirelCode, *tsConfiguration,
+      *tsEditorSettings, *tsScanResults, *tsEmulator;
+  QTabWidget* pcOrvo;
+  QSplitter* Splitter1;
+  QPlainTextEdit* mDebugMemo;
+  QGroupBox* gbAssemble;
+  QLabel *L_Errors, *L_Undef, *L_Redef;
+  QPushButton *btnAssemble, *btnVanTrel, *btnAssembleThenEmulate, *btnFlushOptions, *btnOptionAssemble;
+  QPlainTextEdit *OrvoHexMemo, *mSymbols, *mEditorFiles, *mDefn;
+  QCheckBox *cbSyntaxHighlighting, *cbAutoSave, *cbSeparateDirs, *cbShowAssemblyData;
+  QCheckBox *cbORG_Change, *cbSilentOctal, *cbExecutingChecks, *cbDontPlantUnrefProcs;
+  QCheckBox *cbEnableMirel, *cbDetailedReports, *cbShowItems;
+  QGroupBox* gbDebugging;
+  QSpinBox *jceBackupCount, *jceVanTrelPort;
+  QPushButton *btnSetFont, *btnSetSerialPort;
+  QStatusBar* StatusBar1;
+  std::array<QLabel*, 3> StatusPanels{};
+  QMenu* mnuReopen;
+  lnk::TVanTrelPage* VanTrelPage = nullptr;
+  emu::TEmulatorPage* EmulatorPage = nullptr;
+  emu::TMirelPage* MirelPage = nullptr;
+
+  TAboutForm* AboutForm = nullptr;
+  THistoryForm* HistoryForm = nullptr;
+  TMirelHelp* MirelHelp = nullptr;
+  TFindDlg* FindDlg = nullptr;
+
+  std::unique_ptr<asmb::TStringHashTrie> IdentHashTrieK41;
+  double FaradayMax = 1.0;
+  bool UseVanTrelEditor = false;
+  THistoryFiles HistoryFiles;
+
+  // The settings as read at start; values of pages not built yet go back as
+  // they came.
+  TOrvoSettings FPageSettings;
+
+  // The program's own path (the recent-files ini lies beside it).
+  static std::u16string AppPath();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* e) override;
+
+ private:
+  void BuildWindow();
+  void BuildMenus();
+  QWidget* BuildConfigPage();
+  QWidget* AddPage(QWidget* page, const char* name, const QString& caption);
+  QMessageBox::StandardButton Box(TBoxKind kind, const QString& text, QMessageBox::StandardButtons buttons);
+  QString FileDialog(TFileDialogKind kind, const QString& initialName);
+  void SetCaption(const QString& prefix, const std::u16string& name);
+  void SnapshotSourceLines();
+  bool FormClose();
+
+  std::array<QWidget*, kSourceSlotCount> FTabs{};
+  std::array<std::unique_ptr<TMemoText>, kSourceSlotCount> FTexts;
+  std::map<asmb::TMyOptionComp*, std::vector<QWidget*>> FOptionWidgets;
+  std::array<std::u16string, 64> FLinkRegisterNames;
+  std::unique_ptr<TQtHistoryMenu> FHistoryMenu;
+  std::unique_ptr<k41::TQtPlatform> FPlatform;
+  bool FRunning = false;
+  bool FCloseDeferred = false;
+  bool FRunAborted = false;
+  bool FDestroyed = false;
+  bool FIdlePosted = false;
+  QString FLastSaveDialogName;
+};
+
+extern TForm1* Form1;
+
+}  // namespace app

@@ -1,0 +1,534 @@
+// The main window's source slots, file commands and settings.
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "app/TextTidy.h"
+#include "app/qt/Dialogs.h"
+#include "app/qt/MemoText.h"
+#include "app/qt/Unit1.h"
+#include "assembler/OptionComponents.h"
+#include "link/qt/VanTrelSerial.h"
+#include "platform/CodePage.h"
+#include "platform/Files.h"
+
+namespace app {
+
+namespace {
+QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
+std::u16string U(const QString& s) { return s.toStdU16String(); }
+}  // namespace
+
+// ---- slots ---------------------------------------------------------------------------
+
+void TForm1::InitOrvoEditor() {
+  for (int32_t i = 1; i < kSourceSlotCount; ++i) {
+    SourceSlots[size_t(i)] = TSource();
+    FTabs[size_t(i)] = nullptr;
+    FTexts[size_t(i)].reset();
+  }
+}
+
+void TForm1::DestroyOrvoEditor() {
+  pcOrvo->setCurrentIndex(-1);
+  for (int32_t i = 0; i < kSourceSlotCount; ++i) {
+    SourceSlots[size_t(i)] = TSource();
+    FTexts[size_t(i)].reset();
+    delete FTabs[size_t(i)];
+    FTabs[size_t(i)] = nullptr;
+  }
+}
+
+void TForm1::OrvoClearSources() {
+  if (FTabs[0]) pcOrvo->setCurrentWidget(FTabs[0]);
+  for (int32_t i = 1; i < kSourceSlotCount; ++i) {
+    if (!SourceSlots[size_t(i)].InUse) continue;
+    FTexts[size_t(i)].reset();
+    delete FTabs[size_t(i)];
+    FTabs[size_t(i)] = nullptr;
+    SourceSlots[size_t(i)] = TSource();
+  }
+  asmb::FlushOptions();
+}
+
+void TForm1::UpdateTabName(int32_t n) {
+  if (n < 0 || n >= kSourceSlotCount) return;
+  UpdateSlotShortName(n);
+  if (QWidget* tab = FTabs[size_t(n)]) pcOrvo->setTabText(pcOrvo->indexOf(tab), Q(SourceSlots[size_t(n)].ShortName));
+}
+
+std::u16string TForm1::CheckFilePath(const std::u16string& fileName) const {
+  return app::CheckFilePath(fileName, AppPath());
+}
+
+std::u16string TForm1::AddSourceSlot(const std::u16string& fileName) {
+  const std::u16string fn = CheckFilePath(fileName);
+  const int32_t found = FindSourceFN(fn);
+  if (found >= 0) return SourceSlots[size_t(found)].ShortName;
+  const int32_t n = GetFreeSourceTab();
+  if (n < 0) return {};
+  TSource& s = SourceSlots[size_t(n)];
+  auto* tab = new QWidget;
+  tab->setObjectName(QString("tsSlot%1").arg(n));
+  FTabs[size_t(n)] = tab;
+  s = TSource();
+  s.InUse = true;
+  s.FileName = fn;
+  UpdateSlotShortName(n);
+  pcOrvo->insertTab(n, tab, Q(s.ShortName));
+
+  auto* memo = new QPlainTextEdit(tab);
+  memo->setObjectName(QString("memoSlot%1").arg(n));
+  memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  memo->setTabChangesFocus(false);
+  memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  if (n > 0 && SlotMemo(0)) memo->setFont(SlotMemo(0)->font());
+  auto* l = new QVBoxLayout(tab);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(memo);
+  FTexts[size_t(n)] = std::make_unique<TMemoText>(memo);
+  s.Text = FTexts[size_t(n)].get();
+  LoadEditorFile(n);
+  return s.ShortName;
+}
+
+QString TForm1::AddSourceQ(const std::u16string& fileName) { return Q(AddSourceSlot(fileName)); }
+
+int32_t TForm1::ShownSlot() const {
+  QWidget* w = pcOrvo->currentWidget();
+  if (!w) return -1;
+  for (int32_t i = 0; i < kSourceSlotCount; ++i)
+    if (FTabs[size_t(i)] == w) return i;
+  return -1;
+}
+
+QPlainTextEdit* TForm1::SlotMemo(int32_t n) const {
+  if (n < 0 || n >= kSourceSlotCount || !FTexts[size_t(n)]) return nullptr;
+  return FTexts[size_t(n)]->Memo();
+}
+
+QPlainTextEdit* TForm1::ActiveMemo() const {
+  if (UseVanTrelEditor || pcMainApp->currentWidget() != tsSource) return nullptr;
+  return SlotMemo(ShownSlot());
+}
+
+void TForm1::ClearEditorText(int32_t n) {
+  TSource& s = SourceSlots[size_t(n)];
+  if (!s.Text) return;
+  s.Text->SetLines({});
+  s.Text->SetModified(false);
+  s.Format = TTextFormat();
+}
+
+void TForm1::LoadEditorFile(int32_t n) {
+  TSource& s = SourceSlots[size_t(n)];
+  if (!s.Text) return;
+  s.Text->SetLines({});
+  s.Text->SetModified(false);
+  s.Format = TTextFormat();
+  std::vector<std::u16string> lines;
+  TTextFormat format;
+  if (LoadSourceFile(s.FileName, lines, format)) {
+    s.Text->SetLines(lines);
+    s.Text->SetModified(false);
+    s.Format = format;
+  }
+}
+
+void TForm1::SaveEditorFile(int32_t n, const std::u16string& fileName) {
+  TSource& s = SourceSlots[size_t(n)];
+  if (!s.Text) return;
+  // A failed write raises before the flag is touched: the text stays modified.
+  SaveSourceFile(fileName, s.Text->GetLines(), s.Format);
+  s.Text->SetModified(false);
+}
+
+// ---- file commands ------------------------------------------------------------------------
+
+void TForm1::OrvoLoadMainSource(const std::u16string& fileName) {
+  OrvoClearSources();
+  SourceSlots[0].FileName = fileName;
+  SetCaption("OrvoK4180 [", fileName);
+  if (!fileName.empty()) LoadEditorFile(0);
+  UpdateTabName(0);
+  SetCaption("OrvoK4180 [", fileName);
+}
+
+void TForm1::New1Click() {
+  if (pcMainApp->currentWidget() != tsMirel) {
+    if (OrvoCheckSave() == QMessageBox::Cancel) return;
+    OrvoClearSources();
+    SourceSlots[0].FileName = kNewSourceName;
+    SetCaption("OrvoK4180 [", kNewSourceName);
+    ClearEditorText(0);
+    UpdateTabName(0);
+  } else {
+    if (MirelCheckSave() == QMessageBox::Cancel) return;
+    DefFileName = u"NEWFILE.DEF";
+    SetCaption("Mirel [", DefFileName);
+    mDefn->clear();
+    mDefn->document()->setModified(false);
+  }
+}
+
+void TForm1::Open1Click() {
+  if (pcMainApp->currentWidget() != tsMirel) {
+    if (OrvoCheckSave() == QMessageBox::Cancel) return;
+    const QString name = FileDialog(TFileDialogKind::OpenOrvo, Q(SourceSlots[0].FileName));
+    if (name.isEmpty()) return;
+    OrvoLoadMainSource(U(name));
+    HistoryFiles.UpdateList(U(name));
+  } else {
+    if (MirelCheckSave() == QMessageBox::Cancel) return;
+    const QString name = FileDialog(TFileDialogKind::OpenMirel, Q(DefFileName));
+    if (name.isEmpty()) return;
+    DefFileName = U(name);
+    SetCaption("Mirel [", DefFileName);
+    std::vector<std::u16string> lines;
+    TTextFormat f;
+    mDefn->clear();
+    if (LoadSourceFile(DefFileName, lines, f)) TMemoText(mDefn).SetLines(lines);
+    mDefn->document()->setModified(false);
+  }
+}
+
+void TForm1::SaveClick() {
+  QWidget* page = pcMainApp->currentWidget();
+  if (page == tsMirel) {
+    MirelSave();
+  } else if (page == tsSource) {
+    if (ShownSlot() >= 0) SaveOrvoFile(ShownSlot(), true);
+  } else if (page == tsOrvoSyms) {
+    SaveSymbolFile();
+  } else if (page == tsOrvoCode) {
+    Box(TBoxKind::Warning,
+        "The monkey didn't teach me how to save this, sorry... Looks like binary? Try adding 'output_bin "
+        "\"c:\\fred\",0,$FFFF' in the source...",
+        QMessageBox::Abort);
+  } else if (page == tsConfiguration) {
+    Box(TBoxKind::Warning,
+        "The monkey didn't teach me how to save this, sorry... Looks like configurations - I'll save them when you "
+        "leave.",
+        QMessageBox::Ok);
+  } else if (page == tsVanTrel) {
+    Box(TBoxKind::Warning,
+        "The monkey didn't teach me how to save this, sorry... Looks like VanTrel - I'll save the contents when you "
+        "leave.",
+        QMessageBox::Ok);
+  } else {
+    Box(TBoxKind::Warning, "The monkey didn't teach me how to save this, sorry... Looks worth saving. Pity...",
+        QMessageBox::Abort);
+  }
+}
+
+void TForm1::SaveAsClick() {
+  QWidget* page = pcMainApp->currentWidget();
+  if (page == tsMirel) {
+    SaveMirelAs();
+  } else if (page == tsSource) {
+    if (ShownSlot() >= 0) SaveOrvoFile(ShownSlot(), false);
+  } else {
+    SaveClick();  // the same notices, by page
+  }
+}
+
+void TForm1::SaveOrvoFile(int32_t n, bool bUseName) {
+  TSource& s = SourceSlots[size_t(n)];
+  if (bUseName && k41::FileExists(k41::NativePath(s.FileName))) {
+    SaveEditorFile(n, s.FileName);
+    return;
+  }
+  FLastSaveDialogName = Q(s.FileName);
+  HistoryFiles.UpdateList(s.FileName);
+  const QString name = FileDialog(TFileDialogKind::SaveOrvo, FLastSaveDialogName);
+  if (name.isEmpty()) return;
+  FLastSaveDialogName = name;
+  SaveEditorFile(n, U(name));
+  s.FileName = U(name);
+  UpdateTabName(n);
+  if (n == 0) SetCaption("Orvo-ish [", s.FileName);
+}
+
+QMessageBox::StandardButton TForm1::OrvoCheckSave() {
+  QMessageBox::StandardButton answer = QMessageBox::Yes;
+  for (int32_t i = 0; i < kSourceSlotCount && answer != QMessageBox::Cancel; ++i) {
+    TSource& s = SourceSlots[size_t(i)];
+    if (!s.InUse || !s.Text || !s.Text->Modified()) continue;
+    pcMainApp->setCurrentWidget(tsSource);
+    pcOrvo->setCurrentWidget(FTabs[size_t(i)]);
+    const bool named = !s.FileName.empty();
+    answer = Box(TBoxKind::Confirmation,
+                 named ? "(Orvo) Save changes to " + Q(s.FileName) + " ?" : QString("(Orvo) Save the new source ?"),
+                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Yes) SaveOrvoFile(i, named);
+  }
+  return answer;
+}
+
+void TForm1::OrvoSaveAll() {
+  if (!bOrvoDirtySources()) return;
+  OrvoSaveBackups(jceBackupCount->value(), cbSeparateDirs->isChecked());
+  for (int32_t i = 0; i < kSourceSlotCount; ++i) {
+    TSource& s = SourceSlots[size_t(i)];
+    if (s.InUse && s.Text && s.Text->Modified()) SaveOrvoFile(i, !s.FileName.empty());
+  }
+}
+
+void TForm1::SaveAllClick() {
+  OrvoSaveAll();
+  MirelSave();
+}
+
+void TForm1::MirelSave() {
+  if (DefFileName.empty() || DefFileName == u"NEWFILE.DEF") {
+    SaveMirelAs();
+    return;
+  }
+  SaveTextFileCRLF(DefFileName, TMemoText(mDefn).GetLines());
+  mDefn->document()->setModified(false);
+}
+
+void TForm1::SaveMirelAs() {
+  const QString name = FileDialog(TFileDialogKind::SaveMirel, Q(DefFileName));
+  if (name.isEmpty()) return;
+  SaveTextFileCRLF(U(name), TMemoText(mDefn).GetLines());
+  DefFileName = U(name);
+  SetCaption("Mirel [", DefFileName);
+  mDefn->document()->setModified(false);
+}
+
+QMessageBox::StandardButton TForm1::MirelCheckSave() {
+  QMessageBox::StandardButton answer = QMessageBox::Yes;
+  if (!mDefn->document()->isModified()) return answer;
+  pcMainApp->setCurrentWidget(tsMirel);
+  answer = Box(TBoxKind::Confirmation,
+               !DefFileName.empty() ? "(Mirel) Save changes to " + Q(DefFileName) + " ?"
+                                    : QString("(Mirel) Save the new definition?"),
+               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  if (answer == QMessageBox::Yes) MirelSave();
+  return answer;
+}
+
+void TForm1::SaveSymbolFile() {
+  QString initial = FLastSaveDialogName;
+  const int dot = initial.lastIndexOf('.');
+  if (dot > initial.lastIndexOf('/') && dot > initial.lastIndexOf('\\')) initial.truncate(dot);
+  if (!initial.isEmpty()) initial += "*.asm";
+  const QString name = FileDialog(TFileDialogKind::SaveSymbols, initial);
+  if (name.isEmpty()) return;
+  SaveTextFileCRLF(U(name), TMemoText(mSymbols).GetLines());
+}
+
+void TForm1::HistoryFilesClickHistoryItem(const std::u16string& fileName) {
+  if (OrvoCheckSave() != QMessageBox::Cancel) OrvoLoadMainSource(fileName);
+}
+
+// ---- tidier and small commands ---------------------------------------------------------------
+
+void TForm1::TidySource(int32_t n) {
+  if (n < 0 || n >= kSourceSlotCount || !SourceSlots[size_t(n)].Text) return;
+  TSourceText* t = SourceSlots[size_t(n)].Text;
+  TidyBegin();
+  std::vector<std::u16string> lines = t->GetLines();
+  for (std::u16string& l : lines) l = TidyLine(l);
+  // The memo's own lines are replaced, which marks it modified as any edit does.
+  QPlainTextEdit* m = SlotMemo(n);
+  QTextCursor c(m->document());
+  c.beginEditBlock();
+  c.select(QTextCursor::Document);
+  std::u16string text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i) text += u'\n';
+    text += lines[i];
+  }
+  c.insertText(Q(text));
+  c.endEditBlock();
+  TidyEnd();
+}
+
+void TForm1::mnuTextTidyClick() { TidySource(ShownSlot()); }
+
+void TForm1::mnuShrinkClick() {
+  const int h = height() * 3 / 4;
+  QList<int> sizes = Splitter1->sizes();
+  const int total = sizes.value(0) + sizes.value(1);
+  Splitter1->setSizes({h, std::max(0, total - h)});
+  pcOrvo->resize(pcOrvo->width(), h);
+}
+
+namespace {
+// Secondary windows come up over the middle of the main window.
+void ShowCentred(QWidget* w, const QWidget* over) {
+  if (!w->isVisible()) w->move(over->frameGeometry().center() - w->rect().center());
+  w->show();
+  w->raise();
+}
+}  // namespace
+
+void TForm1::About1Click() { ShowCentred(AboutForm, this); }
+void TForm1::mnuMirelHelpClick() { ShowCentred(MirelHelp, this); }
+
+void TForm1::btnOptionAssembleClick() {
+  pcMainApp->setCurrentWidget(tsSource);
+  btnAssemble->click();
+}
+
+void TForm1::btnFlushOptionsClick() { asmb::FlushOptions(); }
+
+void TForm1::SetEditorFont(const QFont& font) {
+  for (int32_t i = 0; i < kSourceSlotCount; ++i)
+    if (QPlainTextEdit* m = SlotMemo(i)) m->setFont(font);
+  for (QPlainTextEdit* m : {OrvoHexMemo, mSymbols, mDefn, MirelPage->mOutput, MirelPage->MirelHexMemo, mDebugMemo})
+    m->setFont(font);
+}
+
+// ---- settings ----------------------------------------------------------------------------------
+
+void TForm1::ExtractFromRegistry(const QStringList& args) {
+  TOrvoSettings d = FPageSettings;
+  d.FormLeft = x();
+  d.FormTop = y();
+  d.FormWidth = width();
+  d.FormHeight = height();
+  d.Splitter1Top = Splitter1->sizes().value(0);
+  d.pcOrvoHeight = Splitter1->sizes().value(0);
+  TOrvoSettings s;
+  try {
+    s = ReadSettings(d, VanTrelPage->kyvVanTrel.cHeight());
+  } catch (...) {
+    s = d;
+  }
+  FPageSettings = s;
+  setGeometry(int(s.FormLeft), int(s.FormTop), int(std::clamp<int64_t>(s.FormWidth, 200, 10000)),
+              int(std::clamp<int64_t>(s.FormHeight, 150, 10000)));
+  {
+    const QList<int> sizes = Splitter1->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    // The source tabs' height places the splitter below them.
+    const int top = int(std::clamp<int64_t>(s.pcOrvoHeight, 0, total > 0 ? total : 0));
+    if (total > 0) Splitter1->setSizes({top, total - top});
+  }
+  try {
+    const std::u16string initial = !args.isEmpty() ? U(args.first()) : s.InitialFile;
+    if (args.isEmpty()) SourceSlots[0].FileName = s.InitialFile;
+    if (!initial.empty() && initial != kNewSourceName) OrvoLoadMainSource(initial);
+  } catch (...) {
+  }
+  try {
+    DefFileName = s.InitialMirelFile;
+    if (!DefFileName.empty() && DefFileName != u"NEWFILE.DEF") {
+      std::vector<std::u16string> lines;
+      TTextFormat f;
+      if (LoadSourceFile(DefFileName, lines, f)) TMemoText(mDefn).SetLines(lines);
+    }
+  } catch (...) {
+  }
+  mDefn->document()->setModified(false);
+  cbORG_Change->setChecked(s.bORG_Changes);
+  cbSilentOctal->setChecked(s.bSilentOctal);
+  cbEnableMirel->setChecked(s.bEnableMirel);
+  cbExecutingChecks->setChecked(s.bExecutingChecks);
+  cbDetailedReports->setChecked(s.bDetailedReports);
+  cbShowItems->setChecked(s.bShowItems);
+  cbSyntaxHighlighting->setChecked(s.UseVanTrelEditor);
+  cbAutoSave->setChecked(s.AutoSave);
+  jceBackupCount->setValue(int(std::clamp<int64_t>(s.BackupFileCount, 0, 9)));
+  cbSeparateDirs->setChecked(s.bBackupSeparateDirs);
+  cbDontPlantUnrefProcs->setChecked(s.bDontPlantUnrefProcs);
+  // Each stored choice clicks its button in turn: the last one set wins.
+  const std::pair<bool, int> bauds[] = {{s.BaudRate3M, 3000000},      {s.BaudRate1M5, 1500000},
+                                        {s.BaudRate1M, 1000000},      {s.BaudRate921600, 921600},
+                                        {s.BaudRate115200, 115200},   {s.BaudRate230400, 230400}};
+  for (const auto& [on, rate] : bauds)
+    for (QRadioButton* b : VanTrelPage->BaudButtons)
+      if (on && b->property("Tag").toInt() == rate) {
+        b->setChecked(true);
+        VanTrelPage->rbSetBaud3Click(rate);
+      }
+  VanTrelPage->cbEmulateSerialPort->setChecked(s.bEmulateSerialPort);
+  VanTrelPage->eData1->setText(Q(s.AppData1));
+  VanTrelPage->eData2->setText(Q(s.AppData2));
+  VanTrelPage->cbNewIonCounter->setChecked(s.bNewIonCounter);
+  EmulatorPage->UpdateRegisterNames();
+  for (size_t i = 0; i < s.RegName.size() && i < EmulatorPage->cbRegName.size(); ++i) {
+    QComboBox* list = EmulatorPage->cbRegName[i];
+    const int found = list->findText(Q(s.RegName[i]), Qt::MatchExactly);
+    if (found >= 0) list->setCurrentIndex(found);
+  }
+  EmulatorPage->jceCPU_Speed->setText(Q(s.CPU_Speed));
+  SetEditorFont(EditorFontFor(s.EditorFontName, s.EditorFontSize));
+  jceVanTrelPort->setValue(int(std::clamp<int64_t>(s.VanTrelPort, 1, 256)));
+  VanTrelPage->TryToOpenSerialPort(jceVanTrelPort->value());
+  ctl::TKyvConsole& con = VanTrelPage->kyvVanTrel;
+  for (int32_t r = 0; r < con.cHeight() && size_t(r) < s.VanTrelTerm.size(); ++r)
+    con.WriteString(0, r, s.VanTrelTerm[size_t(r)], ctl::TAttr{k41::clBlack, k41::clBtnFace});
+  con.GotoXY(int32_t(s.VanTrelCaretX), int32_t(s.VanTrelCaretY));
+}
+
+QFont TForm1::EditorFontFor(const std::u16string& name, int64_t size) {
+  QFont f(Q(name));
+  f.setStyleHint(QFont::Monospace);
+  f.setPointSize(size >= 1 && size <= 200 ? int(size) : 10);
+  return f;
+}
+
+void TForm1::SaveToRegistry() {
+  asmb::FlushOptions();
+  TOrvoSettings s = FPageSettings;
+  s.FormLeft = x();
+  s.FormTop = y();
+  s.FormWidth = width();
+  s.FormHeight = height();
+  s.pcOrvoHeight = pcOrvo->height();
+  s.Splitter1Top = Splitter1->handle(1) ? Splitter1->handle(1)->y() : 0;
+  s.InitialFile = SourceSlots[0].FileName;
+  s.InitialMirelFile = DefFileName;
+  if (QPlainTextEdit* m = SlotMemo(0)) {
+    s.EditorFontName = U(m->font().family());
+    s.EditorFontSize = m->font().pointSize();
+  }
+  s.bORG_Changes = cbORG_Change->isChecked();
+  s.bSilentOctal = cbSilentOctal->isChecked();
+  s.bEnableMirel = cbEnableMirel->isChecked();
+  s.bExecutingChecks = cbExecutingChecks->isChecked();
+  s.bDontPlantUnrefProcs = cbDontPlantUnrefProcs->isChecked();
+  s.bDetailedReports = cbDetailedReports->isChecked();
+  s.bShowItems = cbShowItems->isChecked();
+  s.UseVanTrelEditor = cbSyntaxHighlighting->isChecked();
+  s.AutoSave = cbAutoSave->isChecked();
+  s.BackupFileCount = jceBackupCount->value();
+  s.bBackupSeparateDirs = cbSeparateDirs->isChecked();
+  s.VanTrelPort = jceVanTrelPort->value();
+  s.bEmulateSerialPort = VanTrelPage->cbEmulateSerialPort->isChecked();
+  bool* bauds[] = {&s.BaudRate3M, &s.BaudRate1M5, &s.BaudRate1M, &s.BaudRate921600, &s.BaudRate115200, &s.BaudRate230400};
+  const int rates[] = {3000000, 1500000, 1000000, 921600, 115200, 230400};
+  for (size_t i = 0; i < 6; ++i) {
+    *bauds[i] = false;
+    for (QRadioButton* b : VanTrelPage->BaudButtons)
+      if (b->property("Tag").toInt() == rates[i]) *bauds[i] = b->isChecked();
+  }
+  s.AppData1 = U(VanTrelPage->eData1->text());
+  s.AppData2 = U(VanTrelPage->eData2->text());
+  s.bNewIonCounter = VanTrelPage->cbNewIonCounter->isChecked();
+  for (size_t i = 0; i < s.RegName.size() && i < EmulatorPage->cbRegName.size(); ++i)
+    s.RegName[i] = U(EmulatorPage->cbRegName[i]->currentText());
+  s.CPU_Speed = U(EmulatorPage->jceCPU_Speed->text());
+  const ctl::TKyvConsole& con = VanTrelPage->kyvVanTrel;
+  s.VanTrelTerm.assign(size_t(std::max(0, con.cHeight())), std::u16string());
+  for (int32_t r = 0; r < con.cHeight(); ++r) s.VanTrelTerm[size_t(r)] = con.ReadScreenLine(r);
+  s.VanTrelCaretX = con.CaretX();
+  s.VanTrelCaretY = con.CaretY();
+  try {
+    WriteSettings(s);
+  } catch (...) {
+  }
+}
+
+}  // namespace app
