@@ -166,6 +166,15 @@ void TForm1::BuildWindow() {
   pcMainApp = new QTabWidget(this);
   pcMainApp->setObjectName("pcMainApp");
   setCentralWidget(pcMainApp);
+  // The plot follows the page: it is set up when shown and let go when left.
+  connect(pcMainApp, &QTabWidget::currentChanged, this, [this](int) {
+    Guard([this] {
+      QWidget* now = pcMainApp->currentWidget();
+      if (ScanResultsShown && now != tsScanResults) ScanResultsPage->tsScanResultsExit();
+      ScanResultsShown = now == tsScanResults;
+      if (ScanResultsShown) ScanResultsPage->tsScanResultsEnter();
+    });
+  });
 
   // Source page: source tabs over the debug log, the "Orvo" group at the foot.
   tsSource = AddPage(new QWidget, "tsSource", "Orvo (assembler)");
@@ -237,8 +246,8 @@ void TForm1::BuildWindow() {
   mEditorFiles = NewMemo(tsEditorSettings, false);
   mEditorFiles->setObjectName("mEditorFiles");
   (new QVBoxLayout(tsEditorSettings))->addWidget(mEditorFiles);
-  // The scan-results plot's page is still to come: its place is kept.
-  tsScanResults = AddPage(new QFrame, "tsScanResults", "Scan Results");
+  ScanResultsPage = new lnk::TScanResultsPage(*this);
+  tsScanResults = AddPage(Scrolling(ScanResultsPage), "tsScanResults", "Scan Results");
   EmulatorPage = new emu::TEmulatorPage(*this);
   tsEmulator = AddPage(Scrolling(EmulatorPage), "tsEmulator", "Emulator");
 

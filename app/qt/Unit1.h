@@ -36,6 +36,7 @@
 #include "assembler/AssemblerHost.h"
 #include "assembler/HashTrie.h"
 #include "assembler/OptionComponents.h"
+#include "link/qt/ScanResultsPage.h"
 #include "link/qt/VanTrelPage.h"
 #include "platform/qt/QtControlHost.h"
 #include "target/qt/EmulatorPage.h"
@@ -63,7 +64,8 @@ class TForm1 : public QMainWindow,
                public asmb::TOptionObserver,
                public lnk::VanTrelPageHost,
                public emu::EmulatorPageHost,
-               public emu::MirelPageHost {
+               public emu::MirelPageHost,
+               public lnk::ScanResultsPageHost {
   Q_OBJECT
 
  public:
@@ -177,9 +179,9 @@ class TForm1 : public QMainWindow,
   void OptionPanelHeight(int32_t height, int32_t delta) override;
 
   // ---- the pages' hosts ------------------------------------------------------------
-  QWidget* EmbedControl(k41::TCustomControl& control, QWidget* parent) override;
   void ShowSourcePage() override;
   void ParseScanResults() override;
+  bool ShowScanData() override;
   bool EmulatorPageShown() override;
   asmb::TIntEval* Evaluator() override;
   void SetRunLine(int32_t slot, int32_t line) override;
@@ -212,6 +214,8 @@ class TForm1 : public QMainWindow,
   lnk::TVanTrelPage* VanTrelPage = nullptr;
   emu::TEmulatorPage* EmulatorPage = nullptr;
   emu::TMirelPage* MirelPage = nullptr;
+  lnk::TScanResultsPage* ScanResultsPage = nullptr;
+  bool ScanResultsShown = false;
 
   TAboutForm* AboutForm = nullptr;
   THistoryForm* HistoryForm = nullptr;

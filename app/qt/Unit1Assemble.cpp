@@ -220,20 +220,11 @@ void TForm1::SendWriteMemory(uint32_t address, const std::vector<uint32_t>& word
 
 bool TForm1::EmulateSerialPort() { return VanTrelPage->cbEmulateSerialPort->isChecked(); }
 
-QWidget* TForm1::EmbedControl(k41::TCustomControl& control, QWidget* parent) {
-  // The control sizes itself (a console from its grid and font); the page's
-  // layout must keep that size.
-  auto* w = new k41::TQtControlHost(control, parent);
-  w->setFixedSize(std::max(1, control.Width()), std::max(1, control.Height()));
-  return w;
-}
-
 void TForm1::ShowSourcePage() { pcMainApp->setCurrentWidget(tsSource); }
 
-void TForm1::ParseScanResults() {
-  lnk::ParseScanResults(lnk::PayloadArea(), lnk::ReceivedCount(), VanTrelPage->cbShowScanData->isChecked());
-  tsScanResults->update();
-}
+void TForm1::ParseScanResults() { ScanResultsPage->ParseScanResults(); }
+
+bool TForm1::ShowScanData() { return VanTrelPage->cbShowScanData->isChecked(); }
 
 bool TForm1::EmulatorPageShown() { return pcMainApp->currentWidget() == tsEmulator; }
 
