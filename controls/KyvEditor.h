@@ -674,6 +674,9 @@ class TKyvEditor : public k41::TCustomPanel {
   bool InUndoList(const TUndoRec* G) const;
   void LevelCheck(int32_t L);
   void WordUnderMouse();
+  void PaintMarginRow(int32_t L, int32_t y);
+  void PaintErrorMarks(int32_t L, int32_t y);
+  void PaintOverlay();
   // The caret to a visible line: the column in the text, else column 1.
   void MouseCaret(TVisibleField F, int32_t X, int32_t VY);
   void SyncView();
