@@ -397,6 +397,7 @@ void TKyvEditor::Paint() {
     CursorRight();
     CursorLeft();
     SetFocus();
+    HScroll.SetPosition(0);
     Repaint();
   }
 }
