@@ -95,6 +95,17 @@ enum TVisibleField : uint8_t {
   vfMarkers, vfTime, vfDate, vfLine, vfError, vfChars, vfVoid, vfSession, vfAuthor, vfUser, vfDebug, vfUser2,
   vfNone
 };
+enum class TMouseSelState : uint8_t { mssNull, mssInChars, mssInMargin };
+using enum TMouseSelState;
+enum class TAutoMode : uint8_t { asWord, asLine, asBlock, asAll };
+using enum TAutoMode;
+struct TMouseState {
+  k41::TShiftState Shift = 0;
+  bool Left = false, Middle = false, Right = false;
+  int Field = -1;  // a TVisibleField; -1 before the first move
+  int32_t MouseCharX = 0, MouseCharY = 0;
+  friend bool operator==(const TMouseState&, const TMouseState&) = default;
+};
 enum class TUserEvent : uint8_t { ueDblClk, ueMouseDown, ueMouseMove };
 enum class TFindNextReason : uint8_t { fnrFind, fnrError, fnrMarker, fnrUserMsg, fnrUser2 };
 
@@ -676,6 +687,24 @@ class TKyvEditor : public k41::TCustomPanel {
   void ZoomToggle() { SetbZoomed(!bZoomed()); }
   void CopyTextAttributesToZoom();
 
+  // ---- mouse
+  int32_t MouseX = 0, MouseY = 0, MouseWheel = 0;
+  bool MouseLeft = false, MouseMiddle = false, MouseRight = false, DblClickF = false;
+  TMouseSelState MouseSelState = mssNull;
+  int32_t AutoSelX = 0, AutoSelY = 0;
+  TAutoMode AutoMode = asWord;
+  TMouseState FMouseState;
+  // Lines per wheel notch (the system's usual setting).
+  int32_t WheelScrollLines = 3;
+  void ProcessMouseDown(k41::TMouseButton Button, k41::TShiftState Shift, int X, int Y);
+  void ProcessMouseMove(k41::TShiftState Shift, int X, int Y);
+  void ProcessMouseUp(k41::TMouseButton, k41::TShiftState, int, int) {}
+  void ProcessDblClick(k41::TShiftState Shift, int X, int Y);
+  void ProcessWheel(k41::TShiftState Shift, int WheelDelta, int X, int Y);
+  // The token of line L at column Col: an identifier or a symbol (the rest
+  // of the line when Whole); empty for anything else.
+  void GetWordAt(int32_t L, int32_t Col, std::string& Res, bool Whole, int32_t& StartCol);
+
   // ---- events
   TPaintLineEvent OnDrawMargin, OnDrawLine;
   TLoadDocEvent OnLoadDoc;
@@ -699,6 +728,11 @@ class TKyvEditor : public k41::TCustomPanel {
  protected:
   void Loaded() override {}
   void Paint() override;
+  void MouseDown(k41::TMouseButton Button, k41::TShiftState Shift, int X, int Y) override;
+  void MouseMove(k41::TShiftState Shift, int X, int Y) override;
+  void MouseUp(k41::TMouseButton Button, k41::TShiftState Shift, int X, int Y) override;
+  void DblClick() override;
+  bool DoMouseWheel(k41::TShiftState Shift, int WheelDelta, k41::TPoint MousePos) override;
   bool EraseBackground(k41::TCanvas& canvas) override;
   void KeyDown(uint16_t& Key, k41::TShiftState Shift) override;
   void KeyPress(char16_t& Key) override;
@@ -714,6 +748,13 @@ class TKyvEditor : public k41::TCustomPanel {
   void UndoFreeFromEntry(TUndoRec* G);
   bool InUndoList(const TUndoRec* G) const;
   void LevelCheck(int32_t L);
+  void WordUnderMouse();
+  void PaintMarginRow(int32_t L, int32_t y);
+  void PaintErrorMarks(int32_t L, int32_t y);
+  void PaintOverlay();
+  // The caret to a visible line: the column in the text, else column 1.
+  void MouseCaret(TVisibleField F, int32_t X, int32_t VY);
+  void SyncView();
   void Navigate(bool down, bool bCtrl, int32_t From, TFindNextReason Reason,
                 const std::function<bool(const TLine&)>& Qualifies);
   void NavigateTo(int32_t Target);

@@ -137,7 +137,7 @@ void TKyvEditor::Find() {
   };
   while (!done) {
     int32_t p = FindPosn;
-    bool replaced = false;
+    bool replaced = false;  // behind a non-empty match just replaced
     if (matchAt(p)) {
       FindLine = L;
       ++count;
@@ -148,7 +148,8 @@ void TKyvEditor::Find() {
         if (o.FindAction == TFindAction::DoReplace) {
           Replace();
           S = Line(L).Text;
-          replaced = true;
+          // An empty match must still step on, or it would match again.
+          replaced = !FindStg.empty();
         }
         if (!OnFindProcess) {
           done = true;

@@ -165,6 +165,138 @@ void TKyvEditor::EditTextRect(TRect Bounds, int32_t X, int32_t Y, int32_t L) {
   if (x < Bounds.Right) segment(col, 100000, TRunStyle{b, 0}, true);
 }
 
+namespace {
+std::string Printf(const char* f, int v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, f, v);
+  return buf;
+}
+}  // namespace
+
+void TKyvEditor::PaintMarginRow(int32_t L, int32_t y) {
+  TCanvas& cv = Canvas();
+  const TFixedFont& font = CurrentFont();
+  const TLine& r = Line(L);
+  // One field: its cell on the margin colour, the text 2 pixels in, clipped.
+  auto cell = [&](int32_t lhs, int32_t rhs, const TColorOverride& o, const std::string& text, bool frameOnUnderline,
+                  int32_t top, TColor colour) {
+    TRect rc = Rect(lhs, top, rhs, top + FSizeY);
+    if (top == y) {
+      cv.Brush.Color = FMarginColor;
+      cv.Brush.Style = TBrushStyle::bsSolid;
+      cv.FillRect(rc);
+    }
+    cv.Font = font.GetFont();
+    cv.Font.SetColor(colour);
+    TFontStyles st = FontAttr(o.Attr());
+    if (frameOnUnderline) st = static_cast<TFontStyles>(st & ~fsUnderline);
+    cv.Font.SetStyle(st);
+    if (!text.empty()) cv.TextRect(rc, lhs + 2, top, FromCodePage(text));
+    if (frameOnUnderline && o.Underline() && !text.empty()) {
+      cv.Brush.Color = o.Color();
+      cv.FrameRect(rc);
+    }
+  };
+  auto field = [&](int32_t lhs, int32_t rhs, const TColorOverride& o, const std::string& text, bool frame = false) {
+    cell(lhs, rhs, o, text, frame, y, o.Color());
+  };
+  const TVisibleFields F = FVisibleFields;
+  if (F.Contains(vfAuthor)) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%-8s", r.Author.c_str());
+    field(0, rhsAuthor, font.OvLineNo, buf);
+  }
+  if (F.Contains(vfMarkers)) {
+    std::string m;
+    if (r.Mark == 16)
+      m = "0";
+    else if (r.Mark > 16)
+      m = "M";
+    else if (r.Mark > 0)
+      m = std::string(1, "0123456789ABCDEF"[r.Mark]);
+    field(lhsMarker, rhsMarker, font.OvMarker, m, true);
+  }
+  auto u = static_cast<uint32_t>(r.Stamp);
+  if (F.Contains(vfDate)) {
+    uint32_t d = u >> 16;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02u/%02u/%04u", d & 31u, (d >> 5) & 15u, 1980u + (d >> 9));
+    field(lhsDate, rhsDate, font.OvTime, u == 0 ? "xx-xx-xxxx" : buf);
+  }
+  if (F.Contains(vfTime)) {
+    uint32_t t = u & 0xFFFF;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", t >> 11, (t >> 5) & 63u, (t & 31u) * 2u);
+    field(lhsTime, rhsTime, font.OvTime, u == 0 ? "xx-xx-xx" : buf);
+  }
+  if (F.Contains(vfSession)) field(lhsSession, rhsSession, font.OvSession, Printf("%3d", r.Session));
+  if (F.Contains(vfLine)) field(lhsLine, rhsLine, font.OvLineNo, Printf("%5d", L));
+  if (F.Contains(vfError)) {
+    std::string e;
+    if (!r.ErrorMsg.empty()) e = r.ErrorMsg == r.ErrorMsgIgnore ? "I" : r.ErrorMsg.substr(0, 1);
+    field(lhsError, rhsError, font.OvError, e, true);
+  }
+  auto user = [&](const TShowUser& ev, int32_t lhs, int32_t rhs, const TColorOverride& o, const std::string& text,
+                  bool dual) {
+    bool show = true;
+    if (ev) ev(this, L, cv, Rect(lhs, y, rhs, y + FCombinedSizeY), show);
+    if (!show) return;
+    field(lhs, rhs, o, text);
+    if (dual) cell(lhs, rhs, o, r.UserMsg2, false, y + FSizeY, 255);
+  };
+  if (F.Contains(vfUser)) user(OnShowUser, lhsUser, rhsUser, font.OvUser, r.UserMsg, FbShowDualLine);
+  if (F.Contains(vfDebug) && OnShowDebug) field(lhsDebug, rhsDebug, font.OvLineNo, OnShowDebug(this, L));
+  if (F.Contains(vfUser2)) user(OnShowUser2, lhsUser2, rhsUser2, font.OvUser2, r.UserMsg2, false);
+}
+
+void TKyvEditor::PaintErrorMarks(int32_t L, int32_t y) {
+  const TLine& r = Line(L);
+  if (!FVisibleFields.Contains(vfError) || r.ErrorMsg.empty()) return;
+  TCanvas& cv = Canvas();
+  const TColorOverride& o = CurrentFont().OvError;
+  if (FEditOptions.Contains(eoErrorOverwrite) && r.ErrorMsg != r.ErrorMsgIgnore) {
+    cv.Font = CurrentFont().GetFont();
+    cv.Font.SetColor(o.Color());
+    cv.Font.SetStyle(static_cast<TFontStyles>(FontAttr(o.Attr()) & ~fsUnderline));
+    std::u16string t = FromCodePage(std::string_view(r.ErrorMsg).substr(1));
+    int32_t ex = IMax(EditArea.Right - cv.TextWidth(FromCodePage(r.ErrorMsg)) - 3, LMarg);
+    cv.Brush.Style = TBrushStyle::bsClear;
+    cv.TextOut(ex, y, t);
+    cv.Brush.Style = TBrushStyle::bsSolid;
+  }
+  if (FEditOptions.Contains(eoErrorLine)) {
+    cv.Pen = TPen{o.Color(), 1, TPenStyle::psDot};
+    cv.MoveTo(EditArea.Left, y + FSizeY - 1);
+    cv.LineTo(EditArea.Right, y + FSizeY - 1);
+  }
+}
+
+void TKyvEditor::PaintOverlay() {
+  if (FOverlayStr.empty()) return;
+  TCanvas& cv = Canvas();
+  const TColorOverride& o = CurrentFont().OvOverlay;
+  int32_t x = OverlayX, y = OverlayY, W = FOverlayW, H = FOverlayH;
+  cv.Brush.Color = FOverlayColor;
+  cv.Brush.Style = TBrushStyle::bsSolid;
+  cv.FillRect(Rect(x, y, x + W, y + H));
+  cv.Pen = TPen{o.Color(), 1, TPenStyle::psSolid};
+  cv.MoveTo(x + 1, y + 1);
+  cv.LineTo(x + W - 2, y + 1);
+  cv.LineTo(x + W - 2, y + H - 2);
+  cv.LineTo(x + 1, y + H - 2);
+  cv.LineTo(x + 1, y + 1);
+  cv.Font = CurrentFont().GetFont();
+  cv.Font.SetColor(o.Color());
+  cv.Font.SetStyle(0);
+  size_t b = 0;
+  for (int k = 0; b <= FOverlayStr.size(); ++k) {
+    size_t e = FOverlayStr.find('\r', b);
+    if (e == std::string::npos) e = FOverlayStr.size();
+    cv.TextOut(x + 3, y + 3 + k * FSizeY, FromCodePage(std::string_view(FOverlayStr).substr(b, e - b)));
+    b = e + 1;
+  }
+}
+
 void TKyvEditor::Paint() {
   TCanvas& cv = Canvas();
   if (!HadPaintMessageF) {
@@ -222,15 +354,22 @@ void TKyvEditor::Paint() {
   int32_t tx = EditArea.Left - (FView.Left - 1) * FSizeX;
   while (FCombinedSizeY > 0 && y < EditArea.Bottom && IsValidLine(L)) {
     Compress(L, false);
-    if (LMarg > 0 && OnDrawMargin) {
-      bool handled = false;
-      OnDrawMargin(this, cv, L, Rect(0, y, EditArea.Left, y + FCombinedSizeY), handled);
+    if (LMarg > 0) {
+      if (OnDrawMargin) {
+        bool handled = false;
+        OnDrawMargin(this, cv, L, Rect(0, y, EditArea.Left, y + FCombinedSizeY), handled);
+      } else {
+        PaintMarginRow(L, y);
+      }
     }
     cv.Brush.Color = Color();
     TRect row = Rect(EditArea.Left, y, EditArea.Right, y + FCombinedSizeY);
     bool handled = false;
     if (OnDrawLine) OnDrawLine(this, cv, L, row, handled);
-    if (!handled) EditTextRect(row, tx, y, L);
+    if (!handled) {
+      EditTextRect(row, tx, y, L);
+      PaintErrorMarks(L, y);
+    }
     if (FEditOptions.Contains(eoShowCollapsed) && GetNextVLine(L) != L + 1) {
       cv.Pen = TPen{clBtnShadow, 1, TPenStyle::psSolid};
       cv.MoveTo(EditArea.Left, y + FSizeY - 1);
@@ -239,15 +378,26 @@ void TKyvEditor::Paint() {
     L = GetNextVLine(L);
     y += FCombinedSizeY;
   }
+  for (int32_t d : {delxAuthor, delxMarker, delxDate, delxSession, delxLine, delxError, delxUser, delxDebug}) {
+    if (!d) continue;
+    cv.Pen = TPen{FMarginLine2Color, 1, TPenStyle::psSolid};
+    cv.MoveTo(d - 1, EditArea.Top);
+    cv.LineTo(d - 1, EditArea.Bottom);
+    cv.Pen.Color = FMarginLineColor;
+    cv.MoveTo(d, EditArea.Top);
+    cv.LineTo(d, EditArea.Bottom);
+  }
   cv.Brush.Color = Color();
   cv.Brush.Style = TBrushStyle::bsSolid;
   if (y < EditArea.Bottom) cv.FillRect(Rect(LMarg > 0 ? 0 : EditArea.Left, y, EditArea.Right, EditArea.Bottom));
+  PaintOverlay();
   UpdateCaret();
   if (FbPostPaintCheckCursor) {
     FbPostPaintCheckCursor = false;
     CursorRight();
     CursorLeft();
     SetFocus();
+    HScroll.SetPosition(0);
     Repaint();
   }
 }

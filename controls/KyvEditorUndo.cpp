@@ -29,6 +29,9 @@ void TKyvEditor::UndoRecordOverwriteLine(int32_t L) { UndoPush(TUndoFragType::uf
 void TKyvEditor::UndoRecordDeleteLine(int32_t L) { UndoPush(TUndoFragType::uftDeleteLine, L); }
 
 void TKyvEditor::BeginUndoGroup() {
+  // An Undo or Redo run outside the brackets leaves its flag set; the next
+  // command's changes must still be recorded.
+  bInUndoCommand = false;
   if (UndoEnabled && Undo_pChanges.empty()) UndoView = FView;
   Undo_pChanges.clear();
 }

@@ -139,6 +139,8 @@ void TKyvEditor::UpdateCaret() {
   if (!HadPaintMessageF || !IsValidLine(FCurr)) return;
   int32_t x = (FView.Column - FView.Left) * FSizeX + LMarg;
   int32_t y = (Line(FCurr).VLineNo - FView.VTop) * FCombinedSizeY;
+  if (x < LMarg) return;  // the caret column lies left of the view
+  SetCaretPos(x + 1, y);
   SetCaretPos(x, y);
 }
 

@@ -165,6 +165,15 @@ TEST_F(EdFind, ReplaceAllReportsEachLine) {
   EXPECT_EQ(Texts(), (V{"aaaa x", "none", "a-a"}));
 }
 
+TEST_F(EdFind, ReplaceAllWithAnEmptySearchEnds) {
+  Load({"ab", "c"});
+  ed.OnFindProcess = [](TKyvEditor*, int, int, bool&) {};
+  ed.FindStg = "";
+  ed.ReplaceStg = "-";
+  ed.ReplFirst();
+  EXPECT_EQ(Texts(), (V{"-a-b-", "-c-"}));  // it ends
+}
+
 TEST_F(EdFind, ReplNextGoesOnBehindTheReplacement) {
   Load({"ab ab"});
   ed.FindStg = "ab";

@@ -62,6 +62,13 @@ TEST_F(EdUndo, NothingToUndoOrRedo) {
   EXPECT_FALSE(ed.bInUndoCommand);
 }
 
+TEST_F(EdUndo, AnUnbracketedUndoDoesNotSwallowTheNextCommand) {
+  ed.Undo();  // nothing to undo, and no closing bracket
+  Caret(1, 2);
+  Type("a");
+  EXPECT_EQ(Groups(), 1);
+}
+
 TEST_F(EdUndo, AnEditAfterUndoDropsTheRedo) {
   Caret(1, 2);
   Type("a");
