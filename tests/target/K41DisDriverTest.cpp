@@ -72,4 +72,14 @@ TEST(K41DisDriver, ImageAssemblesMainFirst) {
   EXPECT_EQ(unreadable.out, "");
 }
 
+// An assembled program comes back as source: its words decoded, its jump
+// targets labelled, its register names those of the assembly.
+TEST(K41DisDriver, AssembledProgramRoundTrips) {
+  const Result r = RunDriver("--register-names --rename-instructions --comment-addr --image " + kGolden +
+                             "program.asm " + kGolden + "program.def");
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.out, Slurp(kGolden + "program.out"));
+  EXPECT_THAT(r.out, ::testing::HasSubstr("ld counter,#10"));
+}
+
 }  // namespace
