@@ -26,7 +26,7 @@ struct TFastKey {
   TToken Token = tNil;
 };
 constexpr size_t kFastSlots = 2048;
-constexpr size_t kFastMaxLen = 16;
+constexpr size_t kFastMaxLen = kPackedKeyLength;
 std::array<TFastKey, kFastSlots> FastKeys{};
 
 // A NUL inside a name needs no check: the length is part of the key.
@@ -191,18 +191,20 @@ void ClearTokens() {
   LongestKeyword = 0;
 }
 
+TToken LookupPackedToken(uint64_t k0, uint64_t k1, size_t len) {
+  for (size_t i = FastSlot(k0, k1, len);; i = (i + 1) & (kFastSlots - 1)) {
+    const TFastKey& f = FastKeys[i];
+    if (f.Len == 0) return tNil;
+    if (f.K0 == k0 && f.K1 == k1 && f.Len == len) return f.Token;
+  }
+}
+
 TToken LookupToken(std::u16string_view identifier) {
   // Keywords are short: a longer name cannot be one.
   const size_t len = identifier.size();
   if (len == 0 || len > LongestKeyword) return tNil;
   uint64_t k0, k1;
-  if (PackKey(identifier.data(), len, k0, k1)) {
-    for (size_t i = FastSlot(k0, k1, len);; i = (i + 1) & (kFastSlots - 1)) {
-      const TFastKey& f = FastKeys[i];
-      if (f.Len == 0) return tNil;
-      if (f.K0 == k0 && f.K1 == k1 && f.Len == len) return f.Token;
-    }
-  }
+  if (PackKey(identifier.data(), len, k0, k1)) return LookupPackedToken(k0, k1, len);
   // Beyond the packed keys: converted on the stack and hashed.
   if (len > 64) return tNil;
   char buf[64];

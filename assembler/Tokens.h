@@ -40,6 +40,10 @@ struct TTokenEntry {
 void InitTokens();
 void ClearTokens();
 TToken LookupToken(std::u16string_view identifier);
+// The same for an ASCII name of 1 to kPackedKeyLength characters packed a
+// byte each, little-endian: the first eight in k0, the rest in k1.
+constexpr size_t kPackedKeyLength = 16;
+TToken LookupPackedToken(uint64_t k0, uint64_t k1, size_t len);
 void EnterToken(std::string_view keyword, TToken token);
 void EnterTokenEntry(std::string_view text, TToken token);
 TTokenEntry* FindToken(std::string_view text);
