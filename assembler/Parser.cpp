@@ -85,8 +85,8 @@ inline int32_t BlanksEnd(int32_t pos) {
   return pos;
 }
 
+// The item's text is cleared by the BeginItem that comes with this.
 void SkipLineBlanks() {
-  Lex.ITxt.clear();
   Lex.LPos = BlanksEnd(Lex.LPos);
   if (Lex.LPos > Lex.LEnd) Lex.Item = I_EOL;
 }
@@ -151,7 +151,11 @@ void OctalWarning() {
     return;
   }
   int32_t p = Lex.LPos;
-  while (p <= Lex.LEnd && IsHexDigit(At(p))) Lex.ITxt.push_back(Upper(At(p++)));
+  while (p <= Lex.LEnd && IsHexDigit(At(p))) ++p;
+  // The digits in one append, then upper-cased in place.
+  const size_t from = Lex.ITxt.size();
+  Lex.ITxt.append(Lex.lTxt.data() + (Lex.LPos - 1), size_t(p - Lex.LPos));
+  for (size_t i = from; i < Lex.ITxt.size(); ++i) Lex.ITxt[i] = Upper(Lex.ITxt[i]);
   const size_t run = Lex.ITxt.size();
   const char16_t n = p <= Lex.LEnd ? Upper(At(p)) : 0;
   bool ok;
@@ -225,22 +229,29 @@ void LexCharConstant() {
 
 void LexString() { Lex.Item = CollectQuoted(u'"', Lex.ITxt) ? I_String : I_Unknown; }
 
+// The two-character operators: "(*" "*)" "<=" "<>" ">=" "&&" "<<" ">>" "/*"
+// "*/" "!=" ".." "==" ":=" "::" "||".
+bool IsOperatorPair(char16_t c, char16_t n) {
+  switch (c) {
+    case u'(': case u'/': return n == u'*';
+    case u'*': return n == u')' || n == u'/';
+    case u'<': return n == u'=' || n == u'>' || n == u'<';
+    case u'>': return n == u'=' || n == u'>';
+    case u'&': case u'|': case u'.': return n == c;
+    case u'!': return n == u'=';
+    case u'=': return n == u'=';
+    case u':': return n == u'=' || n == u':';
+    default: return false;
+  }
+}
+
 void LexOperator() {
-  static constexpr char16_t kPairs[16][2] = {
-      {u'(', u'*'}, {u'*', u')'}, {u'<', u'='}, {u'<', u'>'}, {u'>', u'='}, {u'&', u'&'},
-      {u'<', u'<'}, {u'>', u'>'}, {u'/', u'*'}, {u'*', u'/'}, {u'!', u'='}, {u'.', u'.'},
-      {u'=', u'='}, {u':', u'='}, {u':', u':'}, {u'|', u'|'}};
   const char16_t c = At(Lex.LPos);
   Lex.ITxt.assign(1, c);
   ++Lex.LPos;
-  if (Lex.LPos <= Lex.LEnd) {
-    const char16_t n = At(Lex.LPos);
-    for (const auto& pr : kPairs)
-      if (pr[0] == c && pr[1] == n) {
-        Lex.ITxt.push_back(n);
-        ++Lex.LPos;
-        break;
-      }
+  if (Lex.LPos <= Lex.LEnd && IsOperatorPair(c, At(Lex.LPos))) {
+    Lex.ITxt.push_back(At(Lex.LPos));
+    ++Lex.LPos;
   }
   Lex.Item = I_Char;
 }
