@@ -151,11 +151,7 @@ void OctalWarning() {
     return;
   }
   int32_t p = Lex.LPos;
-  while (p <= Lex.LEnd && IsHexDigit(At(p))) ++p;
-  // The digits in one append, then upper-cased in place.
-  const size_t from = Lex.ITxt.size();
-  Lex.ITxt.append(Lex.lTxt.data() + (Lex.LPos - 1), size_t(p - Lex.LPos));
-  for (size_t i = from; i < Lex.ITxt.size(); ++i) Lex.ITxt[i] = Upper(Lex.ITxt[i]);
+  while (p <= Lex.LEnd && IsHexDigit(At(p))) Lex.ITxt.push_back(Upper(At(p++)));
   const size_t run = Lex.ITxt.size();
   const char16_t n = p <= Lex.LEnd ? Upper(At(p)) : 0;
   bool ok;
