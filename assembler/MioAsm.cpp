@@ -275,15 +275,22 @@ void RequestAbort() {
   bAbortClicked = true;
 }
 
-void InitAssembler() {
-  InitTokens();
-  InitSymbolTable();
-  ClearMemoryImage();
+void InstallHandlers() {
   InitDispatch();
   InstallStatementHandlers();
   InstallDataDirectiveHandlers();
   InstallEncoderHandlers();
   InstallConditionalHandlers();
+}
+
+void InitAssembler() {
+  // Again after an earlier start: the earlier tables are freed, not lost.
+  ClearTokens();
+  InitTokens();
+  ClearSymbols();
+  InitSymbolTable();
+  ClearMemoryImage();
+  InstallHandlers();
 }
 
 void DefinePredefinedSymbols() {

@@ -65,6 +65,9 @@ void RequestAbort();
 
 // Start-up: keyword table, symbol table and image.
 void InitAssembler();
+// Every keyword's handler and the grammar's hooks back to the assembler's
+// own, as InitAssembler leaves them.
+void InstallHandlers();
 
 }  // namespace asmb
 

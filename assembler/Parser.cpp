@@ -76,9 +76,18 @@ inline char16_t At(int32_t pos) { return Lex.lTxt[size_t(pos - 1)]; }
   return Lex.LEnd > 0;
 }
 
+// The position after the blanks from pos on; locals, so the loop does not
+// go through the lexer state for every character.
+inline int32_t BlanksEnd(int32_t pos) {
+  const char16_t* const text = Lex.lTxt.data();
+  const int32_t end = Lex.LEnd;
+  while (pos <= end && (text[pos - 1] == u' ' || text[pos - 1] == u'\t')) ++pos;
+  return pos;
+}
+
+// The item's text is cleared by the BeginItem that comes with this.
 void SkipLineBlanks() {
-  Lex.ITxt.clear();
-  while (Lex.LPos <= Lex.LEnd && (At(Lex.LPos) == u' ' || At(Lex.LPos) == u'\t')) ++Lex.LPos;
+  Lex.LPos = BlanksEnd(Lex.LPos);
   if (Lex.LPos > Lex.LEnd) Lex.Item = I_EOL;
 }
 
@@ -216,22 +225,29 @@ void LexCharConstant() {
 
 void LexString() { Lex.Item = CollectQuoted(u'"', Lex.ITxt) ? I_String : I_Unknown; }
 
+// The two-character operators: "(*" "*)" "<=" "<>" ">=" "&&" "<<" ">>" "/*"
+// "*/" "!=" ".." "==" ":=" "::" "||".
+bool IsOperatorPair(char16_t c, char16_t n) {
+  switch (c) {
+    case u'(': case u'/': return n == u'*';
+    case u'*': return n == u')' || n == u'/';
+    case u'<': return n == u'=' || n == u'>' || n == u'<';
+    case u'>': return n == u'=' || n == u'>';
+    case u'&': case u'|': case u'.': return n == c;
+    case u'!': return n == u'=';
+    case u'=': return n == u'=';
+    case u':': return n == u'=' || n == u':';
+    default: return false;
+  }
+}
+
 void LexOperator() {
-  static constexpr char16_t kPairs[16][2] = {
-      {u'(', u'*'}, {u'*', u')'}, {u'<', u'='}, {u'<', u'>'}, {u'>', u'='}, {u'&', u'&'},
-      {u'<', u'<'}, {u'>', u'>'}, {u'/', u'*'}, {u'*', u'/'}, {u'!', u'='}, {u'.', u'.'},
-      {u'=', u'='}, {u':', u'='}, {u':', u':'}, {u'|', u'|'}};
   const char16_t c = At(Lex.LPos);
   Lex.ITxt.assign(1, c);
   ++Lex.LPos;
-  if (Lex.LPos <= Lex.LEnd) {
-    const char16_t n = At(Lex.LPos);
-    for (const auto& pr : kPairs)
-      if (pr[0] == c && pr[1] == n) {
-        Lex.ITxt.push_back(n);
-        ++Lex.LPos;
-        break;
-      }
+  if (Lex.LPos <= Lex.LEnd && IsOperatorPair(c, At(Lex.LPos))) {
+    Lex.ITxt.push_back(At(Lex.LPos));
+    ++Lex.LPos;
   }
   Lex.Item = I_Char;
 }
@@ -292,17 +308,27 @@ LexNext LexOne() {
     }
     const char16_t c = At(Lex.LPos);
     if (c == u' ' || c == u'\t') {
-      ++Lex.LPos;
+      Lex.LPos = BlanksEnd(Lex.LPos + 1);
       continue;
     }
     if (IsLetter(c) || c == u'_') {
-      int32_t p = Lex.LPos + 1;
-      while (p <= Lex.LEnd && IsIdentChar(At(p))) ++p;
+      // Identifier characters are ASCII: the keyword key is packed while
+      // the name is scanned.
+      const char16_t* const text = Lex.lTxt.data();
+      const size_t first = size_t(Lex.LPos - 1), end = size_t(Lex.LEnd);
+      uint64_t k0 = c, k1 = 0;
+      size_t i = first + 1;
+      for (; i < end && IsIdentChar(text[i]); ++i) {
+        const size_t n = i - first;
+        if (n < 8) k0 |= uint64_t(text[i]) << (8 * n);
+        else if (n < kPackedKeyLength) k1 |= uint64_t(text[i]) << (8 * (n - 8));
+      }
+      const size_t len = i - first;
       // clear and append: the text reuses the buffer without assign's general path
       Lex.ITxt.clear();
-      Lex.ITxt.append(Lex.lTxt.data() + (Lex.LPos - 1), size_t(p - Lex.LPos));
-      Lex.LPos = p;
-      const TToken tok = LookupToken(Lex.ITxt);
+      Lex.ITxt.append(text + first, len);
+      Lex.LPos = int32_t(i + 1);
+      const TToken tok = len <= kPackedKeyLength ? LookupPackedToken(k0, k1, len) : LookupToken(Lex.ITxt);
       if (tok != tNil) {
         Lex.Item = I_TokenN;
         Lex.ITokVal = tok;
@@ -439,7 +465,7 @@ void LexItem() {
 
 }  // namespace
 
-void LookItem() {
+void LookItemLexing() {
   if (ParenDepth < 1) {
     if (Lex.SValid) return;
     SkipLineBlanks();
@@ -457,10 +483,7 @@ void LookItem() {
   } while (Lex.Item == I_EOL);
 }
 
-void GetItem() {
-  if (!Lex.SValid) LexItem();
-  Lex.SValid = false;
-}
+void GetItemLexing() { LexItem(); }
 
 void ResetLexer() {
   Lex.Line = 0;

@@ -57,8 +57,18 @@ struct TSource {
 constexpr int32_t kMaxSources = 256;
 extern std::array<TSource, kMaxSources> Sources;
 
-void LookItem();
-void GetItem();
+// The lexing halves of LookItem and GetItem; the checks before them are
+// inline, as most calls find the item already looked at.
+void LookItemLexing();
+void GetItemLexing();
+inline void LookItem() {
+  if (Lex.SValid && (ParenDepth < 1 || Lex.Item != I_EOL)) return;
+  LookItemLexing();
+}
+inline void GetItem() {
+  if (!Lex.SValid) GetItemLexing();
+  Lex.SValid = false;
+}
 void ResetLexer();
 void SaveLexPos(TLexPos& p);
 void RestoreLexPos(const TLexPos& p, bool withParamStack);

@@ -42,10 +42,17 @@ TRec* NewSymbol(std::u16string_view name, uint32_t crc) {
   return r;
 }
 
+// Equal texts of one length; no ordering is needed here.
+bool SameText(const char16_t* a, const char16_t* b, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 TRec* Lookup(std::u16string_view name, uint32_t crc) {
   const int32_t len = int32_t(name.size());
   for (TRec* r = Buckets[crc & kBucketMask]; r; r = r->ListNext)
-    if (r->CRC == crc && r->Len == len && r->Name == name) return r;
+    if (r->CRC == crc && r->Len == len && SameText(r->Name.data(), name.data(), name.size())) return r;
   return nullptr;
 }
 

@@ -9,6 +9,8 @@
 
 namespace asmb {
 
+std::array<TFastKey, kFastSlots> FastKeys{};
+
 namespace {
 
 TTokenEntry* AllTokens = nullptr;
@@ -16,18 +18,8 @@ std::array<TTokenEntry*, 256> Buckets{};
 std::array<std::string_view, tTokenCount> TokenTexts{};
 size_t LongestKeyword = 0;
 
-// The lexer looks up every identifier it reads. Keywords of up to 16 ASCII
-// characters are also kept under their packed text in an open-addressed
-// table, so a look-up costs one multiply and a probe or two; other names take
-// the hashed buckets.
-struct TFastKey {
-  uint64_t K0 = 0, K1 = 0;
-  uint32_t Len = 0;  // 0: empty slot
-  TToken Token = tNil;
-};
-constexpr size_t kFastSlots = 2048;
-constexpr size_t kFastMaxLen = 16;
-std::array<TFastKey, kFastSlots> FastKeys{};
+// Keywords beyond the packed keys (Tokens.h) are found in the hashed buckets.
+constexpr size_t kFastMaxLen = kPackedKeyLength;
 
 // A NUL inside a name needs no check: the length is part of the key.
 template <typename CharT>
@@ -49,10 +41,6 @@ bool PackKey(const CharT* text, size_t len, uint64_t& k0, uint64_t& k1) {
   return all < 0x80;
 }
 
-size_t FastSlot(uint64_t k0, uint64_t k1, size_t len) {
-  const uint64_t h = k0 * 0x9E3779B97F4A7C15ull ^ (k1 + len) * 0xC2B2AE3D27D4EB4Full;
-  return size_t(h >> 53) & (kFastSlots - 1);
-}
 
 void EnterFastKey(std::string_view text, TToken token) {
   uint64_t k0, k1;
@@ -196,13 +184,7 @@ TToken LookupToken(std::u16string_view identifier) {
   const size_t len = identifier.size();
   if (len == 0 || len > LongestKeyword) return tNil;
   uint64_t k0, k1;
-  if (PackKey(identifier.data(), len, k0, k1)) {
-    for (size_t i = FastSlot(k0, k1, len);; i = (i + 1) & (kFastSlots - 1)) {
-      const TFastKey& f = FastKeys[i];
-      if (f.Len == 0) return tNil;
-      if (f.K0 == k0 && f.K1 == k1 && f.Len == len) return f.Token;
-    }
-  }
+  if (PackKey(identifier.data(), len, k0, k1)) return LookupPackedToken(k0, k1, len);
   // Beyond the packed keys: converted on the stack and hashed.
   if (len > 64) return tNil;
   char buf[64];

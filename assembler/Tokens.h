@@ -2,6 +2,8 @@
 // their all-upper or all-lower spelling only ("LD", "ld"; "Ld" is a name).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,6 +42,33 @@ struct TTokenEntry {
 void InitTokens();
 void ClearTokens();
 TToken LookupToken(std::u16string_view identifier);
+
+// Keywords of up to kPackedKeyLength ASCII characters are also kept under
+// their text packed a byte each, little-endian (the first eight in K0, the
+// rest in K1), in an open-addressed table: the lexer looks up every
+// identifier it reads, at the cost of one multiply and a probe or two.
+constexpr size_t kPackedKeyLength = 16;
+struct TFastKey {
+  uint64_t K0 = 0, K1 = 0;
+  uint32_t Len = 0;  // 0: empty slot
+  TToken Token = tNil;
+};
+constexpr size_t kFastSlots = 2048;
+extern std::array<TFastKey, kFastSlots> FastKeys;
+
+inline size_t FastSlot(uint64_t k0, uint64_t k1, size_t len) {
+  const uint64_t h = k0 * 0x9E3779B97F4A7C15ull ^ (k1 + len) * 0xC2B2AE3D27D4EB4Full;
+  return size_t(h >> 53) & (kFastSlots - 1);
+}
+
+// LookupToken for a name of 1 to kPackedKeyLength ASCII characters, packed.
+inline TToken LookupPackedToken(uint64_t k0, uint64_t k1, size_t len) {
+  for (size_t i = FastSlot(k0, k1, len);; i = (i + 1) & (kFastSlots - 1)) {
+    const TFastKey& f = FastKeys[i];
+    if (f.Len == 0) return tNil;
+    if (f.K0 == k0 && f.K1 == k1 && f.Len == len) return f.Token;
+  }
+}
 void EnterToken(std::string_view keyword, TToken token);
 void EnterTokenEntry(std::string_view text, TToken token);
 TTokenEntry* FindToken(std::string_view text);

@@ -121,10 +121,12 @@ inline void UseSlot(TestHost& host, int slot) {
   asmb::Sources[size_t(slot)].ShortName = host.Slots[size_t(slot)].Name;
 }
 
+// Tests may replace statement handlers: each starts with the real ones.
 inline void InitOnce() {
   static bool done = false;
   if (!done) {
     asmb::InitAssembler();
     done = true;
   }
+  asmb::InstallHandlers();
 }
