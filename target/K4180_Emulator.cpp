@@ -335,8 +335,10 @@ K41_INLINE void Execute(uint32_t w, Hot& h) {
 }
 
 // ---- the fast path ------------------------------------------------------------
-// Each program word is kept decoded beside the image; a word that changed (a
-// new assembly, a store into the image) is decoded again at its next fetch.
+// Each program word is kept decoded beside the image, with its breakpoint; a
+// word that changed (a new assembly, a store into the image) is decoded again
+// when the next call begins or, for a store during a call, before the next
+// fetch.
 // Instructions that name the pc or status as an operand or destination go
 // through Execute above; every other one runs a handler made for its form, so
 // the loop neither decodes fields nor tests for the special registers.
