@@ -96,6 +96,10 @@ K41_INLINE void SetReg(uint32_t r, uint32_t v, Hot& h) {
   }
 }
 
+// A store into the image during a run: the loop takes its slow path after the
+// instruction and checks the decoded words again before the next fetch.
+bool ImageWritten = false;
+
 K41_INLINE uint32_t MemRead(uint32_t address, int64_t& clk) {
   const int32_t a = static_cast<int32_t>(address);
   if (a < 0x1800) {
@@ -135,6 +139,8 @@ K41_INLINE void MemWrite(uint32_t address, uint32_t value, int64_t& clk) {
   if (a < 0x1800) {
     clk += 3;
     MemoryImage[address & kImageMask].Value = value;
+    ImageWritten = true;
+    detail::NeedAttention();
     return;
   }
   if (a >= 0x200000 && a < 0x400000) {
@@ -329,8 +335,10 @@ K41_INLINE void Execute(uint32_t w, Hot& h) {
 }
 
 // ---- the fast path ------------------------------------------------------------
-// Each program word is kept decoded beside the image; a word that changed (a
-// new assembly, a store into the image) is decoded again at its next fetch.
+// Each program word is kept decoded beside the image, with its breakpoint; a
+// word that changed (a new assembly, a store into the image) is decoded again
+// when the next call begins or, for a store during a call, before the next
+// fetch.
 // Instructions that name the pc or status as an operand or destination go
 // through Execute above; every other one runs a handler made for its form, so
 // the loop neither decodes fields nor tests for the special registers.
@@ -350,11 +358,14 @@ enum : uint32_t { kFormRR = 0, kFormRI = 1, kFormLong = 2 };
 constexpr uint32_t kScratch = kRegisterCount;  // discarded results land here
 
 struct TDecoded {
+  const void* run = nullptr;   // the run loop's handler of `kind`
+  const void* runThen = nullptr;  // and of `then`
   uint32_t word;
-  uint8_t kind, a, b, d;  // operand A, operand B (or stored register), destination
   uint32_t imm;
+  uint8_t kind, a, b, d;  // operand A, operand B (or stored register), destination
   uint8_t wb;    // write-back register of loads and stores
   uint8_t then;  // the kind to run when a condition holds
+  uint8_t breakpoint;  // the cell's, as the run began
 };
 
 TDecoded DecodeKind(uint32_t w);
@@ -413,6 +424,8 @@ TDecoded DecodeKind(uint32_t w) {
   return d;
 }
 
+// Handlers are filled in by the run loop, which checks every entry against
+// its cell when a call begins.
 std::array<TDecoded, kImageWords> Decoded = [] {
   std::array<TDecoded, kImageWords> t;
   t.fill(Decode(0));
@@ -620,48 +633,61 @@ void RunEmulator(int32_t budget, uint32_t* target) {
                                                                               : std::min(end, vblankAt + 1);
   };
   relimit();
+  // Nothing but the program's own stores changes the image or its
+  // breakpoints during a call, so the decoded words are checked against the
+  // image here and after such a store, never at a fetch.
+  auto checkDecoded = [] {
+    for (uint32_t i = 0; i < kImageWords; ++i) {
+      TDecoded& e = Decoded[i];
+      const TImageCell& c = MemoryImage[i];
+      if (__builtin_expect(e.word != c.Value || !e.run, 0)) {
+        e = Decode(c.Value);
+        e.run = kTargets[e.kind];
+        e.runThen = kTargets[e.then];
+      }
+      e.breakpoint = c.Breakpoint;
+    }
+    ImageWritten = false;
+  };
+  checkDecoded();
   int64_t start = 0;
-  uint32_t at = h.pc & kImageMask, w = 0;
+  uint32_t at = h.pc & kImageMask, w = 0;  // w: the last word executed, once the loop has left
   TDecoded* d = nullptr;
   bool stopped = false;
 
-#define K41_FETCH()                                              \
-  do {                                                           \
-    start = h.clk;                                               \
-    PcTrace[tp++] = at;                                          \
-    w = MemoryImage[at].Value;                                   \
-    d = &Decoded[at];                                            \
-    if (__builtin_expect(d->word != w, 0)) goto redecode;        \
-    h.pc += 1;                                                   \
-    h.clk += 2;                                                  \
-    goto* kTargets[d->kind];                                     \
+#define K41_FETCH(entry)   \
+  do {                     \
+    d = (entry);           \
+    start = h.clk;         \
+    PcTrace[tp++] = at;    \
+    h.pc += 1;             \
+    h.clk += 2;            \
+    goto* d->run;          \
   } while (0)
 
-#define K41_NEXT()                                                                                      \
-  do {                                                                                                  \
-    if (__builtin_expect(h.clk >= detail::RunLimit, 0)) goto slow;                                     \
-    at = h.pc & kImageMask;                                                                             \
-    if (__builtin_expect(MemoryImage[at].Breakpoint, 0)) goto breakpoint;                               \
-    K41_FETCH();                                                                                        \
+#define K41_NEXT()                                                   \
+  do {                                                               \
+    if (__builtin_expect(h.clk >= detail::RunLimit, 0)) goto slow;  \
+    at = h.pc & kImageMask;                                          \
+    TDecoded* const next = &Decoded[at];                             \
+    if (__builtin_expect(next->breakpoint, 0)) {                     \
+      w = d->word;                                                   \
+      goto breakpoint;                                               \
+    }                                                                \
+    K41_FETCH(next);                                                 \
   } while (0)
 
 fetch:  // the first instruction of a call runs even at a breakpoint
-  K41_FETCH();
-
-redecode:
-  *d = Decode(w);
-  h.pc += 1;
-  h.clk += 2;
-  goto* kTargets[d->kind];
+  K41_FETCH(&Decoded[at]);
 
 L_conditional:
   // The lock changes before the instruction runs, taken or not. While it is
   // held every instruction takes the slow path, where the next one with
   // condition 15 releases it; the fast path never looks at it.
-  lock = NextLock(lock, Cond(w));
+  lock = NextLock(lock, Cond(d->word));
   if (lock) detail::NeedAttention();
-  if (Holds(Cond(w), h.st)) goto* kTargets[d->then];
-  Skip(w, h);
+  if (Holds(Cond(d->word), h.st)) goto* d->runThen;
+  Skip(d->word, h);
   K41_NEXT();
 
   L_mem_0_0:
@@ -1010,12 +1036,14 @@ L_conditional:
   L_nop:
     K41_NEXT();
   L_generic:
-    Execute(w, h);
+    Execute(d->word, h);
     K41_NEXT();
 
 slow:
   // In the order of the machine: vertical blank, timer, interrupt entry,
   // then the end of the budget and the breakpoint of the next instruction.
+  w = d->word;
+  if (ImageWritten) checkDecoded();
   if (Cond(w) == condAlways) lock = false;
   if (h.clk > vblankAt) {
     VBlankPending = true;

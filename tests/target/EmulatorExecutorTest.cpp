@@ -133,6 +133,21 @@ TEST_F(EmulatorTest, StoresIntoTheImageChangeTheProgram) {
   EXPECT_EQ(R(3), 100u);
 }
 
+// Inside one call: a store rewrites the next word before its fetch, and a
+// store that rewrites itself still finishes as the word it was.
+TEST_F(EmulatorTest, StoresIntoTheImageChangeTheProgramWithinOneCall) {
+  R(4) = Si(aluADD, 3, 100, false);
+  R(5) = Si(aluADD, 6, 7, false);
+  R(7) = 2;
+  Plant(0, {Mem(memStore, 4, 0, 1), Si(aluADD, 3, 1, false), Mem(memStorePost, 5, 7, 1), Br(-4)});
+  emu::RunEmulator(23, nullptr);  // 5 + 2 + 5 + 2, then 5 + 2 + 2
+  EXPECT_EQ(R(3), 200u);
+  EXPECT_EQ(R(7), 3u);
+  EXPECT_EQ(R(6), 7u);
+  EXPECT_EQ(Pc(), 3u);
+  EXPECT_EQ(emu::InstructionRegister, Si(aluADD, 6, 7, false));
+}
+
 TEST_F(EmulatorTest, FailedConditionSkipsTheLongImmediate) {
   Plant(0, {Ri(aluADD, 1, 0, 64, true, condC), 0x55, Ri(aluADD, 2, 0, 64, true, condNC), 0x66});
   EXPECT_EQ(Step(), 4);  // fetch 2 + skipped word 2

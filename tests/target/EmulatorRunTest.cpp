@@ -91,6 +91,19 @@ TEST_F(EmulatorTest, TimerInterruptAfterTheCountRunsOut) {
   EXPECT_FALSE(emu::EmulatorTimer.birqTIMER_I);  // acknowledged on entry
 }
 
+// Started inside a long call: the timer counts the clocks of the store that
+// starts it and of every instruction after.
+TEST_F(EmulatorTest, TimerStartedWithinACallCountsFromTheStoreThatStartsIt) {
+  R(5) = 1000;
+  R(6) = 0x2040;
+  R(7) = 1;
+  Plant(0, {Si(aluADD, 1, 1, false), Si(aluADD, 1, 1, false), Mem(memStore, 5, 6, 0), Mem(memStore, 7, 6, 1),
+            Si(aluADD, 2, 1, false), Br(-2)});
+  emu::RunEmulator(100, nullptr);
+  ASSERT_GE(emu::InstructionClockCount, 100);
+  EXPECT_EQ(emu::EmulatorTimer.Value, 1000 - (emu::InstructionClockCount - 2 - 2 - 5));
+}
+
 TEST_F(EmulatorTest, LockHoldsOffInterruptsUntilAnUnconditionalInstruction) {
   Plant(0, {Si(aluADD, 1, 1, false, condLock), Si(aluADD, 1, 1, false, condC), Si(aluADD, 1, 1, false, 12),
             Si(aluADD, 1, 1, false)});
