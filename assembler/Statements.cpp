@@ -85,31 +85,34 @@ void WarnExecutableData() {
     ReportWarning(StatementLine, u" - this creates data or space that could be executed. (Use noflow?)");
 }
 
-void DoEqu() {
+namespace {
+// EQU and "=" take the statement's label and read its value; no label is a
+// syntax error and gives null.
+TRec* TakeLabelAndValue(TExpRes& r) {
   TRec* label = PendingLabel;
   PendingLabel = nullptr;
   if (!label) {
     ReportError(201);
-    return;
+    return nullptr;
   }
   UndefUsed = false;
-  TExpRes r;
   EvalExpression(r);
-  if (UndefUsed) return;  // settles in a later pass
+  return label;
+}
+}  // namespace
+
+void DoEqu() {
+  TExpRes r;
+  TRec* label = TakeLabelAndValue(r);
+  if (!label || UndefUsed) return;  // an undefined name settles in a later pass
   if (r.Sort == erInteger) DefineAddress(label, r.Int);
   else if (r.Sort == erString || r.Sort == erFloat) AssignExpResult(label, r, true);
 }
 
 void DoAssign() {
-  TRec* label = PendingLabel;
-  PendingLabel = nullptr;
-  if (!label) {
-    ReportError(201);
-    return;
-  }
-  UndefUsed = false;
   TExpRes r;
-  EvalExpression(r);
+  TRec* label = TakeLabelAndValue(r);
+  if (!label) return;
   if (UndefUsed) label->Mode = T_Undef;
   else if (r.Sort != erError) AssignExpResult(label, r, false);
 }
