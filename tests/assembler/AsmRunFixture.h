@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "AsmTestHost.h"
-#include "assembler/K4180_Encoder.h"
+#include "assembler/SymbolTable.h"
 #include "assembler/MemoryImage.h"
 
 struct AsmRunTest : ::testing::Test {
   TestHost host;
   void SetUp() override {
-    InitOnce();
-    asmb::InstallEncoderHandlers();  // another test may have replaced one
+    InitOnce();  // also puts back any handler another test replaced
     asmb::SetAssemblerHost(&host);
   }
   void TearDown() override { asmb::SetAssemblerHost(nullptr); }

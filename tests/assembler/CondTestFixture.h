@@ -7,29 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "AsmTestHost.h"
-#include "assembler/AssConditional.h"
-#include "assembler/Reports.h"
-#include "assembler/Statements.h"
-#include "assembler/SymbolTable.h"
+#include "AsmRunFixture.h"
 
-struct CondTest : ::testing::Test {
-  TestHost host;
-  void SetUp() override {
-    InitOnce();
-    // Other tests may have replaced some handlers.
-    asmb::InstallStatementHandlers();
-    asmb::InstallConditionalHandlers();
-    asmb::SetAssemblerHost(&host);
-  }
-  void TearDown() override { asmb::SetAssemblerHost(nullptr); }
-
-  bool Run(const std::string& text) {
-    host.Slots.clear();
-    host.AddSlot("t.asm", text);
-    host.Log.clear();
-    return asmb::Assemble();
-  }
+struct CondTest : AsmRunTest {
   // The final pass's errors as "line : text".
   std::vector<std::string> Errors() const {
     std::vector<std::string> out;
