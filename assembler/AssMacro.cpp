@@ -1,7 +1,5 @@
 #include "assembler/AssMacro.h"
 
-#include <cstdio>
-
 #include "assembler/MioAsm.h"
 #include "assembler/Parser.h"
 #include "assembler/Reports.h"
@@ -166,11 +164,16 @@ bool BindMacroArgs(const TRec* macro, int32_t level) {
 void ResetMacroExpansions() { MacroInvocationCount = 0; }
 
 std::u16string MacroExpansionPrefix(std::u16string_view name, uint32_t number) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%06X", unsigned(number));
-  std::u16string prefix(name);
+  // The number in upper-case hex, at least six digits; by hand, as every
+  // invocation makes one and a formatted print costs more than the rest.
+  int32_t width = 6;
+  while (width < 8 && (number >> (4 * width)) != 0) ++width;
+  std::u16string prefix;
+  prefix.reserve(name.size() + size_t(width) + 3);
+  prefix.append(name);
   prefix += u'[';
-  for (const char* c = digits; *c; ++c) prefix += char16_t(*c);
+  for (int32_t shift = 4 * (width - 1); shift >= 0; shift -= 4)
+    prefix += char16_t(u"0123456789ABCDEF"[(number >> shift) & 0xFu]);
   prefix += u"].";
   return prefix;
 }

@@ -67,6 +67,7 @@ TEST_F(Macro, EveryInvocationHasItsOwnLocalLabels) {
   EXPECT_EQ(Value(u"FW[000002].r"), 1);
   EXPECT_EQ(host.Log.size(), 4u);  // passes 1 and 2, the final pass 3, the summary
   EXPECT_EQ(MacroExpansionPrefix(u"MAC", 0x1234567), u"MAC[1234567].");
+  EXPECT_EQ(MacroExpansionPrefix(u"M", 0xFEDCBA98u), u"M[FEDCBA98].");
 }
 
 TEST_F(Macro, InvokedBeforeItsDefinition) {
