@@ -1,0 +1,271 @@
+// The run loop against a plain model of it built from the executor's own
+// routines, one step of the machine after the other. Random programs touch
+// the devices, the image and the lock; calls of every length end at awkward
+// moments, bytes arrive between calls and vertical blanks fall due inside
+// instructions. Both must leave the same machine, trace, display and host
+// calls.
+#include <memory>
+
+#include "EmulatorFixture.h"
+
+namespace {
+
+using namespace k41test;
+using emu::Regs;
+
+// The machine step by step: fetch, condition and lock, execute or skip, the
+// entry after the newest, vertical blank, timer, interrupt entry, budget.
+void ModelRun(int32_t budget, uint32_t* target, RecordingHost& host) {
+  emu::InstructionClockCount = 0;
+  auto charge = [](int32_t n) {
+    emu::InstructionClockCount += n;
+    emu::FrameClockCount += n;
+  };
+  for (bool first = true;; first = false) {
+    const uint32_t at = Regs[rPC] & kImageMask;
+    if (!first && MemoryImage[at].Breakpoint) {
+      host.StopEmulation();
+      return;
+    }
+    const int32_t start = emu::InstructionClockCount;
+    emu::PcTrace[emu::TracePosition++] = at;
+    emu::InstructionRegister = MemoryImage[at].Value;
+    Regs[rPC] += 1;
+    charge(2);
+    emu::EvaluateCondition(Cond(emu::InstructionRegister));
+    emu::InterruptLock = emu::InterruptLock ? !emu::UnlockRequest || emu::LockRequest : emu::LockRequest;
+    if (emu::ConditionResult)
+      emu::ExecuteInstruction();
+    else
+      emu::SkipInstruction();
+    emu::PcTrace[emu::TracePosition] = Regs[rPC] & kImageMask;
+    if (emu::FrameClockCount > static_cast<int32_t>(emu::kFrameClocks)) {
+      emu::VBlankPending = true;
+      emu::ResolveInterrupts();
+      if (target) emu::RenderEmulatorScreen(target);
+      emu::FrameClockCount = 0;
+    }
+    emu::EmulatorTimer.ClockIt(emu::InstructionClockCount - start);
+    const int32_t n = emu::PendingInterrupt;
+    if (!emu::InterruptLock && !emu::InterruptActive && n > 0) {
+      emu::InterruptActive = true;
+      Regs[rILR] = MakeLinkWord(Regs[rStatus], Regs[rPC]);
+      Regs[rPC] = static_cast<uint32_t>(n) + 7;
+      emu::AcknowledgeInterrupt(n);
+      charge(3);
+    }
+    if (emu::InstructionClockCount >= budget) return;
+  }
+}
+
+struct Snapshot {
+  std::array<uint32_t, 128> regs;
+  uint32_t ir, wf;
+  int32_t clocks, frame, pending;
+  bool lock, active, vblank, vblankEnable;
+  std::array<uint32_t, 256> trace;
+  uint8_t tp;
+  uint32_t uartRead, uartWrite;
+  bool uartFlags[6];
+  emu::TK4180Timer timer;
+  uint32_t led, videoBase, videoMode;
+  std::array<uint32_t, 0x200> image, ram;
+  std::vector<uint8_t> sent;
+  int stops;
+  uint64_t screen;  // a hash of the top rows, where the program's words show
+
+  static Snapshot Take(const RecordingHost& host, const std::vector<uint32_t>& screen) {
+    Snapshot s;
+    std::copy(Regs, Regs + 128, s.regs.begin());
+    s.ir = emu::InstructionRegister;
+    s.wf = emu::WorkingFlags;
+    s.clocks = emu::InstructionClockCount;
+    s.frame = emu::FrameClockCount;
+    s.pending = emu::PendingInterrupt;
+    s.lock = emu::InterruptLock;
+    s.active = emu::InterruptActive;
+    s.vblank = emu::VBlankPending;
+    s.vblankEnable = emu::VBlankEnable;
+    std::copy(emu::PcTrace, emu::PcTrace + 256, s.trace.begin());
+    s.tp = emu::TracePosition;
+    const emu::TUartState& u = emu::Uart;
+    s.uartRead = u.ReadPos;
+    s.uartWrite = u.WritePos;
+    const bool flags[6] = {u.RxEnable, u.TxEnable, u.AuxEnable, u.RxPending, u.TxPending, u.AuxPending};
+    std::copy(flags, flags + 6, s.uartFlags);
+    s.timer = emu::EmulatorTimer;
+    s.led = emu::LedRegister;
+    s.videoBase = emu::VideoBase;
+    s.videoMode = emu::VideoMode;
+    for (uint32_t i = 0; i < s.image.size(); ++i) s.image[i] = MemoryImage[i].Value;
+    std::copy(emu::Ram, emu::Ram + s.ram.size(), s.ram.begin());
+    s.sent = host.sent;
+    s.stops = host.stops;
+    s.screen = 0xCBF29CE484222325ull;
+    for (size_t i = 0; i < 1600; ++i) s.screen = (s.screen ^ screen[i]) * 0x100000001B3ull;
+    return s;
+  }
+  // The first difference, for the failure message.
+  std::string Differs(const Snapshot& o) const {
+    const emu::TK4180Timer &t = timer, &ot = o.timer;
+    const std::pair<const char*, bool> parts[] = {
+        {"registers", regs != o.regs},
+        {"instruction register", ir != o.ir},
+        {"working flags", wf != o.wf},
+        {"clocks", clocks != o.clocks || frame != o.frame},
+        {"interrupt state", pending != o.pending || lock != o.lock || active != o.active || vblank != o.vblank ||
+                                vblankEnable != o.vblankEnable},
+        {"trace", trace != o.trace || tp != o.tp},
+        {"uart", uartRead != o.uartRead || uartWrite != o.uartWrite || !std::equal(uartFlags, uartFlags + 6, o.uartFlags)},
+        {"timer", t.birqTIMER_I != ot.birqTIMER_I || t.birqTIMER_I_En != ot.birqTIMER_I_En ||
+                      t.bTIMER_EN != ot.bTIMER_EN || t.Count != ot.Count || t.Value != ot.Value},
+        {"devices", led != o.led || videoBase != o.videoBase || videoMode != o.videoMode},
+        {"image", image != o.image},
+        {"ram", ram != o.ram},
+        {"host", sent != o.sent || stops != o.stops},
+        {"screen", screen != o.screen},
+    };
+    for (const auto& [name, differs] : parts)
+      if (differs) return name;
+    return {};
+  }
+};
+
+class Random {
+ public:
+  explicit Random(uint64_t seed) : s_(seed) {}
+  uint32_t Next() {
+    s_ ^= s_ << 13;
+    s_ ^= s_ >> 7;
+    s_ ^= s_ << 17;
+    return static_cast<uint32_t>(s_ >> 16);
+  }
+  uint32_t Below(uint32_t n) { return Next() % n; }
+
+ private:
+  uint64_t s_;
+};
+
+constexpr uint32_t kCode = 0x20, kCodeWords = 0x60;
+
+// Registers 1-8 are the program's data, 9-15 point at places worth reaching
+// (the program may move them); 17-26 hold the values and pointers that drive
+// the devices, which only a wholly random word may overwrite.
+constexpr uint32_t kPointers[] = {0x200080, 0x2000, 0x2040, 0x2200, kCode, 0x2030, 0x200000};
+constexpr uint32_t kFixed[] = {0x02, 0x10, 0x04, 0x2A, 3, 1, 0, 40, 0x2000, 0x2040, 0x2200};
+enum : uint32_t { rRxOn = 17, rTxOff, rAuxOff, rAllOn, rThree, rOne, rNone, rCount, rUart, rTimer, rVideo };
+
+// A store that starts or stops a device.
+uint32_t DeviceStore(Random& rnd, uint32_t cond) {
+  switch (rnd.Below(4)) {
+    case 0: return Mem(memStore, rnd.Below(2) ? rRxOn : rAllOn, rUart, 1, false, cond);
+    case 1: return Mem(memStore, rnd.Below(2) ? rCount : rThree, rTimer, 0, false, cond);
+    case 2: return Mem(memStore, rThree + rnd.Below(3), rTimer, 1, false, cond);
+    default: return Mem(memStore, rThree + rnd.Below(3), rVideo, 3, false, cond);
+  }
+}
+
+uint32_t RandomWord(Random& rnd) {
+  static constexpr uint32_t kConds[] = {condAlways, condAlways, condAlways, condAlways, condLock, 0, 1, 2, 3, 4, 5, 8, 9, 12};
+  const uint32_t cond = kConds[rnd.Below(std::size(kConds))];
+  const bool f = rnd.Below(2);
+  auto reg = [&] { return 1 + rnd.Below(rnd.Below(8) == 0 ? 15 : 8); };
+  auto special = [&] { return rnd.Below(6) == 0 ? rStatus : reg(); };
+  switch (rnd.Below(12)) {
+    case 0: return rnd.Next();  // anything at all
+    case 1:
+    case 2: return Rr(rnd.Below(16), special(), special(), special(), f, cond);
+    case 3: return Ri(rnd.Below(16), reg(), special(), rnd.Below(5) == 0 ? 64 : rnd.Below(128), f, cond);
+    case 4: return Si(rnd.Below(16), special(), rnd.Below(0x4000), f, cond);
+    case 5: return Br(static_cast<int32_t>(rnd.Below(16)) - 10, cond);
+    case 6:
+    case 7: return Mem(rnd.Below(6), reg(), 9 + rnd.Below(7), rnd.Below(8), f, cond);
+    case 8: return Mem(memStore, reg(), 9 + rnd.Below(7), rnd.Below(4), f, cond);
+    case 9: return Jl(rnd.Below(3) == 0 ? 0 : reg(), kCode + rnd.Below(kCodeWords), cond);
+    case 10: return DeviceStore(rnd, cond);
+    default:
+      if (rnd.Below(2)) return Jp(rILR, f, cond);
+      return Ri(aluADD, rPC, rPC, static_cast<uint32_t>(-static_cast<int32_t>(rnd.Below(6))) & 127u, false, cond);
+  }
+}
+
+// Vectors 8-15 jump to handlers that service their device (or not) and
+// return through ilr; the program fills the code area.
+void PlantProgram(Random& rnd) {
+  ClearMemoryImage();
+  Plant(0x10, {Jp(rILR, true),                             // vertical blank, acknowledged on entry
+               Mem(memStore, rAuxOff, rUart, 1), Jp(rILR),  // auxiliary: turned off
+               Mem(memStore, rTxOff, rUart, 1), Jp(rILR),   // transmit: turned off
+               Jp(rILR, true),                             // timer, acknowledged on entry
+               Jp(rILR),                                   // the rest
+               Mem(memLoad, 16, rUart, 0), Jp(rILR)});     // receive data
+  Plant(8, {Jl(0, 0x10), Jl(0, 0x11), Jl(0, 0x13), Jl(0, 0x15), Jl(0, 0x16), Jl(0, 0x16), Jl(0, 0x16), Jl(0, 0x17)});
+  for (uint32_t i = 0; i < kCodeWords; ++i) MemoryImage[kCode + i].Value = RandomWord(rnd);
+  MemoryImage[0].Value = Jl(0, kCode);
+}
+
+TEST_F(EmulatorTest, RunLoopAgreesWithTheMachineStepByStep) {
+  std::vector<uint32_t> screen(emu::kScreenPixels), modelScreen(emu::kScreenPixels);
+  const auto ram0 = std::make_unique<std::array<uint32_t, emu::kRamWords>>();
+  std::copy(emu::Ram, emu::Ram + emu::kRamWords, ram0->begin());
+  const auto palette0 = std::to_array(emu::Palette);
+  for (uint64_t program = 1; program <= 150; ++program) {
+    Random rnd(program * 0x9E3779B97F4A7C15ull);
+    PlantProgram(rnd);
+    std::array<uint32_t, 128> regs0{};
+    for (uint32_t r = 1; r <= 8; ++r) regs0[r] = rnd.Below(3) == 0 ? rnd.Below(4) : rnd.Next();
+    for (uint32_t i = 0; i < std::size(kPointers); ++i) regs0[9 + i] = kPointers[i];
+    for (uint32_t i = 0; i < std::size(kFixed); ++i) regs0[rRxOn + i] = kFixed[i];
+    const auto image0 = MemoryImage;
+    const uint32_t videoBase0 = 0x80 - 1 - rnd.Below(3);
+    const uint64_t eventSeed = rnd.Next();
+    auto runAll = [&](auto&& run, std::vector<uint32_t>& out) {
+      Random events(eventSeed);
+      std::vector<Snapshot> shots;
+      for (int call = 0; call < 40; ++call) {
+        switch (events.Below(8)) {
+          case 0: emu::UartReceiveByte(static_cast<uint8_t>(events.Next())); break;
+          case 1: emu::FrameClockCount = static_cast<int32_t>(emu::kFrameClocks - events.Below(12)); break;
+          case 2: MemoryImage[kCode + events.Below(kCodeWords)].Breakpoint ^= 1; break;
+          case 3: emu::EmulatorTimer.SetStatus(events.Below(4)); break;
+          default: break;
+        }
+        static constexpr int32_t kBudgets[] = {1, 2, 3, 5, 8, 13, 40, 300, 3000};
+        // Drawing is slow under the sanitizers: one program in four shows its frames.
+        run(kBudgets[events.Below(std::size(kBudgets))], program % 4 == 0 ? out.data() : nullptr);
+        shots.push_back(Snapshot::Take(host, out));
+      }
+      return shots;
+    };
+    // The machine as the program starts, for either run.
+    auto restore = [&] {
+      emu::ResetProcessor();
+      emu::FrameClockCount = 0;
+      emu::EmulatorTimer.Reset();
+      std::copy(regs0.begin(), regs0.end(), Regs);
+      std::copy(ram0->begin(), ram0->end(), emu::Ram);
+      MemoryImage = image0;
+      std::copy(palette0.begin(), palette0.end(), emu::Palette);
+      emu::VideoMode = 0x10011;  // one word per pixel: the program's stores show at once
+      emu::VideoBase = videoBase0;
+      emu::WorkingFlags = 0;  // the reset leaves it
+      host.sent.clear();
+      host.stops = 0;
+    };
+    restore();
+    std::fill(screen.begin(), screen.end(), 0);
+    const auto fast = runAll([](int32_t b, uint32_t* t) { emu::RunEmulator(b, t); }, screen);
+    restore();
+    std::fill(modelScreen.begin(), modelScreen.end(), 0);
+    const auto model = runAll([&](int32_t b, uint32_t* t) { ModelRun(b, t, host); }, modelScreen);
+    for (size_t k = 0; k < fast.size(); ++k) {
+      const std::string d = fast[k].Differs(model[k]);
+      if (!d.empty()) {
+        ADD_FAILURE() << "program " << program << ", call " << k << ": " << d << " differ";
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace
