@@ -44,7 +44,9 @@ void SetEmulatorRegister(int index, uint32_t value) {
 
 namespace {
 
-constexpr uint32_t kFlagsReady = 16;
+// Values of Hot::lop beside the ALU ops.
+constexpr uint32_t kFlagsReady = 16;      // wf is up to date
+constexpr uint32_t kFlagsAreStatus = 17;  // wf is status (an ALU operation with f wrote both)
 
 // The state the loop keeps in registers; the public routines wrap it around
 // the module variables.
@@ -58,6 +60,9 @@ struct Hot {
   // and lb its operands. Status is what the operation found: whatever writes
   // status first works them out.
   uint32_t lop = kFlagsReady, la = 0, lb = 0;
+  // The clock count the instruction began at, for the timer; only the run
+  // loop keeps it, and only where an instruction can reach a device.
+  int64_t start = 0;
 };
 
 // Bit s of entry c: condition c holds with status bits 4-0 equal to s.
@@ -162,16 +167,25 @@ K41_INLINE uint32_t ZN(uint32_t f, uint32_t r) {
   return (f & ~(flagZ | flagN)) | (r == 0 ? flagZ : 0u) | (r >> 31) << 2;
 }
 
-// C, Z, N, V and S of an add or subtract.
-// C, Z, N and V in bits 0-3 -> the five flags, S = N xor V added.
-constexpr std::array<uint8_t, 16> kArithFlags = [] {
-  std::array<uint8_t, 16> t{};
-  for (uint32_t i = 0; i < 16; ++i) t[i] = static_cast<uint8_t>(i | (((i >> 2) ^ (i >> 3)) & 1u) << 4);
+// C, N, V and S of an add or subtract follow from the top bits of A, B and R
+// alone (the carry or borrow into bit 31 is their xor), with or without a
+// carry in, so a table of eight does the carry and overflow arithmetic.
+constexpr std::array<uint8_t, 8> ArithTable(bool subtract) {
+  std::array<uint8_t, 8> t{};
+  for (uint32_t i = 0; i < 8; ++i) {
+    const uint32_t a = i & 1u, b = (i >> 1) & 1u, r = (i >> 2) & 1u;
+    const uint32_t c = subtract ? (~a & b) | (~(a ^ b) & r) : (a & b) | ((a | b) & ~r);
+    const uint32_t v = subtract ? (a ^ b) & (a ^ r) : ~(a ^ b) & (a ^ r);
+    t[i] = static_cast<uint8_t>((c & 1u) | r << 2 | (v & 1u) << 3 | ((r ^ v) & 1u) << 4);
+  }
   return t;
-}();
+}
+constexpr std::array<uint8_t, 8> kAddFlags = ArithTable(false), kSubFlags = ArithTable(true);
 
-K41_INLINE uint32_t ArithFlags(uint32_t f, uint32_t r, uint32_t c, uint32_t z, uint32_t v) {
-  return (f & ~31u) | kArithFlags[c | z << 1 | (r >> 31) << 2 | v << 3];
+// z: the Z the operation leaves when R is 0 (adc and sbc keep it).
+K41_INLINE uint32_t ArithFlags(const std::array<uint8_t, 8>& table, uint32_t f, uint32_t a, uint32_t b, uint32_t r,
+                               uint32_t z) {
+  return (f & ~31u) | table[a >> 31 | (b >> 31) << 1 | (r >> 31) << 2] | (r == 0 ? z : 0u);
 }
 
 K41_INLINE uint32_t Slam(uint32_t a, uint32_t b) {
@@ -216,22 +230,10 @@ K41_INLINE uint32_t ShiftFlags(uint32_t f, uint32_t b, uint32_t r, uint32_t carr
 // The working flags word after an ALU operation with result r.
 K41_INLINE uint32_t AluFlags(uint32_t op, uint32_t a, uint32_t b, uint32_t r, uint32_t f) {
   switch (op) {
-    case aluADD: {
-      int32_t sum;
-      const bool v = __builtin_add_overflow(static_cast<int32_t>(a), static_cast<int32_t>(b), &sum);
-      return ArithFlags(f, r, r < a, r == 0, v);
-    }
-    case aluADC:
-      return ArithFlags(f, r, static_cast<uint32_t>((uint64_t{a} + b + (f & flagC)) >> 32),
-                        r == 0 ? (f >> 1) & 1u : 0u, (~(a ^ b) & (a ^ r)) >> 31);
-    case aluSUB: {
-      int32_t diff;
-      const bool v = __builtin_sub_overflow(static_cast<int32_t>(a), static_cast<int32_t>(b), &diff);
-      return ArithFlags(f, r, a < b, r == 0, v);
-    }
-    case aluSBC:
-      return ArithFlags(f, r, uint64_t{a} < uint64_t{b} + (f & flagC), r == 0 ? (f >> 1) & 1u : 0u,
-                        ((a ^ b) & (a ^ r)) >> 31);
+    case aluADD: return ArithFlags(kAddFlags, f, a, b, r, flagZ);
+    case aluADC: return ArithFlags(kAddFlags, f, a, b, r, f & flagZ);
+    case aluSUB: return ArithFlags(kSubFlags, f, a, b, r, flagZ);
+    case aluSBC: return ArithFlags(kSubFlags, f, a, b, r, f & flagZ);
     case aluAND:
     case aluXOR:
     case aluANDNOT: return ZN(f & ~(flagV | flagS), r);
@@ -249,7 +251,7 @@ K41_INLINE uint32_t AluFlags(uint32_t op, uint32_t a, uint32_t b, uint32_t r, ui
 
 K41_INLINE uint32_t Materialize(Hot& h) {
   if (h.lop != kFlagsReady) {
-    h.wf = AluFlags(h.lop, h.la, h.lb, AluResult(h.lop, h.la, h.lb, h.st), h.st);
+    h.wf = h.lop == kFlagsAreStatus ? h.st : AluFlags(h.lop, h.la, h.lb, AluResult(h.lop, h.la, h.lb, h.st), h.st);
     h.lop = kFlagsReady;
   }
   return h.wf;
@@ -335,8 +337,9 @@ K41_INLINE void Execute(uint32_t w, Hot& h) {
 }
 
 // ---- the fast path ------------------------------------------------------------
-// Each program word is kept decoded beside the image, with its breakpoint; a
-// word that changed (a new assembly, a store into the image) is decoded again
+// Each program word is kept decoded beside the image; a cell with its
+// breakpoint set runs the loop's stop instead of its handler. A word that
+// changed (a new assembly, a store into the image) is decoded again
 // when the next call begins or, for a store during a call, before the next
 // fetch.
 // Instructions that name the pc or status as an operand or destination go
@@ -351,6 +354,7 @@ enum : uint8_t {
   kJp,
   kJpF,
   kConditional,  // any condition but 15; the instruction's own kind is in `then`
+  kWrap,  // past the end of the image: on at the cell the pc names
   kMem = 8,   // + op (0-5) + 6 with f
   kAlu = 32,  // + op + 16 * form + 48 with f
 };
@@ -358,14 +362,14 @@ enum : uint32_t { kFormRR = 0, kFormRI = 1, kFormLong = 2 };
 constexpr uint32_t kScratch = kRegisterCount;  // discarded results land here
 
 struct TDecoded {
-  const void* run = nullptr;   // the run loop's handler of `kind`
-  const void* runThen = nullptr;  // and of `then`
+  const void* run = nullptr;   // the run loop's handler of `kind`, or its stop at a breakpoint
+  const void* runThen = nullptr;  // the handler of `then`
   uint32_t word;
   uint32_t imm;
   uint8_t kind, a, b, d;  // operand A, operand B (or stored register), destination
   uint8_t wb;    // write-back register of loads and stores
   uint8_t then;  // the kind to run when a condition holds
-  uint8_t breakpoint;  // the cell's, as the run began
+  uint16_t at;   // the cell's address, for the trace
 };
 
 TDecoded DecodeKind(uint32_t w);
@@ -425,10 +429,14 @@ TDecoded DecodeKind(uint32_t w) {
 }
 
 // Handlers are filled in by the run loop, which checks every entry against
-// its cell when a call begins.
-std::array<TDecoded, kImageWords> Decoded = [] {
-  std::array<TDecoded, kImageWords> t;
+// its cell when a call begins. The loop steps from entry to entry; the two
+// entries after the image (reached from its last words, also over a long
+// immediate) send it back to the start.
+std::array<TDecoded, kImageWords + 2> Decoded = [] {
+  std::array<TDecoded, kImageWords + 2> t;
   t.fill(Decode(0));
+  for (uint32_t i = 0; i < t.size(); ++i) t[i].at = static_cast<uint16_t>(i & kImageMask);
+  t[kImageWords].kind = t[kImageWords + 1].kind = kWrap;
   return t;
 }();
 
@@ -447,9 +455,8 @@ K41_INLINE void AluFast(const TDecoded& d, Hot& h) {
   const uint32_t f = h.st;
   const uint32_t r = AluResult(Op, a, b, f);
   if constexpr (F) {
-    h.wf = AluFlags(Op, a, b, r, f);
-    h.lop = kFlagsReady;
-    h.st = h.wf;
+    h.st = AluFlags(Op, a, b, r, f);
+    h.lop = kFlagsAreStatus;
   } else {
     h.lop = Op;
     h.la = a;
@@ -460,6 +467,7 @@ K41_INLINE void AluFast(const TDecoded& d, Hot& h) {
 
 template <uint32_t Op, bool F>
 K41_INLINE void MemFast(const TDecoded& d, Hot& h) {
+  h.start = h.clk - 2;  // the fetch is counted already
   constexpr bool load = (Op & 1u) == 0;
   const uint32_t base = Regs[d.a];
   const uint32_t address = Op >= memLoadPost ? base : base + d.imm;
@@ -583,7 +591,7 @@ K41_INLINE void JpFast(const TDecoded& d, Hot& h) {
 void RunEmulator(int32_t budget, uint32_t* target) {
   static void* const kTargets[128] = {
       &&L_generic, &&L_nop, &&L_branch, &&L_jl,
-      &&L_jp, &&L_jpf, &&L_conditional, &&L_generic,
+      &&L_jp, &&L_jpf, &&L_conditional, &&L_wrap,
       &&L_mem_0_0, &&L_mem_1_0, &&L_mem_2_0, &&L_mem_3_0,
       &&L_mem_4_0, &&L_mem_5_0, &&L_mem_0_1, &&L_mem_1_1,
       &&L_mem_2_1, &&L_mem_3_1, &&L_mem_4_1, &&L_mem_5_1,
@@ -615,6 +623,7 @@ void RunEmulator(int32_t budget, uint32_t* target) {
       &&L_alu_8_2_1, &&L_alu_9_2_1, &&L_alu_10_2_1, &&L_alu_11_2_1,
       &&L_alu_12_2_1, &&L_alu_13_2_1, &&L_alu_14_2_1, &&L_alu_15_2_1,
   };
+  static void* const kStop = &&L_breakpoint;
   if (budget > kMaxBudget) budget = kMaxBudget;
   detail::RenderTarget = target;
   detail::RenderPending = false;
@@ -640,45 +649,74 @@ void RunEmulator(int32_t budget, uint32_t* target) {
     for (uint32_t i = 0; i < kImageWords; ++i) {
       TDecoded& e = Decoded[i];
       const TImageCell& c = MemoryImage[i];
-      if (__builtin_expect(e.word != c.Value || !e.run, 0)) {
+      if (__builtin_expect(e.word != c.Value || !e.runThen, 0)) {
         e = Decode(c.Value);
-        e.run = kTargets[e.kind];
+        e.at = static_cast<uint16_t>(i);
         e.runThen = kTargets[e.then];
       }
-      e.breakpoint = c.Breakpoint;
+      e.run = c.Breakpoint ? kStop : kTargets[e.kind];
     }
+    Decoded[kImageWords].run = Decoded[kImageWords + 1].run = kTargets[kWrap];
     ImageWritten = false;
   };
   checkDecoded();
-  int64_t start = 0;
   uint32_t at = h.pc & kImageMask, w = 0;  // w: the last word executed, once the loop has left
   TDecoded* d = nullptr;
   bool stopped = false;
 
-#define K41_FETCH(entry)   \
-  do {                     \
-    d = (entry);           \
-    start = h.clk;         \
-    PcTrace[tp++] = at;    \
-    h.pc += 1;             \
-    h.clk += 2;            \
-    goto* d->run;          \
+  // The bookkeeping of a fetch (trace entry, pc, the fetch's 2 clocks) is
+  // done before the jump to the entry's handler; the handlers that can reach
+  // a device note the clock count their instruction began at, for the timer.
+#define K41_DISPATCH(entry) \
+  do {                      \
+    d = (entry);            \
+    PcTrace[tp++] = d->at;  \
+    h.pc += 1;              \
+    h.clk += 2;             \
+    goto* d->run;           \
   } while (0)
-
-#define K41_NEXT()                                                   \
-  do {                                                               \
-    if (__builtin_expect(h.clk >= detail::RunLimit, 0)) goto slow;  \
-    at = h.pc & kImageMask;                                          \
-    TDecoded* const next = &Decoded[at];                             \
-    if (__builtin_expect(next->breakpoint, 0)) {                     \
-      w = d->word;                                                   \
-      goto breakpoint;                                               \
-    }                                                                \
-    K41_FETCH(next);                                                 \
+#define K41_CHECK() \
+  if (__builtin_expect(h.clk >= detail::RunLimit, 0)) goto slow
+  // On with the next word, past a long immediate, or wherever the pc went.
+#define K41_NEXT()         \
+  do {                     \
+    K41_CHECK();           \
+    K41_DISPATCH(d + 1);   \
+  } while (0)
+#define K41_NEXT_LONG()    \
+  do {                     \
+    K41_CHECK();           \
+    K41_DISPATCH(d + 2);   \
+  } while (0)
+#define K41_JUMPED()                                  \
+  do {                                                \
+    K41_CHECK();                                      \
+    K41_DISPATCH(&Decoded[h.pc & kImageMask]);        \
   } while (0)
 
 fetch:  // the first instruction of a call runs even at a breakpoint
-  K41_FETCH(&Decoded[at]);
+  h.start = h.clk;
+  d = &Decoded[at];
+  PcTrace[tp++] = d->at;
+  h.pc += 1;
+  h.clk += 2;
+  goto* kTargets[d->kind];
+
+L_breakpoint:
+  // The fetch of a cell with its breakpoint set, never the first of a call:
+  // undone, and the loop stops. The entry before the newest is the
+  // instruction that led here (had it stored into the image, the slow path
+  // would have run instead), so its word is still decoded.
+  tp -= 1;
+  h.pc -= 1;
+  h.clk -= 2;
+  w = Decoded[PcTrace[static_cast<uint8_t>(tp - 1)]].word;
+  stopped = true;
+  goto done;
+
+L_wrap:  // the fetch is done: only the entry changes
+  d = &Decoded[d->at];
+  goto* d->run;
 
 L_conditional:
   // The lock changes before the instruction runs, taken or not. While it is
@@ -688,7 +726,7 @@ L_conditional:
   if (lock) detail::NeedAttention();
   if (Holds(Cond(d->word), h.st)) goto* d->runThen;
   Skip(d->word, h);
-  K41_NEXT();
+  K41_JUMPED();
 
   L_mem_0_0:
     MemFast<0, false>(*d, h);
@@ -824,52 +862,52 @@ L_conditional:
     K41_NEXT();
   L_alu_0_2_0:
     AluFast<0, kFormLong, false>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_1_2_0:
     AluFast<1, kFormLong, false>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_2_2_0:
     AluFast<2, kFormLong, false>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_3_2_0:
     AluFast<3, kFormLong, false>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_4_2_0:
     AluFast<4, kFormLong, false>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_5_2_0:
     AluFast<5, kFormLong, false>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_6_2_0:
     AluFast<6, kFormLong, false>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_7_2_0:
     AluFast<7, kFormLong, false>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_8_2_0:
     AluFast<8, kFormLong, false>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_9_2_0:
     AluFast<9, kFormLong, false>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_10_2_0:
     AluFast<10, kFormLong, false>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_11_2_0:
     AluFast<11, kFormLong, false>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_12_2_0:
     AluFast<12, kFormLong, false>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_13_2_0:
     AluFast<13, kFormLong, false>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_14_2_0:
     AluFast<14, kFormLong, false>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_15_2_0:
     AluFast<15, kFormLong, false>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_0_0_1:
     AluFast<0, kFormRR, true>(*d, h);
     K41_NEXT();
@@ -968,76 +1006,77 @@ L_conditional:
     K41_NEXT();
   L_alu_0_2_1:
     AluFast<0, kFormLong, true>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_1_2_1:
     AluFast<1, kFormLong, true>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_2_2_1:
     AluFast<2, kFormLong, true>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_3_2_1:
     AluFast<3, kFormLong, true>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_4_2_1:
     AluFast<4, kFormLong, true>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_5_2_1:
     AluFast<5, kFormLong, true>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_6_2_1:
     AluFast<6, kFormLong, true>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_7_2_1:
     AluFast<7, kFormLong, true>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_8_2_1:
     AluFast<8, kFormLong, true>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_9_2_1:
     AluFast<9, kFormLong, true>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_10_2_1:
     AluFast<10, kFormLong, true>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_11_2_1:
     AluFast<11, kFormLong, true>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_12_2_1:
     AluFast<12, kFormLong, true>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_13_2_1:
     AluFast<13, kFormLong, true>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_14_2_1:
     AluFast<14, kFormLong, true>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_alu_15_2_1:
     AluFast<15, kFormLong, true>(*d, h);
-    K41_NEXT();
+    K41_NEXT_LONG();
   L_branch: {
     const uint32_t r = h.pc + d->imm;
     h.lop = aluADD;
     h.la = h.pc;
     h.lb = d->imm;
     h.pc = r;
-    K41_NEXT();
+    K41_JUMPED();
   }
   L_jl:
     Regs[d->d] = MakeLinkWord(h.st, h.pc);
     h.pc = d->imm;
     h.clk += 2;
-    K41_NEXT();
+    K41_JUMPED();
   L_jp:
     JpFast<false>(*d, h);
-    K41_NEXT();
+    K41_JUMPED();
   L_jpf:
     JpFast<true>(*d, h);
-    K41_NEXT();
+    K41_JUMPED();
   L_nop:
     K41_NEXT();
   L_generic:
+    h.start = h.clk - 2;
     Execute(d->word, h);
-    K41_NEXT();
+    K41_JUMPED();
 
 slow:
   // In the order of the machine: vertical blank, timer, interrupt entry,
@@ -1052,7 +1091,7 @@ slow:
     frameStart = h.clk;
     vblankAt = h.clk + kFrameClocks;
   }
-  if (EmulatorTimer.bTIMER_EN) EmulatorTimer.ClockIt(static_cast<int32_t>(h.clk - start));
+  if (EmulatorTimer.bTIMER_EN) EmulatorTimer.ClockIt(static_cast<int32_t>(h.clk - h.start));
   if (PendingInterrupt > 0 && !lock && !InterruptActive) {
     // The entry after the newest keeps where the program goes on once the
     // handler returns.
@@ -1078,13 +1117,15 @@ slow:
   }
   relimit();
   if (!MemoryImage[at].Breakpoint) goto fetch;
-breakpoint:
   stopped = true;
   PcTrace[tp] = at;
 
 done:
+#undef K41_JUMPED
+#undef K41_NEXT_LONG
 #undef K41_NEXT
-#undef K41_FETCH
+#undef K41_CHECK
+#undef K41_DISPATCH
   InstructionRegister = w;
   TracePosition = tp;
   Regs[rPC] = h.pc;
