@@ -47,6 +47,9 @@ namespace {
 // Values of Hot::lop beside the ALU ops.
 constexpr uint32_t kFlagsReady = 16;      // wf is up to date
 constexpr uint32_t kFlagsAreStatus = 17;  // wf is status (an ALU operation with f wrote both)
+// Added to any of them: then Z and N are zn (a load or store without f set
+// them; the rest of its flags are still to be worked out).
+constexpr uint32_t kZnPending = 32;
 
 // The state the loop keeps in registers; the public routines wrap it around
 // the module variables.
@@ -60,9 +63,11 @@ struct Hot {
   // and lb its operands. Status is what the operation found: whatever writes
   // status first works them out.
   uint32_t lop = kFlagsReady, la = 0, lb = 0;
+  uint32_t zn = 0;
   // The clock count the instruction began at, for the timer; only the run
   // loop keeps it, and only where an instruction can reach a device.
   int64_t start = 0;
+  uint32_t* r = Regs;  // the register file
 };
 
 // Bit s of entry c: condition c holds with status bits 4-0 equal to s.
@@ -251,7 +256,12 @@ K41_INLINE uint32_t AluFlags(uint32_t op, uint32_t a, uint32_t b, uint32_t r, ui
 
 K41_INLINE uint32_t Materialize(Hot& h) {
   if (h.lop != kFlagsReady) {
-    h.wf = h.lop == kFlagsAreStatus ? h.st : AluFlags(h.lop, h.la, h.lb, AluResult(h.lop, h.la, h.lb, h.st), h.st);
+    const uint32_t op = h.lop & ~kZnPending;
+    uint32_t f = op == kFlagsReady       ? h.wf
+                 : op == kFlagsAreStatus ? h.st
+                                         : AluFlags(op, h.la, h.lb, AluResult(op, h.la, h.lb, h.st), h.st);
+    if (h.lop & kZnPending) f = (f & ~(flagZ | flagN)) | h.zn;
+    h.wf = f;
     h.lop = kFlagsReady;
   }
   return h.wf;
@@ -357,6 +367,7 @@ enum : uint8_t {
   kWrap,  // past the end of the image: on at the cell the pc names
   kMem = 8,   // + op (0-5) + 6 with f
   kAlu = 32,  // + op + 16 * form + 48 with f
+  kStop = 128,  // not a kind: the run loop's stop at a breakpoint
 };
 enum : uint32_t { kFormRR = 0, kFormRI = 1, kFormLong = 2 };
 constexpr uint32_t kScratch = kRegisterCount;  // discarded results land here
@@ -442,10 +453,10 @@ std::array<TDecoded, kImageWords + 2> Decoded = [] {
 
 template <uint32_t Op, uint32_t Form, bool F>
 K41_INLINE void AluFast(const TDecoded& d, Hot& h) {
-  const uint32_t a = Regs[d.a];
+  const uint32_t a = h.r[d.a];
   uint32_t b;
   if constexpr (Form == kFormRR) {
-    b = Regs[d.b];
+    b = h.r[d.b];
   } else if constexpr (Form == kFormRI) {
     b = d.imm;
   } else {
@@ -462,27 +473,33 @@ K41_INLINE void AluFast(const TDecoded& d, Hot& h) {
     h.la = a;
     h.lb = b;
   }
-  Regs[d.d] = r;
+  h.r[d.d] = r;
 }
 
 template <uint32_t Op, bool F>
 K41_INLINE void MemFast(const TDecoded& d, Hot& h) {
   h.start = h.clk - 2;  // the fetch is counted already
   constexpr bool load = (Op & 1u) == 0;
-  const uint32_t base = Regs[d.a];
+  const uint32_t base = h.r[d.a];
   const uint32_t address = Op >= memLoadPost ? base : base + d.imm;
   uint32_t value;
   if constexpr (load) {
     value = MemRead(address, h.clk);
-    Regs[d.d] = value;
+    h.r[d.d] = value;
   } else {
-    value = Regs[d.b];
+    value = h.r[d.b];
     MemWrite(address, value, h.clk);
   }
-  h.wf = ZN(Materialize(h), value);
-  if constexpr (F) h.st = h.wf;
-  if constexpr (load) Regs[d.d] = value;
-  if constexpr (Op >= memLoadPre) Regs[d.wb] = base + d.imm;
+  if constexpr (F) {
+    h.wf = ZN(Materialize(h), value);
+    h.st = h.wf;
+  } else {
+    // Only Z and N are known here; the rest can wait like the operation's.
+    h.zn = ZN(0, value);
+    h.lop |= kZnPending;
+  }
+  if constexpr (load) h.r[d.d] = value;
+  if constexpr (Op >= memLoadPre) h.r[d.wb] = base + d.imm;
 }
 
 // Every cost goes to both counts; the public routines run on the globals.
@@ -573,7 +590,7 @@ int32_t EmulatorBudget(double clocks) {
 
 template <bool F>
 K41_INLINE void JpFast(const TDecoded& d, Hot& h) {
-  const uint32_t v = Regs[d.a];
+  const uint32_t v = h.r[d.a];
   h.pc = LinkAddress(v);
   if constexpr (F) {
     Materialize(h);
@@ -589,7 +606,7 @@ K41_INLINE void JpFast(const TDecoded& d, Hot& h) {
 // work (vertical blank, a running timer, a pending interrupt, the end of the
 // budget) leaves the common path by one combined test.
 void RunEmulator(int32_t budget, uint32_t* target) {
-  static void* const kTargets[128] = {
+  static void* const kTargets[kStop + 1] = {
       &&L_generic, &&L_nop, &&L_branch, &&L_jl,
       &&L_jp, &&L_jpf, &&L_conditional, &&L_wrap,
       &&L_mem_0_0, &&L_mem_1_0, &&L_mem_2_0, &&L_mem_3_0,
@@ -622,14 +639,17 @@ void RunEmulator(int32_t budget, uint32_t* target) {
       &&L_alu_4_2_1, &&L_alu_5_2_1, &&L_alu_6_2_1, &&L_alu_7_2_1,
       &&L_alu_8_2_1, &&L_alu_9_2_1, &&L_alu_10_2_1, &&L_alu_11_2_1,
       &&L_alu_12_2_1, &&L_alu_13_2_1, &&L_alu_14_2_1, &&L_alu_15_2_1,
+      &&L_breakpoint,
   };
-  static void* const kStop = &&L_breakpoint;
   if (budget > kMaxBudget) budget = kMaxBudget;
   detail::RenderTarget = target;
   detail::RenderPending = false;
   Hot h{Regs[rPC], Regs[rStatus], 0, WorkingFlags};
   bool lock = InterruptLock;
   uint8_t tp = TracePosition;
+  // Hidden from the optimiser, the register file's address stays in a
+  // register instead of being rebuilt in every handler.
+  asm("" : "+r"(h.r));
   // The frame count is FrameClockCount + h.clk - frameStart; a blank is due
   // above kFrameClocks.
   int64_t frameStart = -int64_t{FrameClockCount};
@@ -654,7 +674,7 @@ void RunEmulator(int32_t budget, uint32_t* target) {
         e.at = static_cast<uint16_t>(i);
         e.runThen = kTargets[e.then];
       }
-      e.run = c.Breakpoint ? kStop : kTargets[e.kind];
+      e.run = kTargets[c.Breakpoint ? uint8_t{kStop} : e.kind];
     }
     Decoded[kImageWords].run = Decoded[kImageWords + 1].run = kTargets[kWrap];
     ImageWritten = false;
@@ -1061,7 +1081,7 @@ L_conditional:
     K41_JUMPED();
   }
   L_jl:
-    Regs[d->d] = MakeLinkWord(h.st, h.pc);
+    h.r[d->d] = MakeLinkWord(h.st, h.pc);
     h.pc = d->imm;
     h.clk += 2;
     K41_JUMPED();
