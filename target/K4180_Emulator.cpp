@@ -460,8 +460,10 @@ K41_INLINE void AluFast(const TDecoded& d, Hot& h) {
   } else if constexpr (Form == kFormRI) {
     b = d.imm;
   } else {
-    FetchLong(h);
-    b = LongImmediate;
+    // The next entry holds the image's word (the two past the end too).
+    b = LongImmediate = (&d)[1].word;
+    h.pc += 1;
+    h.clk += 2;
   }
   const uint32_t f = h.st;
   const uint32_t r = AluResult(Op, a, b, f);
@@ -676,7 +678,10 @@ void RunEmulator(int32_t budget, uint32_t* target) {
       }
       e.run = kTargets[c.Breakpoint ? uint8_t{kStop} : e.kind];
     }
-    Decoded[kImageWords].run = Decoded[kImageWords + 1].run = kTargets[kWrap];
+    for (uint32_t i = 0; i < 2; ++i) {
+      Decoded[kImageWords + i].run = kTargets[kWrap];
+      Decoded[kImageWords + i].word = MemoryImage[i].Value;
+    }
     ImageWritten = false;
   };
   checkDecoded();

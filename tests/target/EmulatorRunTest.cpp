@@ -41,6 +41,34 @@ TEST_F(EmulatorTest, BudgetEndsACallAfterTheInstructionThatReachesIt) {
   EXPECT_EQ(Pc(), 2u);
 }
 
+// Off the end of the image the run goes on at its start, also over a long
+// immediate taken from either end.
+TEST_F(EmulatorTest, RunGoesOnFromTheImageEndAtItsStart) {
+  struct Case {
+    uint32_t at, word, budget, r2, next;
+  };
+  const uint32_t first = Si(aluADD, 3, 0x111, false), second = Si(aluADD, 4, 0x222, false);
+  const Case cases[] = {
+      {0x1FFF, Ri(aluADD, 2, 0, 5), 6, 5, 1},
+      {0x1FFF, Ri(aluADD, 2, 0, 64), 8, first, 2},
+      {0x1FFF, Ri(aluADD, 2, 0, 64, false, condC + 1), 8, first, 2},  // through the conditional handler
+      {0x1FFE, Ri(aluADD, 2, 0, 64), 8, 0xCAFE, 1},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Plant(0, {first, second});
+    Plant(c.at - 1, {Si(aluADD, 1, 1, false), c.word});
+    if (c.at == 0x1FFE) Plant(0x1FFF, {0xCAFE});
+    Regs[rPC] = c.at - 1;
+    emu::RunEmulator(static_cast<int32_t>(c.budget), nullptr);
+    EXPECT_EQ(R(2), c.r2) << std::hex << c.at << " " << c.word;
+    EXPECT_EQ(R(c.next == 1 ? 3 : 4), c.next == 1 ? 0x111u : 0x222u) << std::hex << c.word;
+    EXPECT_EQ(Pc(), 0x2000 + c.next);  // the pc itself runs on
+    EXPECT_EQ(emu::PcTrace[2], c.next - 1);
+    EXPECT_EQ(emu::PcTrace[3], c.next);
+  }
+}
+
 TEST_F(EmulatorTest, InterruptEntryAndReturnThroughIlr) {
   R(2) = 0x2000;
   Regs[rStatus] = C;
