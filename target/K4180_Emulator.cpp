@@ -606,7 +606,10 @@ K41_INLINE void JpFast(const TDecoded& d, Hot& h) {
 // and of the jump to the next handler, so each jump predicts from the
 // handler it leaves rather than all sharing one hard-to-predict jump. Rare
 // work (vertical blank, a running timer, a pending interrupt, the end of the
-// budget) leaves the common path by one combined test.
+// budget) leaves the common path by one combined test. An instruction that
+// does not jump steps to the next decoded entry without going back to the
+// pc, and a breakpoint is its cell's handler, so the common path looks for
+// neither.
 void RunEmulator(int32_t budget, uint32_t* target) {
   static void* const kTargets[kStop + 1] = {
       &&L_generic, &&L_nop, &&L_branch, &&L_jl,
@@ -713,10 +716,10 @@ void RunEmulator(int32_t budget, uint32_t* target) {
     K41_CHECK();           \
     K41_DISPATCH(d + 2);   \
   } while (0)
-#define K41_JUMPED()                                  \
-  do {                                                \
-    K41_CHECK();                                      \
-    K41_DISPATCH(&Decoded[h.pc & kImageMask]);        \
+#define K41_JUMPED()                               \
+  do {                                             \
+    K41_CHECK();                                   \
+    K41_DISPATCH(&Decoded[h.pc & kImageMask]);     \
   } while (0)
 
 fetch:  // the first instruction of a call runs even at a breakpoint
