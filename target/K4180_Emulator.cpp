@@ -23,7 +23,7 @@ namespace emu {
 using namespace k4180;
 
 uint32_t Regs[kRegisterCount + 1];
-int64_t detail::RunLimit = 0;
+bool detail::AttentionNeeded = false;
 uint32_t InstructionRegister;
 uint32_t LongImmediate;
 uint32_t WorkingFlags;
@@ -68,7 +68,35 @@ struct Hot {
   // loop keeps it, and only where an instruction can reach a device.
   int64_t start = 0;
   uint32_t* r = Regs;  // the register file
+  // The clock count is clk + bias. The run loop counts clk up to 0 at the
+  // end of its fast path, so one add both charges a fetch and tests for the
+  // end; elsewhere bias is 0.
+  int64_t bias = 0;
 };
+
+// The fast path ends after this instruction, the clock count kept.
+K41_INLINE void EndFastPath(Hot& h) {
+  if (h.clk < 0) {
+    h.start -= h.clk;
+    h.bias += h.clk;
+    h.clk = 0;
+  }
+}
+
+// From the clock count in h.clk on, h.clk counts up to 0 at the end of the
+// fast path (the first test comes after the next instruction and the fetch
+// after it). Hot stays out of lambdas: taken by address, it would leave the
+// registers.
+K41_INLINE void StartFastPath(Hot& h, int64_t end) {
+  detail::AttentionNeeded = false;
+  h.bias = end + 2;
+  h.clk -= h.bias;
+}
+
+// After a device access: did the device ask for the loop's attention?
+K41_INLINE void Notice(Hot& h) {
+  if (detail::AttentionNeeded) EndFastPath(h);
+}
 
 // Bit s of entry c: condition c holds with status bits 4-0 equal to s.
 constexpr std::array<uint32_t, 16> kCondMask = [] {
@@ -110,62 +138,66 @@ K41_INLINE void SetReg(uint32_t r, uint32_t v, Hot& h) {
 // instruction and checks the decoded words again before the next fetch.
 bool ImageWritten = false;
 
-K41_INLINE uint32_t MemRead(uint32_t address, int64_t& clk) {
+K41_INLINE uint32_t MemRead(uint32_t address, Hot& h) {
   const int32_t a = static_cast<int32_t>(address);
   if (a < 0x1800) {
-    clk += 3;
+    h.clk += 3;
     return MemoryImage[address & kImageMask].Value;
   }
   if (a >= 0x200000 && a < 0x400000) {
-    clk += 5;
+    h.clk += 5;
     return Ram[address & (kRamWords - 1)];
   }
   if (a < 0x2000) {
-    clk += 3;
+    h.clk += 3;
     return kUnmappedRead;
   }
   if (a < 0x2200) {
-    clk += 6;
-    return detail::DeviceRead(address);
+    h.clk += 6;
+    const uint32_t v = detail::DeviceRead(address);
+    Notice(h);
+    return v;
   }
   if (a < 0x200000) {
-    clk += 3;
+    h.clk += 3;
     return kUnmappedRead;
   }
   if (a < 0x800000) {
-    clk += 5;
+    h.clk += 5;
     return Flash[address & (kFlashBytes - 1)];
   }
   if (a < 0xA00000) {
-    clk += 8;
+    h.clk += 8;
     return Sdram[address & (kSdramWords - 1)];
   }
-  clk += 3;
+  h.clk += 3;
   return kUnmappedRead;
 }
 
-K41_INLINE void MemWrite(uint32_t address, uint32_t value, int64_t& clk) {
+K41_INLINE void MemWrite(uint32_t address, uint32_t value, Hot& h) {
   const int32_t a = static_cast<int32_t>(address);
   if (a < 0x1800) {
-    clk += 3;
+    h.clk += 3;
     MemoryImage[address & kImageMask].Value = value;
     ImageWritten = true;
-    detail::NeedAttention();
+    EndFastPath(h);
     return;
   }
   if (a >= 0x200000 && a < 0x400000) {
-    clk += 3;
+    h.clk += 3;
     const uint32_t i = address & (kRamWords - 1);
     detail::BeforeRamWrite(i);
     Ram[i] = value;
     return;
   }
   if (a >= 0xA00000) return;  // no wait clocks up there
-  clk += 3;
-  if (a >= 0x2000 && a < 0x2400)
+  h.clk += 3;
+  if (a >= 0x2000 && a < 0x2400) {
     detail::DeviceWrite(address, value);
-  else if (a >= 0x800000)
+    Notice(h);
+  } else if (a >= 0x800000) {
     Sdram[address & (kSdramWords - 1)] = value;
+  }
 }
 
 K41_INLINE uint32_t ZN(uint32_t f, uint32_t r) {
@@ -318,11 +350,11 @@ K41_INLINE void Execute(uint32_t w, Hot& h) {
     const uint32_t address = op >= memLoadPost ? base : base + s;
     uint32_t value;
     if (load) {
-      value = MemRead(address, h.clk);
+      value = MemRead(address, h);
       SetReg(rd, value, h);
     } else {
       value = GetReg(rd, h);
-      MemWrite(address, value, h.clk);
+      MemWrite(address, value, h);
     }
     h.wf = ZN(Materialize(h), value);
     if (FBit(w)) h.st = h.wf;
@@ -486,11 +518,11 @@ K41_INLINE void MemFast(const TDecoded& d, Hot& h) {
   const uint32_t address = Op >= memLoadPost ? base : base + d.imm;
   uint32_t value;
   if constexpr (load) {
-    value = MemRead(address, h.clk);
+    value = MemRead(address, h);
     h.r[d.d] = value;
   } else {
     value = h.r[d.b];
-    MemWrite(address, value, h.clk);
+    MemWrite(address, value, h);
   }
   if constexpr (F) {
     h.wf = ZN(Materialize(h), value);
@@ -512,8 +544,9 @@ void WithGlobals(F&& body) {
   Regs[rPC] = h.pc;
   Regs[rStatus] = h.st;
   WorkingFlags = Materialize(h);
-  InstructionClockCount = static_cast<int32_t>(static_cast<uint32_t>(InstructionClockCount) + static_cast<uint32_t>(h.clk));
-  FrameClockCount = static_cast<int32_t>(static_cast<uint32_t>(FrameClockCount) + static_cast<uint32_t>(h.clk));
+  const auto clocks = static_cast<uint32_t>(h.clk + h.bias);
+  InstructionClockCount = static_cast<int32_t>(static_cast<uint32_t>(InstructionClockCount) + clocks);
+  FrameClockCount = static_cast<int32_t>(static_cast<uint32_t>(FrameClockCount) + clocks);
 }
 
 }  // namespace
@@ -553,12 +586,12 @@ void FetchLongImmediate() {
 
 uint32_t ReadEmulatedMemory(uint32_t address) {
   uint32_t v = 0;
-  WithGlobals([&](Hot& h) { v = MemRead(address, h.clk); });
+  WithGlobals([&](Hot& h) { v = MemRead(address, h); });
   return v;
 }
 
 void WriteEmulatedMemory(uint32_t address, uint32_t value) {
-  WithGlobals([&](Hot& h) { MemWrite(address, value, h.clk); });
+  WithGlobals([&](Hot& h) { MemWrite(address, value, h); });
 }
 
 void ResolveInterrupts() {
@@ -655,18 +688,17 @@ void RunEmulator(int32_t budget, uint32_t* target) {
   // Hidden from the optimiser, the register file's address stays in a
   // register instead of being rebuilt in every handler.
   asm("" : "+r"(h.r));
-  // The frame count is FrameClockCount + h.clk - frameStart; a blank is due
-  // above kFrameClocks.
+  // In the slow path h.clk is the clock count (bias 0). The frame count is
+  // FrameClockCount + clock count - frameStart; a blank is due above
+  // kFrameClocks.
   int64_t frameStart = -int64_t{FrameClockCount};
   int64_t vblankAt = frameStart + kFrameClocks;
   const int64_t end = budget;
   // The fast path runs until the budget ends or a blank is due, unless a
-  // device needs a look after every instruction.
-  auto relimit = [&] {
-    detail::RunLimit = EmulatorTimer.bTIMER_EN || PendingInterrupt > 0 || lock ? std::numeric_limits<int64_t>::min()
-                                                                              : std::min(end, vblankAt + 1);
+  // device needs a look after every instruction (it then ends after one).
+  auto fastPathEnd = [&](int64_t now) {
+    return EmulatorTimer.bTIMER_EN || PendingInterrupt > 0 || lock ? now : std::min(end, vblankAt + 1);
   };
-  relimit();
   // Nothing but the program's own stores changes the image or its
   // breakpoints during a call, so the decoded words are checked against the
   // image here and after such a store, never at a fetch.
@@ -688,39 +720,28 @@ void RunEmulator(int32_t budget, uint32_t* target) {
     ImageWritten = false;
   };
   checkDecoded();
+  StartFastPath(h, fastPathEnd(h.clk));
   uint32_t at = h.pc & kImageMask, w = 0;  // w: the last word executed, once the loop has left
   TDecoded* d = nullptr;
   bool stopped = false;
 
-  // The bookkeeping of a fetch (trace entry, pc, the fetch's 2 clocks) is
-  // done before the jump to the entry's handler; the handlers that can reach
-  // a device note the clock count their instruction began at, for the timer.
-#define K41_DISPATCH(entry) \
-  do {                      \
-    d = (entry);            \
-    PcTrace[tp++] = d->at;  \
-    h.pc += 1;              \
-    h.clk += 2;             \
-    goto* d->run;           \
+  // The bookkeeping of a fetch (the fetch's 2 clocks with the test for the
+  // end of the fast path, trace entry, pc) is done before the jump to the
+  // entry's handler; the handlers that can reach a device note the clock
+  // count their instruction began at, for the timer.
+#define K41_STEP(entry)                             \
+  do {                                              \
+    h.clk += 2;                                     \
+    if (__builtin_expect(h.clk >= 0, 0)) goto slow; \
+    d = (entry);                                    \
+    PcTrace[tp++] = d->at;                          \
+    h.pc += 1;                                      \
+    goto* d->run;                                   \
   } while (0)
-#define K41_CHECK() \
-  if (__builtin_expect(h.clk >= detail::RunLimit, 0)) goto slow
   // On with the next word, past a long immediate, or wherever the pc went.
-#define K41_NEXT()         \
-  do {                     \
-    K41_CHECK();           \
-    K41_DISPATCH(d + 1);   \
-  } while (0)
-#define K41_NEXT_LONG()    \
-  do {                     \
-    K41_CHECK();           \
-    K41_DISPATCH(d + 2);   \
-  } while (0)
-#define K41_JUMPED()                               \
-  do {                                             \
-    K41_CHECK();                                   \
-    K41_DISPATCH(&Decoded[h.pc & kImageMask]);     \
-  } while (0)
+#define K41_NEXT() K41_STEP(d + 1)
+#define K41_NEXT_LONG() K41_STEP(d + 2)
+#define K41_JUMPED() K41_STEP(&Decoded[h.pc & kImageMask])
 
 fetch:  // the first instruction of a call runs even at a breakpoint
   h.start = h.clk;
@@ -751,7 +772,7 @@ L_conditional:
   // held every instruction takes the slow path, where the next one with
   // condition 15 releases it; the fast path never looks at it.
   lock = NextLock(lock, Cond(d->word));
-  if (lock) detail::NeedAttention();
+  if (lock) EndFastPath(h);
   if (Holds(Cond(d->word), h.st)) goto* d->runThen;
   Skip(d->word, h);
   K41_JUMPED();
@@ -1109,6 +1130,9 @@ L_conditional:
 slow:
   // In the order of the machine: vertical blank, timer, interrupt entry,
   // then the end of the budget and the breakpoint of the next instruction.
+  h.clk += h.bias - 2;  // the next fetch is not made yet
+  h.start += h.bias;
+  h.bias = 0;
   w = d->word;
   if (ImageWritten) checkDecoded();
   if (Cond(w) == condAlways) lock = false;
@@ -1135,7 +1159,7 @@ slow:
       stopped = true;
       goto done;
     }
-    relimit();
+    StartFastPath(h, fastPathEnd(h.clk));
     goto fetch;
   }
   at = h.pc & kImageMask;
@@ -1143,8 +1167,10 @@ slow:
     PcTrace[tp] = at;
     goto done;
   }
-  relimit();
-  if (!MemoryImage[at].Breakpoint) goto fetch;
+  if (!MemoryImage[at].Breakpoint) {
+    StartFastPath(h, fastPathEnd(h.clk));
+    goto fetch;
+  }
   stopped = true;
   PcTrace[tp] = at;
 
@@ -1152,16 +1178,15 @@ done:
 #undef K41_JUMPED
 #undef K41_NEXT_LONG
 #undef K41_NEXT
-#undef K41_CHECK
-#undef K41_DISPATCH
+#undef K41_STEP
   InstructionRegister = w;
   TracePosition = tp;
   Regs[rPC] = h.pc;
   Regs[rStatus] = h.st;
   WorkingFlags = Materialize(h);
   InterruptLock = lock;
-  InstructionClockCount = static_cast<int32_t>(h.clk);
-  FrameClockCount = static_cast<int32_t>(h.clk - frameStart);
+  InstructionClockCount = static_cast<int32_t>(h.clk + h.bias);
+  FrameClockCount = static_cast<int32_t>(h.clk + h.bias - frameStart);
   detail::FlushPendingRender();
   detail::RenderTarget = nullptr;
   if (stopped && detail::Host) detail::Host->StopEmulation();

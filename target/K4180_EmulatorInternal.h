@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 
 #include "target/K4180_Emulator.h"
 
@@ -10,11 +9,11 @@ namespace emu::detail {
 
 extern EmulatorHost* Host;
 
-// The run loop leaves its fast path once the clock count reaches this; a
+// Set, the run loop leaves its fast path after the current instruction: a
 // device that starts needing attention every instruction (a pending
-// interrupt, a running timer) drops it so the loop looks at once.
-extern int64_t RunLimit;
-inline void NeedAttention() { RunLimit = std::numeric_limits<int64_t>::min(); }
+// interrupt, a running timer) sets it so the loop looks at once.
+extern bool AttentionNeeded;
+inline void NeedAttention() { AttentionNeeded = true; }
 
 // Device registers 0x2000-0x23FF (the caller charges the clocks).
 uint32_t DeviceRead(uint32_t address);

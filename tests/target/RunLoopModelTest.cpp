@@ -165,7 +165,8 @@ uint32_t DeviceStore(Random& rnd, uint32_t cond) {
   }
 }
 
-uint32_t RandomWord(Random& rnd) {
+// Quiet programs start no device, so long runs stay on the loop's fast path.
+uint32_t RandomWord(Random& rnd, bool quiet) {
   static constexpr uint32_t kConds[] = {condAlways, condAlways, condAlways, condAlways, condLock, 0, 1, 2, 3, 4, 5, 8, 9, 12};
   const uint32_t cond = kConds[rnd.Below(std::size(kConds))];
   const bool f = rnd.Below(2);
@@ -182,7 +183,7 @@ uint32_t RandomWord(Random& rnd) {
     case 7: return Mem(rnd.Below(6), reg(), 9 + rnd.Below(7), rnd.Below(8), f, cond);
     case 8: return Mem(memStore, reg(), 9 + rnd.Below(7), rnd.Below(4), f, cond);
     case 9: return Jl(rnd.Below(3) == 0 ? 0 : reg(), kCode + rnd.Below(kCodeWords), cond);
-    case 10: return DeviceStore(rnd, cond);
+    case 10: return quiet ? Rr(aluXOR, reg(), reg(), reg(), f, cond) : DeviceStore(rnd, cond);
     default:
       if (rnd.Below(2)) return Jp(rILR, f, cond);
       return Ri(aluADD, rPC, rPC, static_cast<uint32_t>(-static_cast<int32_t>(rnd.Below(6))) & 127u, false, cond);
@@ -191,7 +192,7 @@ uint32_t RandomWord(Random& rnd) {
 
 // Vectors 8-15 jump to handlers that service their device (or not) and
 // return through ilr; the program fills the code area.
-void PlantProgram(Random& rnd) {
+void PlantProgram(Random& rnd, bool quiet) {
   ClearMemoryImage();
   Plant(0x10, {Jp(rILR, true),                             // vertical blank, acknowledged on entry
                Mem(memStore, rAuxOff, rUart, 1), Jp(rILR),  // auxiliary: turned off
@@ -200,7 +201,7 @@ void PlantProgram(Random& rnd) {
                Jp(rILR),                                   // the rest
                Mem(memLoad, 16, rUart, 0), Jp(rILR)});     // receive data
   Plant(8, {Jl(0, 0x10), Jl(0, 0x11), Jl(0, 0x13), Jl(0, 0x15), Jl(0, 0x16), Jl(0, 0x16), Jl(0, 0x16), Jl(0, 0x17)});
-  for (uint32_t i = 0; i < kCodeWords; ++i) MemoryImage[kCode + i].Value = RandomWord(rnd);
+  for (uint32_t i = 0; i < kCodeWords; ++i) MemoryImage[kCode + i].Value = RandomWord(rnd, quiet);
   MemoryImage[0].Value = Jl(0, kCode);
 }
 
@@ -211,7 +212,8 @@ TEST_F(EmulatorTest, RunLoopAgreesWithTheMachineStepByStep) {
   const auto palette0 = std::to_array(emu::Palette);
   for (uint64_t program = 1; program <= 150; ++program) {
     Random rnd(program * 0x9E3779B97F4A7C15ull);
-    PlantProgram(rnd);
+    const bool quiet = program % 3 == 0;
+    PlantProgram(rnd, quiet);
     std::array<uint32_t, 128> regs0{};
     for (uint32_t r = 1; r <= 8; ++r) regs0[r] = rnd.Below(3) == 0 ? rnd.Below(4) : rnd.Next();
     for (uint32_t i = 0; i < std::size(kPointers); ++i) regs0[9 + i] = kPointers[i];
@@ -227,7 +229,9 @@ TEST_F(EmulatorTest, RunLoopAgreesWithTheMachineStepByStep) {
           case 0: emu::UartReceiveByte(static_cast<uint8_t>(events.Next())); break;
           case 1: emu::FrameClockCount = static_cast<int32_t>(emu::kFrameClocks - events.Below(12)); break;
           case 2: MemoryImage[kCode + events.Below(kCodeWords)].Breakpoint ^= 1; break;
-          case 3: emu::EmulatorTimer.SetStatus(events.Below(4)); break;
+          case 3:
+            if (!quiet) emu::EmulatorTimer.SetStatus(events.Below(4));
+            break;
           default: break;
         }
         static constexpr int32_t kBudgets[] = {1, 2, 3, 5, 8, 13, 40, 300, 3000};
