@@ -59,8 +59,9 @@ struct Hot {
   int64_t clk;
   uint32_t wf;
   // An ALU operation without f leaves its flags to be worked out when a load
-  // or store needs them: lop is its op (kFlagsReady: wf is up to date), la
-  // and lb its operands. Status is what the operation found: whatever writes
+  // or store with f (or the end of the run) needs them: lop is its op (or
+  // one of the values above), la and lb its operands, zn the Z and N of a
+  // load or store since. Status is what the operation found: whatever writes
   // status first works them out.
   uint32_t lop = kFlagsReady, la = 0, lb = 0;
   uint32_t zn = 0;
