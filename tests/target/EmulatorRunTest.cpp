@@ -67,6 +67,19 @@ TEST_F(EmulatorTest, RunGoesOnFromTheImageEndAtItsStart) {
     EXPECT_EQ(emu::PcTrace[2], c.next - 1);
     EXPECT_EQ(emu::PcTrace[3], c.next);
   }
+  // A breakpoint on the first cell stops the run coming round.
+  SetUp();
+  const uint32_t last = Si(aluADD, 2, 7, false);
+  Plant(0x1FFE, {Si(aluADD, 1, 1, false), last});
+  MemoryImage[0].Breakpoint = 1;
+  Regs[rPC] = 0x1FFE;
+  emu::RunEmulator(100, nullptr);
+  EXPECT_EQ(host.stops, 1);
+  EXPECT_EQ(Pc(), 0x2000u);
+  EXPECT_EQ(emu::InstructionRegister, last);
+  EXPECT_EQ(emu::TracePosition, 2);
+  EXPECT_EQ(emu::PcTrace[2], 0u);
+  EXPECT_EQ(emu::InstructionClockCount, 4);
 }
 
 TEST_F(EmulatorTest, InterruptEntryAndReturnThroughIlr) {
