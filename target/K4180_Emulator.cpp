@@ -94,6 +94,21 @@ K41_INLINE void StartFastPath(Hot& h, int64_t end) {
   h.clk -= h.bias;
 }
 
+// A stretch of the fast path writes its trace here, without the wrap of the
+// machine's 256 entries; leaving the fast path moves the newest of them over.
+// Every instruction costs at least the fetch's 2 clocks, so a stretch of at
+// most twice this many clocks cannot overrun it.
+constexpr uint32_t kStretchTrace = 16384;
+uint16_t StretchTrace[kStretchTrace];
+
+K41_INLINE void FlushStretchTrace(uint16_t*& tr, uint8_t& tp) {
+  const auto n = static_cast<uint32_t>(tr - StretchTrace);
+  const uint32_t keep = std::min(n, 256u);
+  tp = static_cast<uint8_t>(tp + (n - keep));
+  for (const uint16_t* e = tr - keep; e != tr; ++e) PcTrace[tp++] = *e;
+  tr = StretchTrace;
+}
+
 // After a device access: did the device ask for the loop's attention?
 K41_INLINE void Notice(Hot& h) {
   if (detail::AttentionNeeded) EndFastPath(h);
@@ -686,6 +701,7 @@ void RunEmulator(int32_t budget, uint32_t* target) {
   Hot h{Regs[rPC], Regs[rStatus], 0, WorkingFlags};
   bool lock = InterruptLock;
   uint8_t tp = TracePosition;
+  uint16_t* tr = StretchTrace;
   // Hidden from the optimiser, the register file's address stays in a
   // register instead of being rebuilt in every handler.
   asm("" : "+r"(h.r));
@@ -698,7 +714,9 @@ void RunEmulator(int32_t budget, uint32_t* target) {
   // The fast path runs until the budget ends or a blank is due, unless a
   // device needs a look after every instruction (it then ends after one).
   auto fastPathEnd = [&](int64_t now) {
-    return EmulatorTimer.bTIMER_EN || PendingInterrupt > 0 || lock ? now : std::min(end, vblankAt + 1);
+    return EmulatorTimer.bTIMER_EN || PendingInterrupt > 0 || lock
+               ? now
+               : std::min({end, vblankAt + 1, now + int64_t{2 * kStretchTrace}});
   };
   // Nothing but the program's own stores changes the image or its
   // breakpoints during a call, so the decoded words are checked against the
@@ -727,7 +745,7 @@ void RunEmulator(int32_t budget, uint32_t* target) {
   bool stopped = false;
 
   // The bookkeeping of a fetch (the fetch's 2 clocks with the test for the
-  // end of the fast path, trace entry, pc) is done before the jump to the
+  // end of the fast path, the stretch's trace entry, pc) is done before the jump to the
   // entry's handler; the handlers that can reach a device note the clock
   // count their instruction began at, for the timer.
 #define K41_STEP(entry)                             \
@@ -735,7 +753,7 @@ void RunEmulator(int32_t budget, uint32_t* target) {
     h.clk += 2;                                     \
     if (__builtin_expect(h.clk >= 0, 0)) goto slow; \
     d = (entry);                                    \
-    PcTrace[tp++] = d->at;                          \
+    *tr++ = d->at;                                  \
     h.pc += 1;                                      \
     goto* d->run;                                   \
   } while (0)
@@ -747,7 +765,7 @@ void RunEmulator(int32_t budget, uint32_t* target) {
 fetch:  // the first instruction of a call runs even at a breakpoint
   h.start = h.clk;
   d = &Decoded[at];
-  PcTrace[tp++] = d->at;
+  *tr++ = d->at;
   h.pc += 1;
   h.clk += 2;
   goto* kTargets[d->kind];
@@ -757,6 +775,7 @@ L_breakpoint:
   // undone, and the loop stops. The entry before the newest is the
   // instruction that led here (had it stored into the image, the slow path
   // would have run instead), so its word is still decoded.
+  FlushStretchTrace(tr, tp);
   tp -= 1;
   h.pc -= 1;
   h.clk -= 2;
@@ -1134,6 +1153,7 @@ slow:
   h.clk += h.bias - 2;  // the next fetch is not made yet
   h.start += h.bias;
   h.bias = 0;
+  FlushStretchTrace(tr, tp);
   w = d->word;
   if (ImageWritten) checkDecoded();
   if (Cond(w) == condAlways) lock = false;

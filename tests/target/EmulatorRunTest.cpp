@@ -211,6 +211,15 @@ TEST_F(EmulatorTest, TraceAndExecutionHistory) {
   EXPECT_EQ(emu::ExecutionHistory(lines)[7], u"0001 x");
 }
 
+// A long run without a device keeps the trace of its last instructions.
+TEST_F(EmulatorTest, LongRunKeepsTheNewestTrace) {
+  PlantCounterLoop();
+  emu::RunEmulator(100000, nullptr);  // 50,000 instructions of 2 clocks
+  EXPECT_EQ(R(1), 37500u);
+  EXPECT_EQ(emu::TracePosition, 50000 % 256);
+  for (uint32_t j = 0; j < 256; ++j) EXPECT_EQ(emu::PcTrace[j], j % 4) << j;  // the loop is 4 long
+}
+
 TEST_F(EmulatorTest, RegisterAccessOutsideTheFileIsIgnored) {
   emu::SetEmulatorRegister(-1, 5);
   emu::SetEmulatorRegister(128, 5);
