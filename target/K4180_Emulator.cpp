@@ -744,10 +744,10 @@ void RunEmulator(int32_t budget, uint32_t* target) {
   TDecoded* d = nullptr;
   bool stopped = false;
 
-  // The bookkeeping of a fetch (the fetch's 2 clocks with the test for the
-  // end of the fast path, the stretch's trace entry, pc) is done before the jump to the
-  // entry's handler; the handlers that can reach a device note the clock
-  // count their instruction began at, for the timer.
+  // The bookkeeping of a fetch (its 2 clocks with the test for the end of
+  // the fast path, the stretch's trace entry, the pc) is done before the
+  // jump to the entry's handler; the handlers that can reach a device note
+  // the clock count their instruction began at, for the timer.
 #define K41_STEP(entry)                             \
   do {                                              \
     h.clk += 2;                                     \

@@ -116,7 +116,8 @@ struct Snapshot {
         {"interrupt state", pending != o.pending || lock != o.lock || active != o.active || vblank != o.vblank ||
                                 vblankEnable != o.vblankEnable},
         {"trace", trace != o.trace || tp != o.tp},
-        {"uart", uartRead != o.uartRead || uartWrite != o.uartWrite || !std::equal(uartFlags, uartFlags + 6, o.uartFlags)},
+        {"uart", uartRead != o.uartRead || uartWrite != o.uartWrite ||
+                     !std::equal(uartFlags, uartFlags + 6, o.uartFlags)},
         {"timer", t.birqTIMER_I != ot.birqTIMER_I || t.birqTIMER_I_En != ot.birqTIMER_I_En ||
                       t.bTIMER_EN != ot.bTIMER_EN || t.Count != ot.Count || t.Value != ot.Value},
         {"devices", led != o.led || videoBase != o.videoBase || videoMode != o.videoMode},
@@ -167,7 +168,8 @@ uint32_t DeviceStore(Random& rnd, uint32_t cond) {
 
 // Quiet programs start no device, so long runs stay on the loop's fast path.
 uint32_t RandomWord(Random& rnd, bool quiet) {
-  static constexpr uint32_t kConds[] = {condAlways, condAlways, condAlways, condAlways, condLock, 0, 1, 2, 3, 4, 5, 8, 9, 12};
+  static constexpr uint32_t kConds[] = {condAlways, condAlways, condAlways, condAlways, condLock,
+                                        0, 1, 2, 3, 4, 5, 8, 9, 12};
   const uint32_t cond = kConds[rnd.Below(std::size(kConds))];
   const bool f = rnd.Below(2);
   auto reg = [&] { return 1 + rnd.Below(rnd.Below(8) == 0 ? 15 : 8); };
