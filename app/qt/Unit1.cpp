@@ -9,7 +9,6 @@
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFontDatabase>
-#include <QFontDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenuBar>
@@ -136,6 +135,7 @@ TForm1::TForm1(const QStringList& args, QWidget* parent) : QMainWindow(parent) {
   // The self-drawn controls of the pages schedule their timers through it.
   FPlatform = std::make_unique<k41::TQtPlatform>();
   BuildWindow();
+  ConnectEditCommands();
   HistoryForm = new THistoryForm(nullptr);
   AboutForm = new TAboutForm(HistoryForm);
   MirelHelp = new TMirelHelp(nullptr);
@@ -286,14 +286,7 @@ void TForm1::BuildWindow() {
       pcMainApp->setTabVisible(pcMainApp->indexOf(tsMirelCode), on);
     });
   });
-  connect(btnSetFont, &QPushButton::clicked, this, [this] {
-    Guard([this] {
-      QPlainTextEdit* m = SlotMemo(0);
-      bool ok = false;
-      const QFont f = QFontDialog::getFont(&ok, m ? m->font() : font(), this);
-      if (ok) SetEditorFont(f);
-    });
-  });
+  connect(btnSetFont, &QPushButton::clicked, this, [this] { Guard([this] { btnSetFontClick(); }); });
   connect(btnSetSerialPort, &QPushButton::clicked, this,
           [this] { Guard([this] { VanTrelPage->TryToOpenSerialPort(jceVanTrelPort->value()); }); });
 }
@@ -420,21 +413,14 @@ void TForm1::BuildMenus() {
   connect(file->addAction("E&xit"), &QAction::triggered, this, [this] { Guard([this] { close(); }, true); });
 
   QMenu* edit = menuBar()->addMenu("Edit");
-  auto memoCall = [this](void (QPlainTextEdit::*f)()) {
-    return [this, f] {
-      if (QPlainTextEdit* m = ActiveMemo()) (m->*f)();
-    };
-  };
-  act(edit, "Cut", memoCall(&QPlainTextEdit::cut));
-  act(edit, "Copy", memoCall(&QPlainTextEdit::copy));
-  act(edit, "Paste", memoCall(&QPlainTextEdit::paste));
+  act(edit, "Cut", [this] { Cut1Click(); });
+  act(edit, "Copy", [this] { Copy1Click(); });
+  act(edit, "Paste", [this] { Paste1Click(); });
   edit->addSeparator();
   act(edit, "Tidy Text", [this] { mnuTextTidyClick(); });
   edit->addSeparator();
-  // Find and Replace work in the editor mode's documents.
-  act(edit, "Find", [this] {
-    if (UseVanTrelEditor) FindDlg->Execute();
-  });
+  act(edit, "Find", [this] { Find1Click(); });
+  // Replace was never finished: the item stays disabled.
   act(edit, "Replace", [] {})->setEnabled(false);
 
   QMenu* help = menuBar()->addMenu("&Help");
@@ -521,11 +507,14 @@ void TForm1::FormCreate(const QStringList& args) {
 
 void TForm1::IdleHandler() {
   if (FDestroyed) return;
-  if (QPlainTextEdit* m = ActiveMemo() ? ActiveMemo() : SlotMemo(0)) {
+  QString t;
+  if (QPlainTextEdit* m = ActiveMemo()) {
     const QTextCursor c = m->textCursor();
-    const QString t = QString("%1:%2").arg(c.blockNumber() + 1).arg(c.positionInBlock() + 1);
-    if (StatusPanels[0]->text() != t) StatusPanels[0]->setText(t);
+    t = QString("%1:%2").arg(c.blockNumber() + 1).arg(c.positionInBlock() + 1);
+  } else if (ctl::TKyvEditor* ed = ActiveEditor()) {
+    t = QString::fromStdU16String(GetEditorPosition(ed));
   }
+  if (!t.isEmpty() && StatusPanels[0]->text() != t) StatusPanels[0]->setText(t);
   EmulatorPage->UpdateRunCaption();
 }
 

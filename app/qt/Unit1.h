@@ -30,6 +30,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/EditCommands.h"
 #include "app/HistoryFiles.h"
 #include "app/Settings.h"
 #include "app/SourceSlots.h"
@@ -48,6 +49,7 @@ class TAboutForm;
 class THistoryForm;
 class TMirelHelp;
 class TFindDlg;
+class TMemoFindDialog;
 class TMemoText;
 class TQtHistoryMenu;
 
@@ -108,7 +110,6 @@ class TForm1 : public QMainWindow,
   std::u16string CheckFilePath(const std::u16string& fileName) const;
   // The slot of the shown source tab; -1 when none.
   int32_t ShownSlot() const;
-  QPlainTextEdit* ActiveMemo() const;
   QPlainTextEdit* SlotMemo(int32_t n) const;
   void ClearEditorText(int32_t n);
   void LoadEditorFile(int32_t n);
@@ -143,8 +144,61 @@ class TForm1 : public QMainWindow,
   void mnuMirelHelpClick();
   void btnOptionAssembleClick();
   void btnFlushOptionsClick();
-  void SetEditorFont(const QFont& font);
   static QFont EditorFontFor(const std::u16string& name, int64_t size);
+
+  // ---- editor commands and find across documents (Unit1Edit.cpp) ---------------------
+  // The text control the Edit menu acts on: the shown source's memo, or the
+  // page's own text, else slot 0's memo; none in the editor mode but for the
+  // pages with texts of their own.
+  QPlainTextEdit* ActiveMemo() const;
+  // The shown source's editor, or slot 0's; none in the memo mode.
+  ctl::TKyvEditor* ActiveEditor() const;
+  ctl::TKyvEditor* SlotEditor(int32_t n) const;
+  TSlotEditors SlotEditors() const;
+  static std::u16string GetEditorPosition(const ctl::TKyvEditor* Editor);
+  // The insert mode that every editor shares; status panel 1 shows it.
+  bool bInsertMode = true;
+  void SetINS_Mode(bool On);
+  void actEditINS_ToggleExecute();
+  void actEditINS_SetExecute();
+  void actEditNextTabExecute(ctl::TKyvEditor* Editor);
+  void actEditPrevTabExecute(ctl::TKyvEditor* Editor);
+  void EditorToolEvent(k41::TObject* Sender, int Event);
+  // An assembler mark ('E', 'W') on a line of the source's editor.
+  void AddVanTrelError(int32_t Source, int32_t Line, const std::u16string& Text, char Letter);
+  void ClearEditorErrors() override;
+  void ClearEditorUser();
+  bool UseEditorMarks() override;
+  void AddEditorMark(int32_t slot, int32_t line, char mark, const std::u16string& text) override;
+  void SetAnEditorFont(int32_t N, const std::u16string& Name, int Size);
+  void SetEditorFont(const std::u16string& Name, int Size);
+  void btnSetFontClick();
+  // Answers the font dialog in tests: the font to start from in, the chosen
+  // one out; false for Cancel.
+  static std::function<bool(QFont& font)> FontDialogHook;
+  void Cut1Click();
+  void Copy1Click();
+  void Paste1Click();
+  void Find1Click();
+  // The memo mode's find dialog and its find event.
+  TMemoFindDialog* Find = nullptr;
+  int32_t FSelPos = 0;
+  void FindFind();
+  // The editor mode's find: the find dialog's settings, the editors' find
+  // requests and their searches into the other sources.
+  TFindSettings FindDlgSettings() const;
+  bool bFindFoundMuted = false;
+  void EditorFindRequest(ctl::TKyvEditor* Sender);
+  void EditorFindNextUpRequest(ctl::TKyvEditor* Sender);
+  void EditorFindNextDownRequest(ctl::TKyvEditor* Sender);
+  void EditorFindNextDoc(ctl::TKyvEditor* Sender, ctl::TFindNextReason Reason);
+  void EditorFindPrevDoc(ctl::TKyvEditor* Sender, ctl::TFindNextReason Reason);
+  void EditorOnFindFound(ctl::TKyvEditor* Sender);
+  // A click or double click on a diagnostic's position in the debug log.
+  void DebugMemoClick();
+  void ShowSourceLine(int32_t N, int32_t Line);
+  // Makes the memo find dialog and hooks the debug log's clicks.
+  void ConnectEditCommands();
 
   // ---- AssemblerHost --------------------------------------------------------------
   void DebugLog(const std::u16string& line) override;

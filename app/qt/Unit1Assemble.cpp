@@ -61,6 +61,7 @@ void TForm1::AssBTNClick() {
   asmb::bExecutingChecks = cbExecutingChecks->isChecked();
   asmb::bORG_Changes = cbORG_Change->isChecked();
   asmb::bDontPlantUnrefProcs = cbDontPlantUnrefProcs->isChecked();
+  if (UseVanTrelEditor) ClearEditorErrors();
 
   // A click while a run is active only aborts it, whatever the caption says
   // by then: a second run must never start inside the first one's pumping.

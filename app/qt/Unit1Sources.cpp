@@ -114,11 +114,6 @@ QPlainTextEdit* TForm1::SlotMemo(int32_t n) const {
   return FTexts[size_t(n)]->Memo();
 }
 
-QPlainTextEdit* TForm1::ActiveMemo() const {
-  if (UseVanTrelEditor || pcMainApp->currentWidget() != tsSource) return nullptr;
-  return SlotMemo(ShownSlot());
-}
-
 void TForm1::ClearEditorText(int32_t n) {
   TSource& s = SourceSlots[size_t(n)];
   if (!s.Text) return;
@@ -382,13 +377,6 @@ void TForm1::btnOptionAssembleClick() {
 
 void TForm1::btnFlushOptionsClick() { asmb::FlushOptions(); }
 
-void TForm1::SetEditorFont(const QFont& font) {
-  for (int32_t i = 0; i < kSourceSlotCount; ++i)
-    if (QPlainTextEdit* m = SlotMemo(i)) m->setFont(font);
-  for (QPlainTextEdit* m : {OrvoHexMemo, mSymbols, mDefn, MirelPage->mOutput, MirelPage->MirelHexMemo, mDebugMemo})
-    m->setFont(font);
-}
-
 // ---- settings ----------------------------------------------------------------------------------
 
 void TForm1::ExtractFromRegistry(const QStringList& args) {
@@ -463,7 +451,7 @@ void TForm1::ExtractFromRegistry(const QStringList& args) {
     if (found >= 0) list->setCurrentIndex(found);
   }
   EmulatorPage->jceCPU_Speed->setText(Q(s.CPU_Speed));
-  SetEditorFont(EditorFontFor(s.EditorFontName, s.EditorFontSize));
+  SetEditorFont(s.EditorFontName, int(s.EditorFontSize >= 1 && s.EditorFontSize <= 200 ? s.EditorFontSize : 10));
   jceVanTrelPort->setValue(int(std::clamp<int64_t>(s.VanTrelPort, 1, 256)));
   VanTrelPage->TryToOpenSerialPort(jceVanTrelPort->value());
   ctl::TKyvConsole& con = VanTrelPage->kyvVanTrel;
