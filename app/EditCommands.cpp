@@ -32,6 +32,14 @@ int32_t PrevEditorSlot(const TSlotEditors& editors, int32_t slot) {
   return -1;
 }
 
+int32_t SourceMarkSlot(int32_t source, const std::u16string& name) {
+  // Two sources of one tab name each keep their own marks.
+  if (source >= 0 && source < kSourceSlotCount && SourceSlots[size_t(source)].InUse &&
+      SourceSlots[size_t(source)].ShortName == name)
+    return source;
+  return FindSourceTabName(name);
+}
+
 TToolAction ToolEventAction(int32_t event) {
   if ((event >= 1 && event <= 6) || (event >= 10 && event <= 36)) return TToolAction::Assemble;
   switch (event) {

@@ -25,6 +25,12 @@ int32_t EditorSlotOf(const TSlotEditors& editors, const ctl::TKyvEditor* editor)
 int32_t NextEditorSlot(const TSlotEditors& editors, int32_t slot);
 int32_t PrevEditorSlot(const TSlotEditors& editors, int32_t slot);
 
+// The slot that takes an assembler mark for its source number Source, whose
+// short name the assembler knows as name: the slot of that number while it
+// still carries the name, else the lowest slot of that tab name; -1 for a
+// source without a slot.
+int32_t SourceMarkSlot(int32_t source, const std::u16string& name);
+
 // What the shell does with an editor's tool event.
 enum class TToolAction : uint8_t { None, Assemble, ToggleInsert, SetInsert, PrevTab, NextTab };
 TToolAction ToolEventAction(int32_t event);

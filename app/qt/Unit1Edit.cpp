@@ -143,15 +143,7 @@ void TForm1::EditorToolEvent(k41::TObject* Sender, int Event) {
 
 void TForm1::AddVanTrelError(int32_t Source, int32_t Line, const std::u16string& Text, char Letter) {
   if (Source < 0 || Source >= asmb::kMaxSources) return;
-  const std::u16string& name = asmb::Sources[size_t(Source)].ShortName;
-  // The assembler's source numbers are the slots; the name picks the slot
-  // only when that one no longer carries it. Two sources of one tab name
-  // each keep their own marks.
-  const int32_t n = Source < kSourceSlotCount && SourceSlots[size_t(Source)].InUse &&
-                      SourceSlots[size_t(Source)].ShortName == name
-                  ? Source
-                  : FindSourceTabName(name);
-  ctl::TKyvEditor* ed = SlotEditor(n);
+  ctl::TKyvEditor* ed = SlotEditor(SourceMarkSlot(Source, asmb::Sources[size_t(Source)].ShortName));
   if (!ed) return;
   std::string mark(1, Letter);
   mark += k41::ToCodePage(Text);

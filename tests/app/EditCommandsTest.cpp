@@ -37,6 +37,27 @@ TEST(EditSlots, OwnNextAndPreviousSlots) {
   EXPECT_EQ(NextEditorSlot(TSlotEditors{}, 0), -1);
 }
 
+TEST(EditSlots, TheSlotThatTakesAnAssemblerMark) {
+  InitSourceSlots();
+  for (int32_t n : {0, 1, 2}) SourceSlots[size_t(n)].InUse = true;
+  SourceSlots[0].ShortName = u"MAIN.ASM";
+  SourceSlots[1].ShortName = u"x.asm";
+  SourceSlots[2].ShortName = u"x.asm";
+  struct Case {
+    int32_t source;
+    const char16_t* name;
+    int32_t slot;
+  };
+  for (const Case& c : {Case{0, u"MAIN.ASM", 0}, Case{2, u"x.asm", 2}, Case{1, u"x.asm", 1},
+                        Case{7, u"x.asm", 1},        // a number without its slot: by the name
+                        Case{0, u"x.asm", 1},        // a slot that carries another name now
+                        Case{40, u"GONE.ASM", -1},   // a source that never had a slot
+                        Case{-1, u"MAIN.ASM", 0}}) {
+    EXPECT_EQ(SourceMarkSlot(c.source, c.name), c.slot) << c.source;
+  }
+  InitSourceSlots();
+}
+
 TEST(EditSlots, ToolEventsByNumber) {
   for (int32_t e = -1; e <= 70; ++e) {
     TToolAction want = TToolAction::None;
