@@ -22,9 +22,11 @@
 
 #include <cmath>
 
+#include "app/EditorSupport.h"
 #include "app/TextTidy.h"
 #include "app/qt/Dialogs.h"
 #include "app/qt/MemoText.h"
+#include "app/qt/OurEditor.h"
 #include "assembler/Common.h"
 #include "assembler/MemoryImage.h"
 #include "assembler/MioAsm.h"
@@ -245,6 +247,11 @@ void TForm1::BuildWindow() {
   tsEditorSettings = AddPage(new QWidget, "tsEditorSettings", "tsEditorSettings");
   mEditorFiles = NewMemo(tsEditorSettings, false);
   mEditorFiles->setObjectName("mEditorFiles");
+  {
+    QStringList text;
+    for (const std::u16string& l : EditorSupportText()) text << Q(l);
+    mEditorFiles->setPlainText(text.join('\n'));
+  }
   (new QVBoxLayout(tsEditorSettings))->addWidget(mEditorFiles);
   ScanResultsPage = new lnk::TScanResultsPage(*this);
   tsScanResults = AddPage(Scrolling(ScanResultsPage), "tsScanResults", "Scan Results");
@@ -288,9 +295,8 @@ void TForm1::BuildWindow() {
   });
   connect(btnSetFont, &QPushButton::clicked, this, [this] {
     Guard([this] {
-      QPlainTextEdit* m = SlotMemo(0);
       bool ok = false;
-      const QFont f = QFontDialog::getFont(&ok, m ? m->font() : font(), this);
+      const QFont f = QFontDialog::getFont(&ok, EditorFontFor(GetAnEditorFontName(0), GetAnEditorFontSize(0)), this);
       if (ok) SetEditorFont(f);
     });
   });
@@ -453,11 +459,11 @@ void TForm1::BuildMenus() {
   pcMainApp->addAction(assemble2);
   auto* disassemble = new QAction("&Disassemble", pcMainApp);
   connect(disassemble, &QAction::triggered, this, [this] { Guard([this] { MirelPage->btnDisassembleClick(); }); });
-  // Showing the run line in the source belongs to the editor mode.
-  auto* showCode = new QAction("&Show Code", pcMainApp);
-  showCode->setEnabled(false);
+  puShowCode = new QAction("&Show Code", pcMainApp);
+  connect(puShowCode, &QAction::triggered, this, [this] { Guard([this] { puShowCodeClick(); }); });
   pcMainApp->addAction(disassemble);
-  pcMainApp->addAction(showCode);
+  pcMainApp->addAction(puShowCode);
+  connect(cbShowAssemblyData, &QCheckBox::toggled, this, [this](bool) { Guard([this] { cbShowAssemblyDataClick(); }); });
 }
 
 // ---- start-up ------------------------------------------------------------------------
@@ -473,10 +479,7 @@ void TForm1::FormCreate(const QStringList& args) {
   } catch (...) {
     UseVanTrelEditor = false;
   }
-  // The editor control is not part of this build: its mode falls back to the
-  // memos, and the check box keeps the stored choice.
-  const bool editorAvailable = false;
-  if (!editorAvailable) UseVanTrelEditor = false;
+  if (UseVanTrelEditor) WriteEditorSupportFiles();
   InitOrvoEditor();
   pcMainApp->setTabVisible(pcMainApp->indexOf(tsEditorSettings), false);
   pcMainApp->setTabVisible(pcMainApp->indexOf(tsMirel), false);
@@ -521,12 +524,16 @@ void TForm1::FormCreate(const QStringList& args) {
 
 void TForm1::IdleHandler() {
   if (FDestroyed) return;
+  QString t;
   if (QPlainTextEdit* m = ActiveMemo() ? ActiveMemo() : SlotMemo(0)) {
     const QTextCursor c = m->textCursor();
-    const QString t = QString("%1:%2").arg(c.blockNumber() + 1).arg(c.positionInBlock() + 1);
-    if (StatusPanels[0]->text() != t) StatusPanels[0]->setText(t);
+    t = QString("%1:%2").arg(c.blockNumber() + 1).arg(c.positionInBlock() + 1);
+  } else if (TOurEditor* e = ActiveEditor()) {
+    t = QString("%1:%2").arg(e->FView.Row).arg(e->FView.Column);
   }
+  if (!t.isEmpty() && StatusPanels[0]->text() != t) StatusPanels[0]->setText(t);
   EmulatorPage->UpdateRunCaption();
+  if (pcMainApp->currentWidget() == tsSource) UpdateDebugOverlay();
 }
 
 void TForm1::FormDestroy() {

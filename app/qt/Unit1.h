@@ -36,6 +36,7 @@
 #include "assembler/AssemblerHost.h"
 #include "assembler/HashTrie.h"
 #include "assembler/OptionComponents.h"
+#include "controls/KyvEditor.h"
 #include "link/qt/ScanResultsPage.h"
 #include "link/qt/VanTrelPage.h"
 #include "platform/qt/QtControlHost.h"
@@ -49,6 +50,7 @@ class THistoryForm;
 class TMirelHelp;
 class TFindDlg;
 class TMemoText;
+class TOurEditor;
 class TQtHistoryMenu;
 
 // The message boxes and file dialogs go through these, so tests can answer.
@@ -110,9 +112,47 @@ class TForm1 : public QMainWindow,
   int32_t ShownSlot() const;
   QPlainTextEdit* ActiveMemo() const;
   QPlainTextEdit* SlotMemo(int32_t n) const;
+  // Slot n's editor; none in the memo mode or for a free slot.
+  TOurEditor* SlotEditor(int32_t n) const;
+  // The editor of the shown source tab (slot 0's on other pages); none in
+  // the memo mode.
+  TOurEditor* ActiveEditor() const;
   void ClearEditorText(int32_t n);
-  void LoadEditorFile(int32_t n);
+  void LoadEditorFile(int32_t n, bool bVanTrel = false);
   void SaveEditorFile(int32_t n, const std::u16string& fileName);
+  bool bEditorModified(int32_t n) const;
+  void SetAnEditorFont(int32_t n, const std::u16string& name, int64_t size);
+  std::u16string GetAnEditorFontName(int32_t n) const;
+  int64_t GetAnEditorFontSize(int32_t n) const;
+  void ShowSourceLine(int32_t n, int32_t line);
+
+  // ---- the editor mode ------------------------------------------------------------
+  // The folder of the editor's support files: the program's own unless set
+  // (tests keep theirs apart).
+  static std::u16string SupportFolder;
+  std::u16string EditorSupportPath(const std::u16string& name) const;
+  void WriteEditorSupportFiles();
+  void LoadTokenFile();
+  // Insert and zoom are one state for all editors.
+  bool bInsertMode = true;
+  bool bZoomedMode = false;
+  void AddVanTrelError(int32_t source, int32_t line, const std::u16string& text, char letter);
+  void ClearEditorUser();
+  // Breakpoints, the run line and the register overlay in the editors.
+  void DrawUserArea(ctl::TKyvEditor* Editor, int Line, k41::TCanvas& Canvas, k41::TRect MarginR, bool& bShowText);
+  void UserAreaDblClk(ctl::TKyvEditor* Sender, int Line, k41::TShiftState Shift, ctl::TUserEvent Event);
+  void UpdateUserFields();
+  void cbShowAssemblyDataClick();
+  void puShowCodeClick();
+  void UpdateDebugOverlay();
+  // The editor commands and find across the sources.
+  void EditorToolEvent(k41::TObject* Sender, int Event);
+  void EditorFindRequest(ctl::TKyvEditor* Sender);
+  void EditorFindNextUpRequest(ctl::TKyvEditor* Sender);
+  void EditorFindNextDownRequest(ctl::TKyvEditor* Sender);
+  void EditorFindNextDoc(ctl::TKyvEditor* Sender, ctl::TFindNextReason Reason);
+  void EditorFindPrevDoc(ctl::TKyvEditor* Sender, ctl::TFindNextReason Reason);
+  void EditorOnFindFound(ctl::TKyvEditor* Sender);
 
   // ---- file commands --------------------------------------------------------------
   void New1Click();
@@ -152,6 +192,9 @@ class TForm1 : public QMainWindow,
   void ShowCounts(const std::u16string& errors, const std::u16string& undef, const std::u16string& redef) override;
   void SetStatusText(const std::u16string& text) override;
   void SetStatusText2(const std::u16string& text) override;
+  bool UseEditorMarks() override { return UseVanTrelEditor; }
+  void AddEditorMark(int32_t slot, int32_t line, char mark, const std::u16string& text) override;
+  void ClearEditorErrors() override;
   const std::vector<std::u16string>* SourceLines(int32_t slot) override;
   std::u16string SourceShortName(int32_t slot) override;
   int32_t AddSource(const std::u16string& fileName, std::u16string& tabName) override;
@@ -208,6 +251,7 @@ class TForm1 : public QMainWindow,
   QGroupBox* gbDebugging;
   QSpinBox *jceBackupCount, *jceVanTrelPort;
   QPushButton *btnSetFont, *btnSetSerialPort;
+  QAction* puShowCode = nullptr;
   QStatusBar* StatusBar1;
   std::array<QLabel*, 3> StatusPanels{};
   QMenu* mnuReopen;
@@ -251,7 +295,9 @@ class TForm1 : public QMainWindow,
   bool FormClose();
 
   std::array<QWidget*, kSourceSlotCount> FTabs{};
-  std::array<std::unique_ptr<TMemoText>, kSourceSlotCount> FTexts;
+  std::array<std::unique_ptr<TSourceText>, kSourceSlotCount> FTexts;
+  std::array<std::unique_ptr<TOurEditor>, kSourceSlotCount> FEditors;
+  void FreeSlotControls(int32_t n);
   std::map<asmb::TMyOptionComp*, std::vector<QWidget*>> FOptionWidgets;
   std::array<std::u16string, 64> FLinkRegisterNames;
   std::unique_ptr<TQtHistoryMenu> FHistoryMenu;
