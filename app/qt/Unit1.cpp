@@ -21,9 +21,11 @@
 
 #include <cmath>
 
+#include "app/EditorSupport.h"
 #include "app/TextTidy.h"
 #include "app/qt/Dialogs.h"
 #include "app/qt/MemoText.h"
+#include "app/qt/OurEditor.h"
 #include "assembler/Common.h"
 #include "assembler/MemoryImage.h"
 #include "assembler/MioAsm.h"
@@ -245,6 +247,11 @@ void TForm1::BuildWindow() {
   tsEditorSettings = AddPage(new QWidget, "tsEditorSettings", "tsEditorSettings");
   mEditorFiles = NewMemo(tsEditorSettings, false);
   mEditorFiles->setObjectName("mEditorFiles");
+  {
+    QStringList text;
+    for (const std::u16string& l : EditorSupportText()) text << Q(l);
+    mEditorFiles->setPlainText(text.join('\n'));
+  }
   (new QVBoxLayout(tsEditorSettings))->addWidget(mEditorFiles);
   ScanResultsPage = new lnk::TScanResultsPage(*this);
   tsScanResults = AddPage(Scrolling(ScanResultsPage), "tsScanResults", "Scan Results");
@@ -439,11 +446,11 @@ void TForm1::BuildMenus() {
   pcMainApp->addAction(assemble2);
   auto* disassemble = new QAction("&Disassemble", pcMainApp);
   connect(disassemble, &QAction::triggered, this, [this] { Guard([this] { MirelPage->btnDisassembleClick(); }); });
-  // Showing the run line in the source belongs to the editor mode.
-  auto* showCode = new QAction("&Show Code", pcMainApp);
-  showCode->setEnabled(false);
+  puShowCode = new QAction("&Show Code", pcMainApp);
+  connect(puShowCode, &QAction::triggered, this, [this] { Guard([this] { puShowCodeClick(); }); });
   pcMainApp->addAction(disassemble);
-  pcMainApp->addAction(showCode);
+  pcMainApp->addAction(puShowCode);
+  connect(cbShowAssemblyData, &QCheckBox::toggled, this, [this](bool) { Guard([this] { cbShowAssemblyDataClick(); }); });
 }
 
 // ---- start-up ------------------------------------------------------------------------
@@ -459,10 +466,7 @@ void TForm1::FormCreate(const QStringList& args) {
   } catch (...) {
     UseVanTrelEditor = false;
   }
-  // The editor control is not part of this build: its mode falls back to the
-  // memos, and the check box keeps the stored choice.
-  const bool editorAvailable = false;
-  if (!editorAvailable) UseVanTrelEditor = false;
+  if (UseVanTrelEditor) WriteEditorSupportFiles();
   InitOrvoEditor();
   pcMainApp->setTabVisible(pcMainApp->indexOf(tsEditorSettings), false);
   pcMainApp->setTabVisible(pcMainApp->indexOf(tsMirel), false);
@@ -516,6 +520,7 @@ void TForm1::IdleHandler() {
   }
   if (!t.isEmpty() && StatusPanels[0]->text() != t) StatusPanels[0]->setText(t);
   EmulatorPage->UpdateRunCaption();
+  if (pcMainApp->currentWidget() == tsSource) UpdateDebugOverlay();
 }
 
 void TForm1::FormDestroy() {

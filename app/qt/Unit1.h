@@ -37,6 +37,7 @@
 #include "assembler/AssemblerHost.h"
 #include "assembler/HashTrie.h"
 #include "assembler/OptionComponents.h"
+#include "controls/KyvEditor.h"
 #include "link/qt/ScanResultsPage.h"
 #include "link/qt/VanTrelPage.h"
 #include "platform/qt/QtControlHost.h"
@@ -51,6 +52,7 @@ class TMirelHelp;
 class TFindDlg;
 class TMemoFindDialog;
 class TMemoText;
+class TOurEditor;
 class TQtHistoryMenu;
 
 // The message boxes and file dialogs go through these, so tests can answer.
@@ -111,9 +113,37 @@ class TForm1 : public QMainWindow,
   // The slot of the shown source tab; -1 when none.
   int32_t ShownSlot() const;
   QPlainTextEdit* SlotMemo(int32_t n) const;
+  // Slot n's editor; none in the memo mode or for a free slot.
+  TOurEditor* SlotEditor(int32_t n) const;
+  // The editor of the shown source tab (slot 0's on other pages); none in
+  // the memo mode.
+  TOurEditor* ActiveEditor() const;
   void ClearEditorText(int32_t n);
-  void LoadEditorFile(int32_t n);
+  void LoadEditorFile(int32_t n, bool bVanTrel = false);
   void SaveEditorFile(int32_t n, const std::u16string& fileName);
+  bool bEditorModified(int32_t n) const;
+  void SetAnEditorFont(int32_t n, const std::u16string& name, int64_t size);
+  std::u16string GetAnEditorFontName(int32_t n) const;
+  int64_t GetAnEditorFontSize(int32_t n) const;
+  void ShowSourceLine(int32_t n, int32_t line);
+
+  // ---- the editor mode ------------------------------------------------------------
+  // The folder of the editor's support files: the program's own unless set
+  // (tests keep theirs apart).
+  static std::u16string SupportFolder;
+  std::u16string EditorSupportPath(const std::u16string& name) const;
+  void WriteEditorSupportFiles();
+  void LoadTokenFile();
+  // Insert and zoom are one state for all editors.
+  bool bInsertMode = true;
+  bool bZoomedMode = false;
+  // Breakpoints, the run line and the register overlay in the editors.
+  void DrawUserArea(ctl::TKyvEditor* Editor, int Line, k41::TCanvas& Canvas, k41::TRect MarginR, bool& bShowText);
+  void UserAreaDblClk(ctl::TKyvEditor* Sender, int Line, k41::TShiftState Shift, ctl::TUserEvent Event);
+  void UpdateUserFields();
+  void cbShowAssemblyDataClick();
+  void puShowCodeClick();
+  void UpdateDebugOverlay();
 
   // ---- file commands --------------------------------------------------------------
   void New1Click();
@@ -151,13 +181,9 @@ class TForm1 : public QMainWindow,
   // page's own text, else slot 0's memo; none in the editor mode but for the
   // pages with texts of their own.
   QPlainTextEdit* ActiveMemo() const;
-  // The shown source's editor, or slot 0's; none in the memo mode.
-  ctl::TKyvEditor* ActiveEditor() const;
-  ctl::TKyvEditor* SlotEditor(int32_t n) const;
   TSlotEditors SlotEditors() const;
   static std::u16string GetEditorPosition(const ctl::TKyvEditor* Editor);
-  // The insert mode that every editor shares; status panel 1 shows it.
-  bool bInsertMode = true;
+  // The insert mode all editors share (bInsertMode); status panel 1 shows it.
   void SetINS_Mode(bool On);
   void actEditINS_ToggleExecute();
   void actEditINS_SetExecute();
@@ -166,12 +192,8 @@ class TForm1 : public QMainWindow,
   void EditorToolEvent(k41::TObject* Sender, int Event);
   // An assembler mark ('E', 'W') on a line of the source's editor.
   void AddVanTrelError(int32_t Source, int32_t Line, const std::u16string& Text, char Letter);
-  void ClearEditorErrors() override;
   void ClearEditorUser();
-  bool UseEditorMarks() override;
-  void AddEditorMark(int32_t slot, int32_t line, char mark, const std::u16string& text) override;
-  void SetAnEditorFont(int32_t N, const std::u16string& Name, int Size);
-  void SetEditorFont(const std::u16string& Name, int Size);
+  void SetEditorFont(const std::u16string& Name, int64_t Size);
   void btnSetFontClick();
   // Answers the font dialog in tests: the font to start from in, the chosen
   // one out; false for Cancel.
@@ -196,7 +218,6 @@ class TForm1 : public QMainWindow,
   void EditorOnFindFound(ctl::TKyvEditor* Sender);
   // A click or double click on a diagnostic's position in the debug log.
   void DebugMemoClick();
-  void ShowSourceLine(int32_t N, int32_t Line);
   // Makes the memo find dialog and hooks the debug log's clicks.
   void ConnectEditCommands();
 
@@ -206,6 +227,9 @@ class TForm1 : public QMainWindow,
   void ShowCounts(const std::u16string& errors, const std::u16string& undef, const std::u16string& redef) override;
   void SetStatusText(const std::u16string& text) override;
   void SetStatusText2(const std::u16string& text) override;
+  bool UseEditorMarks() override { return UseVanTrelEditor; }
+  void AddEditorMark(int32_t slot, int32_t line, char mark, const std::u16string& text) override;
+  void ClearEditorErrors() override;
   const std::vector<std::u16string>* SourceLines(int32_t slot) override;
   std::u16string SourceShortName(int32_t slot) override;
   int32_t AddSource(const std::u16string& fileName, std::u16string& tabName) override;
@@ -262,6 +286,7 @@ class TForm1 : public QMainWindow,
   QGroupBox* gbDebugging;
   QSpinBox *jceBackupCount, *jceVanTrelPort;
   QPushButton *btnSetFont, *btnSetSerialPort;
+  QAction* puShowCode = nullptr;
   QStatusBar* StatusBar1;
   std::array<QLabel*, 3> StatusPanels{};
   QMenu* mnuReopen;
@@ -305,7 +330,9 @@ class TForm1 : public QMainWindow,
   bool FormClose();
 
   std::array<QWidget*, kSourceSlotCount> FTabs{};
-  std::array<std::unique_ptr<TMemoText>, kSourceSlotCount> FTexts;
+  std::array<std::unique_ptr<TSourceText>, kSourceSlotCount> FTexts;
+  std::array<std::unique_ptr<TOurEditor>, kSourceSlotCount> FEditors;
+  void FreeSlotControls(int32_t n);
   std::map<asmb::TMyOptionComp*, std::vector<QWidget*>> FOptionWidgets;
   std::array<std::u16string, 64> FLinkRegisterNames;
   std::unique_ptr<TQtHistoryMenu> FHistoryMenu;

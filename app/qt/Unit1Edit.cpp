@@ -8,9 +8,11 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QTextBlock>
+#include <QTimer>
 
 #include "app/qt/Dialogs.h"
 #include "app/qt/MemoText.h"
+#include "app/qt/OurEditor.h"
 #include "app/qt/Unit1.h"
 #include "assembler/Parser.h"
 #include "platform/CodePage.h"
@@ -71,19 +73,6 @@ QPlainTextEdit* TForm1::ActiveMemo() const {
   // edit must reach the one in view.
   if (page == tsSource && ShownSlot() >= 0) return SlotMemo(ShownSlot());
   return SlotMemo(0);
-}
-
-ctl::TKyvEditor* TForm1::ActiveEditor() const {
-  if (!UseVanTrelEditor) return nullptr;
-  if (pcMainApp->currentWidget() == tsSource && ShownSlot() >= 0) return SlotEditor(ShownSlot());
-  return SlotEditor(0);
-}
-
-ctl::TKyvEditor* TForm1::SlotEditor(int32_t n) const {
-  if (!UseVanTrelEditor || n < 0 || n >= kSourceSlotCount) return nullptr;
-  // The editor control is not hosted in the slots of this build yet: the
-  // editor mode falls back to the memos at start-up (FormCreate).
-  return nullptr;
 }
 
 TSlotEditors TForm1::SlotEditors() const {
@@ -148,6 +137,7 @@ void TForm1::AddVanTrelError(int32_t Source, int32_t Line, const std::u16string&
   std::string mark(1, Letter);
   mark += k41::ToCodePage(Text);
   ed->SetErrorStr(Line, mark);
+  ed->Invalidate();
 }
 
 void TForm1::ClearEditorErrors() {
@@ -160,24 +150,13 @@ void TForm1::ClearEditorUser() {
     if (ed) ed->ClearUser();
 }
 
-bool TForm1::UseEditorMarks() { return UseVanTrelEditor; }
-
 void TForm1::AddEditorMark(int32_t slot, int32_t line, char mark, const std::u16string& text) {
   AddVanTrelError(slot, line, text, mark);
 }
 
 // ---- fonts ---------------------------------------------------------------------------------------
 
-void TForm1::SetAnEditorFont(int32_t N, const std::u16string& Name, int Size) {
-  if (ctl::TKyvEditor* ed = SlotEditor(N)) {
-    ed->FTextFont.SetName(Name);
-    ed->FTextFont.SetSize(Size);
-  } else if (QPlainTextEdit* m = SlotMemo(N)) {
-    m->setFont(EditorFontFor(Name, Size));
-  }
-}
-
-void TForm1::SetEditorFont(const std::u16string& Name, int Size) {
+void TForm1::SetEditorFont(const std::u16string& Name, int64_t Size) {
   for (int32_t i = 0; i < kSourceSlotCount; ++i) SetAnEditorFont(i, Name, Size);
   OrvoHexMemo->setFont(EditorFontFor(Name, Size));
   for (QPlainTextEdit* m : {mSymbols, mDefn, MirelPage->MirelHexMemo, MirelPage->mOutput, mDebugMemo})
@@ -185,11 +164,7 @@ void TForm1::SetEditorFont(const std::u16string& Name, int Size) {
 }
 
 void TForm1::btnSetFontClick() {
-  QFont font;
-  if (const ctl::TKyvEditor* ed = SlotEditor(0))
-    font = EditorFontFor(ed->TextFont().Name(), ed->TextFont().Size());
-  else if (const QPlainTextEdit* m = SlotMemo(0))
-    font = m->font();
+  QFont font = EditorFontFor(GetAnEditorFontName(0), GetAnEditorFontSize(0));
   bool ok = false;
   if (FontDialogHook) {
     ok = FontDialogHook(font);
@@ -297,9 +272,14 @@ void TForm1::EditorOnFindFound(ctl::TKyvEditor* Sender) {
     if (n < 0) return;
     pcMainApp->setCurrentWidget(tsSource);
     if (FTabs[size_t(n)]) pcOrvo->setCurrentWidget(FTabs[size_t(n)]);
-    // The newly shown tab paints; input waits, as the editor is mid-command.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (Sender->HadPaintMessageF) FocusEditor(Sender);
+    // The focus waits until the newly shown tab has had its paint. The
+    // event comes on every caret update, from the editor's own painting
+    // too, so the window's messages are not pumped from in here.
+    QTimer::singleShot(0, this, [this, n, Sender] {
+      Guard([this, n, Sender] {
+        if (SlotEditor(n) == Sender && Sender->HadPaintMessageF) FocusEditor(Sender);
+      });
+    });
   } catch (...) {
   }
 }
@@ -316,26 +296,6 @@ void TForm1::DebugMemoClick() {
   SetStatusText2(k41::FromUtf8(std::to_string(line)));
   bFindFoundMuted = false;
   ShowSourceLine(FindSourceTabName(name), line);
-}
-
-void TForm1::ShowSourceLine(int32_t N, int32_t Line) {
-  if (ctl::TKyvEditor* ed = SlotEditor(N)) {
-    ed->FView.Row = Line;
-    ed->FView.Column = 1;
-    ed->UpdateView();
-    return;
-  }
-  QPlainTextEdit* m = SlotMemo(N);
-  if (!m || Line < 1) return;
-  // The memo's lines, as its line list counts them: no line after a final line end.
-  int32_t count = m->document()->blockCount();
-  if (count > 0 && m->document()->lastBlock().text().isEmpty()) --count;
-  if (Line > count) return;
-  pcOrvo->setCurrentWidget(FTabs[size_t(N)]);
-  QTextCursor c(m->document()->findBlockByNumber(Line - 1));
-  m->setTextCursor(c);
-  m->ensureCursorVisible();
-  m->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace app
