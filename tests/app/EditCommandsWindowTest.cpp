@@ -8,9 +8,8 @@
 #include <QRegularExpression>
 #include <QTextBlock>
 
-#include "app/qt/OurEditor.h"
-#include "app/Settings.h"
-#include "platform/KyvRegistry.h"
+#include "platform/VirtualKeys.h"
+#include "assembler/Parser.h"
 
 namespace {
 
@@ -189,6 +188,151 @@ TEST_F(MainWindowTest, ToolEventsSetTheInsertModeAndAssemble) {
   f.EditorToolEvent(nullptr, 36);
   EXPECT_TRUE(f.bAssemblyOK);
   EXPECT_FALSE(LogLines().isEmpty());
+}
+
+// ---- the editor mode ------------------------------------------------------------------------
+
+class EditCommandsEditorTest : public k41test::EditorWindowTest {
+ protected:
+  // A main source that includes the given files, by their full names.
+  TForm1& StartWith(const std::string& mainText, const std::vector<std::pair<std::string, std::string>>& files) {
+    std::string text;
+    for (const auto& [name, body] : files) text += " INCLUDE \"" + dir.Write(name, body) + "\"\n";
+    TForm1& f = Start({Q(dir.Write("main.asm", text + mainText))});
+    f.btnAssemble->click();
+    return f;
+  }
+  // Answers the modal find dialog with OK.
+  void AcceptFindDialog(const QString& text, QRadioButton* origin, QRadioButton* scope) {
+    app::TFindDlg& d = *form->FindDlg;
+    d.cbFindStr->setEditText(text);
+    origin->setChecked(true);
+    scope->setChecked(true);
+    QTimer::singleShot(0, &d, [&d] { d.accept(); });
+  }
+};
+
+TEST_F(EditCommandsEditorTest, InsertKeysSetOneModeForEveryEditor) {
+  TForm1& f = StartWith(" nop\n", {{"inc.asm", " nop\n"}});
+  ASSERT_NE(f.SlotEditor(1), nullptr);
+  EXPECT_TRUE(Editor(0).GetInsertMode());
+  Editor(1).ProcessKey(k41::VK_INSERT, 0);
+  EXPECT_EQ(f.StatusPanels[1]->text(), "over");
+  EXPECT_FALSE(Editor(0).GetInsertMode());
+  EXPECT_FALSE(Editor(1).GetInsertMode());
+  Editor(0).ProcessKey(k41::VK_INSERT, k41::ssShift | k41::ssCtrl);
+  Editor(0).ProcessKey(k41::VK_INSERT, k41::ssShift | k41::ssCtrl);
+  EXPECT_EQ(f.StatusPanels[1]->text(), "ins");
+  EXPECT_TRUE(Editor(1).GetInsertMode());
+  // F7 to F9 are the window's own keys: the editors' events do nothing here.
+  Editor(0).ProcessKey(k41::VK_F8, 0);
+  EXPECT_TRUE(f.bInsertMode);
+  // F5 assembles.
+  f.mDebugMemo->clear();
+  Editor(0).ProcessKey(k41::VK_F5, 0);
+  EXPECT_TRUE(f.bAssemblyOK);
+  EXPECT_FALSE(f.mDebugMemo->toPlainText().isEmpty());
+}
+
+TEST_F(EditCommandsEditorTest, NextTabStopsAtTheLastSlotAndPreviousAtTheFirst) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 1; i <= 33; ++i) files.push_back({QString("s%1.asm").arg(i).toStdString(), " nop\n"});
+  TForm1& f = StartWith(" nop\n", files);
+  ASSERT_NE(f.SlotEditor(32), nullptr);  // the 33rd include found no slot
+  EXPECT_EQ(f.pcOrvo->count(), 33);
+  f.pcMainApp->setCurrentWidget(f.tsVanTrel);
+  f.EditorToolEvent(&Editor(0), 49);
+  EXPECT_EQ(f.pcMainApp->currentWidget(), f.tsSource);
+  EXPECT_EQ(f.ShownSlot(), 1);
+  for (int i = 0; i < 40; ++i) f.EditorToolEvent(f.ActiveEditor(), 49);
+  EXPECT_EQ(f.ShownSlot(), 32);
+  Editor(32).ProcessKey(k41::VK_TAB, k41::ssCtrl);  // Ctrl+Tab: the previous tab
+  EXPECT_EQ(f.ShownSlot(), 31);
+  for (int i = 0; i < 40; ++i) f.EditorToolEvent(f.ActiveEditor(), 48);
+  EXPECT_EQ(f.ShownSlot(), 0);
+}
+
+TEST_F(EditCommandsEditorTest, AnAssemblyMarksTheLinesOfEachSourceWithItsErrors) {
+  // Two includes of one file name: each keeps its own marks.
+  TForm1& f = StartWith(" nop\n bogus r2\n", {{"one/x.asm", " bogus r1\n nop\n"}, {"two/x.asm", " nop\n bogus r3\n"}});
+  ASSERT_EQ(f.pcOrvo->tabText(1), f.pcOrvo->tabText(2));
+  EXPECT_FALSE(f.bAssemblyOK);
+  EXPECT_EQ(Editor(1).Line(1).ErrorMsg, "ESyntax Error");
+  EXPECT_EQ(Editor(1).Line(2).ErrorMsg, "");
+  EXPECT_EQ(Editor(2).Line(1).ErrorMsg, "");
+  EXPECT_EQ(Editor(2).Line(2).ErrorMsg, "ESyntax Error");
+  EXPECT_EQ(Editor(0).Line(4).ErrorMsg, "ESyntax Error");  // after the two INCLUDE lines
+  // A source the slots never held gets no mark.
+  asmb::Sources[40].ShortName = u"GONE.ASM";
+  f.AddVanTrelError(40, 1, u"text", 'E');
+  for (int32_t n : {0, 1, 2}) EXPECT_NE(Editor(n).Line(1).ErrorMsg, "Etext") << n;
+  asmb::Sources[40].ShortName.clear();
+  // The next assembly starts without the old marks.
+  Editor(1).SetLineText(1, " nop");
+  Editor(2).SetLineText(2, " nop");
+  Editor(0).SetLineText(4, " nop");
+  f.btnAssemble->click();
+  EXPECT_TRUE(f.bAssemblyOK);
+  for (int32_t n : {0, 1, 2})
+    for (int32_t L = 1; Editor(n).IsValidLine(L); ++L) EXPECT_EQ(Editor(n).Line(L).ErrorMsg, "") << n << ":" << L;
+}
+
+TEST_F(EditCommandsEditorTest, FindRunsOnIntoTheNextSourceUnlessTheScopeIsTheCurrentFile) {
+  TForm1& f = StartWith(" nop\n", {{"inc.asm", " nop\n nop\nxyz: nop\n"}});
+  app::TFindDlg& d = *f.FindDlg;
+  f.pcOrvo->setCurrentIndex(0);
+  AcceptFindDialog("xyz", d.rbEntireScope, d.rbCurrentFile);
+  f.Find1Click();
+  EXPECT_EQ(f.ShownSlot(), 0);
+  EXPECT_EQ(Editor(1).FCurr, 1);
+
+  AcceptFindDialog("xyz", d.rbEntireScope, d.rbOpenFiles);
+  f.Find1Click();
+  EXPECT_EQ(f.ShownSlot(), 1);
+  EXPECT_EQ(Editor(1).FCurr, 3);
+  EXPECT_EQ(d.cbFindStr->itemText(0), "xyz");
+  EXPECT_TRUE(f.bFindFoundMuted);
+  // Every editor took the settings.
+  EXPECT_EQ(Editor(0).FindStg, "xyz");
+  EXPECT_EQ(Editor(0).FindOptions().FindScope, ctl::TFindScope::FromStart);
+
+  // The found event shows the sender's tab, but not while muted or assembling.
+  f.pcOrvo->setCurrentIndex(0);
+  f.EditorOnFindFound(&Editor(1));
+  EXPECT_EQ(f.ShownSlot(), 0);
+  f.bFindFoundMuted = false;
+  f.btnAssemble->setText("ABORT!");
+  f.EditorOnFindFound(&Editor(1));
+  EXPECT_EQ(f.ShownSlot(), 0);
+  f.btnAssemble->setText("Assemble");
+  f.pcMainApp->setCurrentWidget(f.tsVanTrel);
+  f.EditorOnFindFound(&Editor(1));
+  EXPECT_EQ(f.pcMainApp->currentWidget(), f.tsSource);
+  EXPECT_EQ(f.ShownSlot(), 1);
+}
+
+TEST_F(EditCommandsEditorTest, ADiagnosticMovesTheIncludesEditorAndTheIdleShowsTheCaret) {
+  std::string inc;
+  for (int i = 1; i <= 40; ++i) inc += i == 30 ? " bogus r1\n" : " nop\n";
+  TForm1& f = StartWith(" nop\n", {{"inc.asm", inc}});
+  const int row = int(LogLines().indexOf(QRegularExpression("^\"inc.asm\" .*Syntax Error$")));
+  ASSERT_GE(row, 0);
+  f.pcOrvo->setCurrentIndex(0);
+  QTextCursor c(f.mDebugMemo->document()->findBlockByNumber(row));
+  c.setPosition(c.position() + 1);
+  f.mDebugMemo->setTextCursor(c);
+  f.DebugMemoClick();
+  EXPECT_EQ(f.StatusPanels[2]->text(), "30");
+  EXPECT_EQ(Editor(1).FView.Row, 30);
+  EXPECT_EQ(Editor(1).FView.Column, 1);
+  EXPECT_EQ(f.ShownSlot(), 0);
+
+  // The caret of the shown editor, or of slot 0's on a page without a text.
+  Editor(0).MoveToXY(3, 2);
+  f.pcMainApp->setCurrentWidget(f.tsVanTrel);
+  f.IdleHandler();
+  EXPECT_EQ(f.StatusPanels[0]->text(), "2:3");
+  EXPECT_EQ(TForm1::GetEditorPosition(nullptr), u"");
 }
 
 }  // namespace

@@ -13,23 +13,8 @@ using app::TOurEditor;
 using k41test::Q;
 using k41test::TempDir;
 
-class EditorModeTest : public k41test::MainWindowTest {
+class EditorModeTest : public k41test::EditorWindowTest {
  protected:
-  void SetUp() override {
-    MainWindowTest::SetUp();
-    k41::RegWriteBool(app::kRegBase, app::kRegVersion, u"UseVanTrelEditor", true, app::kRegUser);
-    std::filesystem::create_directories(dir / "prog");
-    TForm1::SupportFolder = k41::FromUtf8(dir / "prog");
-  }
-  void TearDown() override {
-    MainWindowTest::TearDown();
-    TForm1::SupportFolder.clear();
-  }
-  TOurEditor& Editor(int32_t n) {
-    TOurEditor* e = form->SlotEditor(n);
-    if (!e) throw std::runtime_error("no editor in the slot");
-    return *e;
-  }
   // The editor's lines as 8-bit texts.
   std::vector<std::string> Texts(int32_t n) {
     std::vector<std::string> t;

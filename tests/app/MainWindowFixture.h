@@ -12,11 +12,14 @@
 #include <deque>
 #include <filesystem>
 
+#include "app/Settings.h"
 #include "app/qt/Dialogs.h"
+#include "app/qt/OurEditor.h"
 #include "app/qt/Unit1.h"
 #include "assembler/MioAsm.h"
 #include "lib/TempDir.h"
 #include "platform/CodePage.h"
+#include "platform/KyvRegistry.h"
 #include "platform/KyvRegistryStore.h"
 #include "platform/qt/VaComm.h"
 
@@ -99,6 +102,27 @@ class MainWindowTest : public ::testing::Test {
   QStringList Boxes;
   std::deque<QString> Names;
   std::vector<std::pair<app::TFileDialogKind, QString>> Dialogs;
+};
+
+// The same window in the editor mode, its support files in a folder of the
+// test's own.
+class EditorWindowTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    k41::RegWriteBool(app::kRegBase, app::kRegVersion, u"UseVanTrelEditor", true, app::kRegUser);
+    std::filesystem::create_directories(dir / "prog");
+    TForm1::SupportFolder = k41::FromUtf8(dir / "prog");
+  }
+  void TearDown() override {
+    MainWindowTest::TearDown();
+    TForm1::SupportFolder.clear();
+  }
+  app::TOurEditor& Editor(int32_t n) {
+    app::TOurEditor* e = form->SlotEditor(n);
+    if (!e) throw std::runtime_error("no editor in the slot");
+    return *e;
+  }
 };
 
 }  // namespace k41test
