@@ -278,9 +278,14 @@ TEST_F(EditCommandsEditorTest, AnAssemblyMarksTheLinesOfEachSourceWithItsErrors)
 }
 
 TEST_F(EditCommandsEditorTest, FindRunsOnIntoTheNextSourceUnlessTheScopeIsTheCurrentFile) {
-  TForm1& f = StartWith(" nop\n", {{"inc.asm", " nop\n nop\nxyz: nop\n"}});
+  TForm1& f = StartWith(" nop\n", {{"inc.asm", " nop\n nop\nxyz: nop ; xyz\n"}});
   app::TFindDlg& d = *f.FindDlg;
   f.pcOrvo->setCurrentIndex(0);
+  // Cancel searches nothing and leaves the editors' settings alone.
+  d.cbFindStr->setEditText("nop");
+  QTimer::singleShot(0, &d, [&d] { d.reject(); });
+  f.Find1Click();
+  EXPECT_EQ(Editor(0).FindStg, "");
   AcceptFindDialog("xyz", d.rbEntireScope, d.rbCurrentFile);
   f.Find1Click();
   EXPECT_EQ(f.ShownSlot(), 0);
@@ -290,6 +295,13 @@ TEST_F(EditCommandsEditorTest, FindRunsOnIntoTheNextSourceUnlessTheScopeIsTheCur
   f.Find1Click();
   EXPECT_EQ(f.ShownSlot(), 1);
   EXPECT_EQ(Editor(1).FCurr, 3);
+  EXPECT_EQ(Editor(1).FView.Column, 1);
+  // Find next down and up from the caret.
+  f.EditorFindNextDownRequest(&Editor(1));
+  EXPECT_EQ(Editor(1).FView.Column, 12);
+  f.EditorFindNextUpRequest(&Editor(1));
+  EXPECT_EQ(Editor(1).FView.Column, 1);
+  EXPECT_EQ(Editor(1).FindOptions().FindDirection, ctl::TFindDirection::FindReverse);
   EXPECT_EQ(d.cbFindStr->itemText(0), "xyz");
   EXPECT_TRUE(f.bFindFoundMuted);
   // Every editor took the settings.
