@@ -2,8 +2,6 @@
 // find, the editors' tool events and insert mode, switching source tabs,
 // the find across the open sources, the assembler's marks on editor lines,
 // the jump from a diagnostic to its line, and the editor font.
-#include <QApplication>
-#include <QClipboard>
 #include <QFontDialog>
 #include <QMouseEvent>
 #include <QRadioButton>
@@ -11,7 +9,6 @@
 #include <QTimer>
 
 #include "app/qt/Dialogs.h"
-#include "app/qt/MemoText.h"
 #include "app/qt/OurEditor.h"
 #include "app/qt/Unit1.h"
 #include "assembler/Parser.h"
