@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QRadioButton>
@@ -579,6 +580,12 @@ bool TForm1::FormClose() {
 // The "Orvo" group is laid out after the window: follow its own resizes.
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == gbAssemble && event->type() == QEvent::Resize) Guard([this] { FormResize(); }, true);
+  // The window sees F7, F8 and F9 before an editor, which takes every key.
+  if (event->type() == QEvent::KeyPress && watched->objectName().startsWith("editorSlot")) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key >= Qt::Key_F7 && key <= Qt::Key_F9)
+      Guard([this, key] { EmulatorPage->FormKeyDown(uint16_t(118 + (key - Qt::Key_F7))); });
+  }
   return QMainWindow::eventFilter(watched, event);
 }
 

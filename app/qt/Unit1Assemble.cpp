@@ -246,7 +246,7 @@ bool TForm1::CopyToMainSource(const std::vector<std::u16string>& lines) {
   OrvoClearSources();
   TSource& s = SourceSlots[0];
   s.FileName.clear();
-  s.Format = TTextFormat();
+  ClearEditorText(0);
   s.Text->SetLines(lines);
   s.Text->SetModified(true);
   UpdateTabName(0);

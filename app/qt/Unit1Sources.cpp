@@ -19,6 +19,7 @@
 #include "assembler/OptionComponents.h"
 #include "link/qt/VanTrelSerial.h"
 #include "platform/CodePage.h"
+#include "platform/Exception.h"
 #include "platform/Files.h"
 
 namespace app {
@@ -26,6 +27,19 @@ namespace app {
 namespace {
 QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
 std::u16string U(const QString& s) { return s.toStdU16String(); }
+
+// The editor's sunken panel asks for the room a memo asks for, so the source
+// tabs and the debug log share the page as they do in the memo mode.
+class TEditorPanel : public QFrame {
+ public:
+  explicit TEditorPanel(QWidget* parent) : QFrame(parent) {
+    setFrameShape(QFrame::Panel);
+    setFrameShadow(QFrame::Sunken);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  }
+  QSize sizeHint() const override { return {256, 192}; }
+  QSize minimumSizeHint() const override { return {70, 70}; }
+};
 }  // namespace
 
 // ---- slots ---------------------------------------------------------------------------
@@ -94,9 +108,7 @@ std::u16string TForm1::AddSourceSlot(const std::u16string& fileName) {
   l->setContentsMargins(0, 0, 0, 0);
 
   if (UseVanTrelEditor) {
-    auto* panel = new QFrame(tab);
-    panel->setFrameShape(QFrame::Panel);
-    panel->setFrameShadow(QFrame::Sunken);
+    auto* panel = new TEditorPanel(tab);
     auto* pl = new QVBoxLayout(panel);
     pl->setContentsMargins(2, 2, 2, 2);
     l->addWidget(panel);
@@ -105,6 +117,7 @@ std::u16string TForm1::AddSourceSlot(const std::u16string& fileName) {
     if (n > 0 && SlotEditor(0)) e.SetTextFont(SlotEditor(0)->TextFont());
     auto* host = new k41::TQtControlHost(e, panel);
     host->setObjectName(QString("editorSlot%1").arg(n));
+    host->installEventFilter(this);  // the emulator's keys, before the editor's own
     pl->addWidget(host);
     FTexts[size_t(n)] = std::make_unique<TEditorText>(e);
   } else {
@@ -244,8 +257,10 @@ void TForm1::SaveEditorFile(int32_t n, const std::u16string& fileName) {
   if (!s.Text) return;
   TOurEditor* e = SlotEditor(n);
   if (e && s.Lossy) {
-    DebugLog(u"\"" + s.FileName + u"\" was not saved: the editor could not keep all of its characters");
-    return;
+    // Raised so that the caller keeps the slot's name as it was.
+    const std::u16string text = u"\"" + s.FileName + u"\" was not saved: the editor could not keep all of its characters";
+    DebugLog(text);
+    throw k41::Exception(text);
   }
   // A failed write raises before the flag is touched: the text stays modified.
   if (e && IsKvxName(fileName)) {

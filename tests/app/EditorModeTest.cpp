@@ -6,6 +6,8 @@
 #include "assembler/MemoryImage.h"
 #include "platform/KyvRegistry.h"
 
+#include <QKeyEvent>
+
 namespace {
 
 using app::TForm1;
@@ -167,8 +169,14 @@ TEST_F(EditorModeTest, AFileTheCodePageCannotHoldOpensReadOnly) {
   EXPECT_TRUE(LogLines()[0].contains("greek.asm") && LogLines()[0].contains("read-only"));
   Editor(0).InsertText("x");
   EXPECT_FALSE(f.bEditorModified(0));
-  f.SaveClick();
+  // Neither Save nor Save As writes it, and the slot keeps its name.
+  f.Guard([&] { f.SaveClick(); });
+  Names = {Q(dir / "copy.asm")};
+  f.Guard([&] { f.SaveAsClick(); });
   EXPECT_EQ(TempDir::Read(name), text);
+  EXPECT_FALSE(std::filesystem::exists(dir / "copy.asm"));
+  EXPECT_EQ(f.pcOrvo->tabText(0), "greek.asm");
+  EXPECT_TRUE(LogLines().last().contains("was not saved"));
   // It still assembles, as the memo would.
   f.btnAssemble->click();
   EXPECT_TRUE(f.bAssemblyOK);
@@ -235,6 +243,38 @@ TEST_F(EditorModeTest, BreakpointsInTheSecondUserFieldStopTheRunAtTheirLine) {
   EXPECT_EQ(Editor(1).RunLine(), 0);
   f.EmulatorPage->StopF9();
   EXPECT_EQ(Editor(0).RunLine(), 0);
+}
+
+TEST_F(EditorModeTest, TheEmulatorKeysReachTheWindowFromAnEditorAndTheOverlayShowsRegisters) {
+  TForm1& f = Start();
+  Type({u"start:  ld r1, #5", u"        ld r2, #6", u"        jr start"});
+  f.btnAssemble->click();
+  ASSERT_TRUE(f.bAssemblyOK);
+  auto* host = f.findChild<QWidget*>("editorSlot0");
+  ASSERT_NE(host, nullptr);
+  const auto press = [&](Qt::Key key) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(host, &e);
+  };
+  press(Qt::Key_F7);
+  EXPECT_EQ(f.EmulatorPage->eRegPC->text(), "00000001");
+  EXPECT_EQ(Editor(0).RunLine(), 2);
+
+  // The register under the mouse, while the run was started away.
+  Editor(0).MouseLine = 1;
+  Editor(0).MouseStrLine = Editor(0).Line(1).Text;
+  Editor(0).MouseCol = 13;  // on "r1"
+  f.IdleHandler();
+  EXPECT_EQ(Editor(0).OverlayStr(), "$00000005 5");
+  EXPECT_EQ(Editor(0).OverlayColor(), 0xFFD0E0u);
+  Editor(0).SetOverlayStr("");
+  Editor(0).MouseCol = 9;  // on "ld": no register
+  f.IdleHandler();
+  EXPECT_EQ(Editor(0).OverlayStr(), "");
+
+  press(Qt::Key_F9);
+  EXPECT_EQ(Editor(0).RunLine(), 0);
+  EXPECT_FALSE(f.EmulatorPage->StartedAway());
 }
 
 TEST_F(EditorModeTest, ShowAssemblyDataFillsTheFirstUserField) {
