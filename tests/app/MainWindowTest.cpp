@@ -171,6 +171,22 @@ TEST_F(MainWindowTest, IncludeOpensASlotAndTidyReindents) {
   EXPECT_EQ(f.windowTitle(), "OrvoK4180 [NEWFILE.ASM]");
 }
 
+TEST_F(MainWindowTest, ShowSourceLinePutsTheCaretOnAnExistingLineOnly) {
+  dir.Write("inc.asm", " nop\n nop\n nop\n");
+  const std::string main = dir.Write("main.asm", " INCLUDE \"inc.asm\"\n");
+  TForm1& f = Start({Q(main)});
+  f.btnAssemble->click();
+  ASSERT_EQ(f.pcOrvo->count(), 2);
+  f.ShowSourceLine(1, 3);
+  EXPECT_EQ(f.ShownSlot(), 1);
+  EXPECT_EQ(f.SlotMemo(1)->textCursor().blockNumber(), 2);
+  EXPECT_EQ(f.SlotMemo(1)->textCursor().positionInBlock(), 0);
+  f.pcOrvo->setCurrentIndex(0);
+  f.ShowSourceLine(1, 5);
+  EXPECT_EQ(f.ShownSlot(), 0);
+  EXPECT_EQ(f.SlotMemo(1)->textCursor().blockNumber(), 2);
+}
+
 TEST_F(MainWindowTest, OptionDirectivesMakeWidgetsWhoseValuesTheNextRunTakes) {
   TForm1& f = Start();
   SetMain("flag OPTIONBOOL 10, 40, \"Fast & loose\", 1\n"
