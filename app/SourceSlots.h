@@ -44,6 +44,9 @@ struct TSource {
   // starts, so edits during the run cannot move them.
   std::vector<std::u16string> Lines;
   TTextFormat Format;
+  // The editor could not keep every character of the file: it is shown
+  // read-only and never written back.
+  bool Lossy = false;
 };
 
 extern std::array<TSource, kSourceSlotCount> SourceSlots;

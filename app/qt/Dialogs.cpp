@@ -91,6 +91,61 @@ bool TFindDlg::Execute() {
   return ok;
 }
 
+TMemoFindDialog::TMemoFindDialog(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Find");
+  setObjectName("Find");
+  auto* top = new QHBoxLayout(this);
+  auto* left = new QVBoxLayout;
+  auto* textRow = new QHBoxLayout;
+  textRow->addWidget(new QLabel("Fi&nd what:"));
+  eFindText = new QLineEdit(this);
+  eFindText->setObjectName("eFindText");
+  textRow->addWidget(eFindText, 1);
+  left->addLayout(textRow);
+  auto* optionRow = new QHBoxLayout;
+  auto* checks = new QVBoxLayout;
+  cbWholeWord = new QCheckBox("Match &whole word only");
+  cbMatchCase = new QCheckBox("Match &case");
+  checks->addWidget(cbWholeWord);
+  checks->addWidget(cbMatchCase);
+  optionRow->addLayout(checks);
+  QGroupBox* direction = RadioGroup("Direction", {&rbUp, &rbDown}, {"&Up", "&Down"});
+  rbDown->setChecked(true);
+  optionRow->addWidget(direction);
+  left->addLayout(optionRow);
+  top->addLayout(left, 1);
+  for (QWidget* w : std::initializer_list<QWidget*>{cbWholeWord, cbMatchCase, direction})
+    w->setEnabled(false);
+  auto* buttons = new QVBoxLayout;
+  btnFindNext = new QPushButton("&Find Next");
+  btnFindNext->setDefault(true);
+  btnFindNext->setEnabled(false);
+  btnCancel = new QPushButton("Cancel");
+  buttons->addWidget(btnFindNext);
+  buttons->addWidget(btnCancel);
+  buttons->addStretch(1);
+  top->addLayout(buttons);
+  // As the platform's dialog: nothing to find, nothing to press.
+  connect(eFindText, &QLineEdit::textChanged, this, [this](const QString& t) { btnFindNext->setEnabled(!t.isEmpty()); });
+  connect(btnFindNext, &QPushButton::clicked, this, [this] { FindNextClick(); });
+  connect(btnCancel, &QPushButton::clicked, this, &QWidget::hide);
+}
+
+void TMemoFindDialog::Execute() {
+  show();
+  raise();
+  activateWindow();
+  eFindText->setFocus();
+}
+
+QString TMemoFindDialog::FindText() const { return eFindText->text(); }
+
+void TMemoFindDialog::FindNextClick() {
+  if (eFindText->text().isEmpty()) return;
+  bFindNext = true;
+  if (OnFind) OnFind();
+}
+
 THistoryForm::THistoryForm(QWidget* parent) : QWidget(parent) {
   MakeSecondary(this, "Orvo K4180 History");
   auto* l = new QVBoxLayout(this);

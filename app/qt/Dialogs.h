@@ -7,7 +7,11 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 
+#include <functional>
+
 class QCheckBox;
+class QLineEdit;
+class QPushButton;
 class QRadioButton;
 
 namespace app {
@@ -25,6 +29,28 @@ class TFindDlg : public QDialog {
   QCheckBox *cbCaseSensitive, *cbWholeWords, *cbVisibleLines, *cbLineStart;
   QRadioButton *rbEntireScope, *rbFromCursor, *rbSelectedText;
   QRadioButton *rbProjectFiles, *rbOpenFiles, *rbCurrentFile;
+};
+
+// The memo mode's plain find dialog: a text, "Find Next" and "Cancel". It
+// stays open beside the window; the search always runs down and matches case,
+// so those choices are shown disabled.
+class TMemoFindDialog : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TMemoFindDialog(QWidget* parent = nullptr);
+  // Shows it, not modally.
+  void Execute();
+  QString FindText() const;
+  // Each press of "Find Next" sets the find-next option, then runs OnFind;
+  // the handler may take the option off again.
+  void FindNextClick();
+  bool bFindNext = false;
+  std::function<void()> OnFind;
+
+  QLineEdit* eFindText;
+  QPushButton *btnFindNext, *btnCancel;
+  QCheckBox *cbMatchCase, *cbWholeWord;
+  QRadioButton *rbUp, *rbDown;
 };
 
 class THistoryForm : public QWidget {

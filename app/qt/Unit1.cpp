@@ -9,8 +9,8 @@
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFontDatabase>
-#include <QFontDialog>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QRadioButton>
@@ -22,9 +22,11 @@
 
 #include <cmath>
 
+#include "app/EditorSupport.h"
 #include "app/TextTidy.h"
 #include "app/qt/Dialogs.h"
 #include "app/qt/MemoText.h"
+#include "app/qt/OurEditor.h"
 #include "assembler/Common.h"
 #include "assembler/MemoryImage.h"
 #include "assembler/MioAsm.h"
@@ -136,6 +138,7 @@ TForm1::TForm1(const QStringList& args, QWidget* parent) : QMainWindow(parent) {
   // The self-drawn controls of the pages schedule their timers through it.
   FPlatform = std::make_unique<k41::TQtPlatform>();
   BuildWindow();
+  ConnectEditCommands();
   HistoryForm = new THistoryForm(nullptr);
   AboutForm = new TAboutForm(HistoryForm);
   MirelHelp = new TMirelHelp(nullptr);
@@ -245,6 +248,11 @@ void TForm1::BuildWindow() {
   tsEditorSettings = AddPage(new QWidget, "tsEditorSettings", "tsEditorSettings");
   mEditorFiles = NewMemo(tsEditorSettings, false);
   mEditorFiles->setObjectName("mEditorFiles");
+  {
+    QStringList text;
+    for (const std::u16string& l : EditorSupportText()) text << Q(l);
+    mEditorFiles->setPlainText(text.join('\n'));
+  }
   (new QVBoxLayout(tsEditorSettings))->addWidget(mEditorFiles);
   ScanResultsPage = new lnk::TScanResultsPage(*this);
   tsScanResults = AddPage(Scrolling(ScanResultsPage), "tsScanResults", "Scan Results");
@@ -286,14 +294,7 @@ void TForm1::BuildWindow() {
       pcMainApp->setTabVisible(pcMainApp->indexOf(tsMirelCode), on);
     });
   });
-  connect(btnSetFont, &QPushButton::clicked, this, [this] {
-    Guard([this] {
-      QPlainTextEdit* m = SlotMemo(0);
-      bool ok = false;
-      const QFont f = QFontDialog::getFont(&ok, m ? m->font() : font(), this);
-      if (ok) SetEditorFont(f);
-    });
-  });
+  connect(btnSetFont, &QPushButton::clicked, this, [this] { Guard([this] { btnSetFontClick(); }); });
   connect(btnSetSerialPort, &QPushButton::clicked, this,
           [this] { Guard([this] { VanTrelPage->TryToOpenSerialPort(jceVanTrelPort->value()); }); });
 }
@@ -420,21 +421,14 @@ void TForm1::BuildMenus() {
   connect(file->addAction("E&xit"), &QAction::triggered, this, [this] { Guard([this] { close(); }, true); });
 
   QMenu* edit = menuBar()->addMenu("Edit");
-  auto memoCall = [this](void (QPlainTextEdit::*f)()) {
-    return [this, f] {
-      if (QPlainTextEdit* m = ActiveMemo()) (m->*f)();
-    };
-  };
-  act(edit, "Cut", memoCall(&QPlainTextEdit::cut));
-  act(edit, "Copy", memoCall(&QPlainTextEdit::copy));
-  act(edit, "Paste", memoCall(&QPlainTextEdit::paste));
+  act(edit, "Cut", [this] { Cut1Click(); });
+  act(edit, "Copy", [this] { Copy1Click(); });
+  act(edit, "Paste", [this] { Paste1Click(); });
   edit->addSeparator();
   act(edit, "Tidy Text", [this] { mnuTextTidyClick(); });
   edit->addSeparator();
-  // Find and Replace work in the editor mode's documents.
-  act(edit, "Find", [this] {
-    if (UseVanTrelEditor) FindDlg->Execute();
-  });
+  act(edit, "Find", [this] { Find1Click(); });
+  // Replace was never finished: the item stays disabled.
   act(edit, "Replace", [] {})->setEnabled(false);
 
   QMenu* help = menuBar()->addMenu("&Help");
@@ -453,11 +447,11 @@ void TForm1::BuildMenus() {
   pcMainApp->addAction(assemble2);
   auto* disassemble = new QAction("&Disassemble", pcMainApp);
   connect(disassemble, &QAction::triggered, this, [this] { Guard([this] { MirelPage->btnDisassembleClick(); }); });
-  // Showing the run line in the source belongs to the editor mode.
-  auto* showCode = new QAction("&Show Code", pcMainApp);
-  showCode->setEnabled(false);
+  puShowCode = new QAction("&Show Code", pcMainApp);
+  connect(puShowCode, &QAction::triggered, this, [this] { Guard([this] { puShowCodeClick(); }); });
   pcMainApp->addAction(disassemble);
-  pcMainApp->addAction(showCode);
+  pcMainApp->addAction(puShowCode);
+  connect(cbShowAssemblyData, &QCheckBox::toggled, this, [this](bool) { Guard([this] { cbShowAssemblyDataClick(); }); });
 }
 
 // ---- start-up ------------------------------------------------------------------------
@@ -473,10 +467,7 @@ void TForm1::FormCreate(const QStringList& args) {
   } catch (...) {
     UseVanTrelEditor = false;
   }
-  // The editor control is not part of this build: its mode falls back to the
-  // memos, and the check box keeps the stored choice.
-  const bool editorAvailable = false;
-  if (!editorAvailable) UseVanTrelEditor = false;
+  if (UseVanTrelEditor) WriteEditorSupportFiles();
   InitOrvoEditor();
   pcMainApp->setTabVisible(pcMainApp->indexOf(tsEditorSettings), false);
   pcMainApp->setTabVisible(pcMainApp->indexOf(tsMirel), false);
@@ -521,12 +512,16 @@ void TForm1::FormCreate(const QStringList& args) {
 
 void TForm1::IdleHandler() {
   if (FDestroyed) return;
-  if (QPlainTextEdit* m = ActiveMemo() ? ActiveMemo() : SlotMemo(0)) {
+  QString t;
+  if (QPlainTextEdit* m = ActiveMemo()) {
     const QTextCursor c = m->textCursor();
-    const QString t = QString("%1:%2").arg(c.blockNumber() + 1).arg(c.positionInBlock() + 1);
-    if (StatusPanels[0]->text() != t) StatusPanels[0]->setText(t);
+    t = QString("%1:%2").arg(c.blockNumber() + 1).arg(c.positionInBlock() + 1);
+  } else if (ctl::TKyvEditor* ed = ActiveEditor()) {
+    t = QString::fromStdU16String(GetEditorPosition(ed));
   }
+  if (!t.isEmpty() && StatusPanels[0]->text() != t) StatusPanels[0]->setText(t);
   EmulatorPage->UpdateRunCaption();
+  if (pcMainApp->currentWidget() == tsSource) UpdateDebugOverlay();
 }
 
 void TForm1::FormDestroy() {
@@ -585,6 +580,12 @@ bool TForm1::FormClose() {
 // The "Orvo" group is laid out after the window: follow its own resizes.
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == gbAssemble && event->type() == QEvent::Resize) Guard([this] { FormResize(); }, true);
+  // The window sees F7, F8 and F9 before an editor, which takes every key.
+  if (event->type() == QEvent::KeyPress && watched->objectName().startsWith("editorSlot")) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key >= Qt::Key_F7 && key <= Qt::Key_F9)
+      Guard([this, key] { EmulatorPage->FormKeyDown(uint16_t(118 + (key - Qt::Key_F7))); });
+  }
   return QMainWindow::eventFilter(watched, event);
 }
 

@@ -30,12 +30,14 @@
 #include <memory>
 #include <vector>
 
+#include "app/EditCommands.h"
 #include "app/HistoryFiles.h"
 #include "app/Settings.h"
 #include "app/SourceSlots.h"
 #include "assembler/AssemblerHost.h"
 #include "assembler/HashTrie.h"
 #include "assembler/OptionComponents.h"
+#include "controls/KyvEditor.h"
 #include "link/qt/ScanResultsPage.h"
 #include "link/qt/VanTrelPage.h"
 #include "platform/qt/QtControlHost.h"
@@ -48,7 +50,9 @@ class TAboutForm;
 class THistoryForm;
 class TMirelHelp;
 class TFindDlg;
+class TMemoFindDialog;
 class TMemoText;
+class TOurEditor;
 class TQtHistoryMenu;
 
 // The message boxes and file dialogs go through these, so tests can answer.
@@ -108,11 +112,38 @@ class TForm1 : public QMainWindow,
   std::u16string CheckFilePath(const std::u16string& fileName) const;
   // The slot of the shown source tab; -1 when none.
   int32_t ShownSlot() const;
-  QPlainTextEdit* ActiveMemo() const;
   QPlainTextEdit* SlotMemo(int32_t n) const;
+  // Slot n's editor; none in the memo mode or for a free slot.
+  TOurEditor* SlotEditor(int32_t n) const;
+  // The editor of the shown source tab (slot 0's on other pages); none in
+  // the memo mode.
+  TOurEditor* ActiveEditor() const;
   void ClearEditorText(int32_t n);
-  void LoadEditorFile(int32_t n);
+  void LoadEditorFile(int32_t n, bool bVanTrel = false);
   void SaveEditorFile(int32_t n, const std::u16string& fileName);
+  bool bEditorModified(int32_t n) const;
+  void SetAnEditorFont(int32_t n, const std::u16string& name, int64_t size);
+  std::u16string GetAnEditorFontName(int32_t n) const;
+  int64_t GetAnEditorFontSize(int32_t n) const;
+  void ShowSourceLine(int32_t n, int32_t line);
+
+  // ---- the editor mode ------------------------------------------------------------
+  // The folder of the editor's support files: the program's own unless set
+  // (tests keep theirs apart).
+  static std::u16string SupportFolder;
+  std::u16string EditorSupportPath(const std::u16string& name) const;
+  void WriteEditorSupportFiles();
+  void LoadTokenFile();
+  // Insert and zoom are one state for all editors.
+  bool bInsertMode = true;
+  bool bZoomedMode = false;
+  // Breakpoints, the run line and the register overlay in the editors.
+  void DrawUserArea(ctl::TKyvEditor* Editor, int Line, k41::TCanvas& Canvas, k41::TRect MarginR, bool& bShowText);
+  void UserAreaDblClk(ctl::TKyvEditor* Sender, int Line, k41::TShiftState Shift, ctl::TUserEvent Event);
+  void UpdateUserFields();
+  void cbShowAssemblyDataClick();
+  void puShowCodeClick();
+  void UpdateDebugOverlay();
 
   // ---- file commands --------------------------------------------------------------
   void New1Click();
@@ -143,8 +174,52 @@ class TForm1 : public QMainWindow,
   void mnuMirelHelpClick();
   void btnOptionAssembleClick();
   void btnFlushOptionsClick();
-  void SetEditorFont(const QFont& font);
   static QFont EditorFontFor(const std::u16string& name, int64_t size);
+
+  // ---- editor commands and find across documents (Unit1Edit.cpp) ---------------------
+  // The text control the Edit menu acts on: the shown source's memo, or the
+  // page's own text, else slot 0's memo; none in the editor mode but for the
+  // pages with texts of their own.
+  QPlainTextEdit* ActiveMemo() const;
+  TSlotEditors SlotEditors() const;
+  static std::u16string GetEditorPosition(const ctl::TKyvEditor* Editor);
+  // The insert mode all editors share (bInsertMode); status panel 1 shows it.
+  void SetINS_Mode(bool On);
+  void actEditINS_ToggleExecute();
+  void actEditINS_SetExecute();
+  void actEditNextTabExecute(ctl::TKyvEditor* Editor);
+  void actEditPrevTabExecute(ctl::TKyvEditor* Editor);
+  void EditorToolEvent(k41::TObject* Sender, int Event);
+  // An assembler mark ('E', 'W') on a line of the source's editor.
+  void AddVanTrelError(int32_t Source, int32_t Line, const std::u16string& Text, char Letter);
+  void ClearEditorUser();
+  void SetEditorFont(const std::u16string& Name, int64_t Size);
+  void btnSetFontClick();
+  // Answers the font dialog in tests: the font to start from in, the chosen
+  // one out; false for Cancel.
+  static std::function<bool(QFont& font)> FontDialogHook;
+  void Cut1Click();
+  void Copy1Click();
+  void Paste1Click();
+  void Find1Click();
+  // The memo mode's find dialog and its find event.
+  TMemoFindDialog* Find = nullptr;
+  int32_t FSelPos = 0;
+  void FindFind();
+  // The editor mode's find: the find dialog's settings, the editors' find
+  // requests and their searches into the other sources.
+  TFindSettings FindDlgSettings() const;
+  bool bFindFoundMuted = false;
+  void EditorFindRequest(ctl::TKyvEditor* Sender);
+  void EditorFindNextUpRequest(ctl::TKyvEditor* Sender);
+  void EditorFindNextDownRequest(ctl::TKyvEditor* Sender);
+  void EditorFindNextDoc(ctl::TKyvEditor* Sender, ctl::TFindNextReason Reason);
+  void EditorFindPrevDoc(ctl::TKyvEditor* Sender, ctl::TFindNextReason Reason);
+  void EditorOnFindFound(ctl::TKyvEditor* Sender);
+  // A click or double click on a diagnostic's position in the debug log.
+  void DebugMemoClick();
+  // Makes the memo find dialog and hooks the debug log's clicks.
+  void ConnectEditCommands();
 
   // ---- AssemblerHost --------------------------------------------------------------
   void DebugLog(const std::u16string& line) override;
@@ -152,6 +227,9 @@ class TForm1 : public QMainWindow,
   void ShowCounts(const std::u16string& errors, const std::u16string& undef, const std::u16string& redef) override;
   void SetStatusText(const std::u16string& text) override;
   void SetStatusText2(const std::u16string& text) override;
+  bool UseEditorMarks() override { return UseVanTrelEditor; }
+  void AddEditorMark(int32_t slot, int32_t line, char mark, const std::u16string& text) override;
+  void ClearEditorErrors() override;
   const std::vector<std::u16string>* SourceLines(int32_t slot) override;
   std::u16string SourceShortName(int32_t slot) override;
   int32_t AddSource(const std::u16string& fileName, std::u16string& tabName) override;
@@ -208,6 +286,7 @@ class TForm1 : public QMainWindow,
   QGroupBox* gbDebugging;
   QSpinBox *jceBackupCount, *jceVanTrelPort;
   QPushButton *btnSetFont, *btnSetSerialPort;
+  QAction* puShowCode = nullptr;
   QStatusBar* StatusBar1;
   std::array<QLabel*, 3> StatusPanels{};
   QMenu* mnuReopen;
@@ -251,7 +330,9 @@ class TForm1 : public QMainWindow,
   bool FormClose();
 
   std::array<QWidget*, kSourceSlotCount> FTabs{};
-  std::array<std::unique_ptr<TMemoText>, kSourceSlotCount> FTexts;
+  std::array<std::unique_ptr<TSourceText>, kSourceSlotCount> FTexts;
+  std::array<std::unique_ptr<TOurEditor>, kSourceSlotCount> FEditors;
+  void FreeSlotControls(int32_t n);
   std::map<asmb::TMyOptionComp*, std::vector<QWidget*>> FOptionWidgets;
   std::array<std::u16string, 64> FLinkRegisterNames;
   std::unique_ptr<TQtHistoryMenu> FHistoryMenu;

@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include "app/qt/MemoText.h"
+#include "app/qt/OurEditor.h"
 #include "app/qt/Unit1.h"
 #include "assembler/MioAsm.h"
 #include "assembler/OutputFiles.h"
@@ -56,11 +57,13 @@ void TForm1::SnapshotSourceLines() {
 void TForm1::AssBTNClick() {
   StopEmulation();
   emu::ResetEmulator();
+  if (UseVanTrelEditor) LoadTokenFile();
   if (cbAutoSave->isChecked()) OrvoSaveAll();
   asmb::bSilentOctal = cbSilentOctal->isChecked();
   asmb::bExecutingChecks = cbExecutingChecks->isChecked();
   asmb::bORG_Changes = cbORG_Change->isChecked();
   asmb::bDontPlantUnrefProcs = cbDontPlantUnrefProcs->isChecked();
+  if (UseVanTrelEditor) ClearEditorErrors();
 
   // A click while a run is active only aborts it, whatever the caption says
   // by then: a second run must never start inside the first one's pumping.
@@ -89,6 +92,7 @@ void TForm1::AssBTNClick() {
     asmb::ShowOrvoCode();
     if (bAssemblyOK) {
       asmb::WriteOutputFiles();
+      if (UseVanTrelEditor) UpdateUserFields();
       emu::ResetEmulator();
       EmulatorPage->UpdateRegisterNames();
       EmulatorPage->UpdateRegisterDisplay();
@@ -107,6 +111,8 @@ void TForm1::AssBTNClick() {
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     return;
   }
+  if (UseVanTrelEditor && pcMainApp->currentWidget() == tsSource)
+    if (TOurEditor* e = ActiveEditor()) e->SetFocus();
   // An aborted run starts nothing, whatever its final pass gave.
   if (ran && bAssemblyOK && bThenEmulate && !FRunAborted) {
     pcMainApp->setCurrentWidget(tsEmulator);
@@ -230,10 +236,6 @@ bool TForm1::EmulatorPageShown() { return pcMainApp->currentWidget() == tsEmulat
 
 asmb::TIntEval* TForm1::Evaluator() { return lnk::ConsoleEvaluator(); }
 
-// The run line is an editor's: memos show none.
-void TForm1::SetRunLine(int32_t /*slot*/, int32_t /*line*/) {}
-void TForm1::ClearRunLine() {}
-
 // What the emulated program transmits reaches the link as the board's bytes.
 void TForm1::UartTransmit(uint8_t byte) { lnk::ReceiveByte(byte); }
 
@@ -244,7 +246,7 @@ bool TForm1::CopyToMainSource(const std::vector<std::u16string>& lines) {
   OrvoClearSources();
   TSource& s = SourceSlots[0];
   s.FileName.clear();
-  s.Format = TTextFormat();
+  ClearEditorText(0);
   s.Text->SetLines(lines);
   s.Text->SetModified(true);
   UpdateTabName(0);

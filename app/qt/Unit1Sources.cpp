@@ -1,5 +1,6 @@
 // The main window's source slots, file commands and settings.
 #include <QComboBox>
+#include <QFrame>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -12,10 +13,13 @@
 #include "app/TextTidy.h"
 #include "app/qt/Dialogs.h"
 #include "app/qt/MemoText.h"
+#include "app/qt/OurEditor.h"
+#include "controls/KyvEditorDocs.h"
 #include "app/qt/Unit1.h"
 #include "assembler/OptionComponents.h"
 #include "link/qt/VanTrelSerial.h"
 #include "platform/CodePage.h"
+#include "platform/Exception.h"
 #include "platform/Files.h"
 
 namespace app {
@@ -23,15 +27,37 @@ namespace app {
 namespace {
 QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
 std::u16string U(const QString& s) { return s.toStdU16String(); }
+
+// The editor's sunken panel asks for the room a memo asks for, so the source
+// tabs and the debug log share the page as they do in the memo mode.
+class TEditorPanel : public QFrame {
+ public:
+  explicit TEditorPanel(QWidget* parent) : QFrame(parent) {
+    setFrameShape(QFrame::Panel);
+    setFrameShadow(QFrame::Sunken);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  }
+  QSize sizeHint() const override { return {256, 192}; }
+  QSize minimumSizeHint() const override { return {70, 70}; }
+};
 }  // namespace
 
 // ---- slots ---------------------------------------------------------------------------
+
+void TForm1::FreeSlotControls(int32_t n) {
+  // The editor goes before its tab: the tab holds the editor's host widget.
+  FTexts[size_t(n)].reset();
+  FEditors[size_t(n)].reset();
+  delete FTabs[size_t(n)];
+  FTabs[size_t(n)] = nullptr;
+}
 
 void TForm1::InitOrvoEditor() {
   for (int32_t i = 1; i < kSourceSlotCount; ++i) {
     SourceSlots[size_t(i)] = TSource();
     FTabs[size_t(i)] = nullptr;
     FTexts[size_t(i)].reset();
+    FEditors[size_t(i)].reset();
   }
 }
 
@@ -39,9 +65,7 @@ void TForm1::DestroyOrvoEditor() {
   pcOrvo->setCurrentIndex(-1);
   for (int32_t i = 0; i < kSourceSlotCount; ++i) {
     SourceSlots[size_t(i)] = TSource();
-    FTexts[size_t(i)].reset();
-    delete FTabs[size_t(i)];
-    FTabs[size_t(i)] = nullptr;
+    FreeSlotControls(i);
   }
 }
 
@@ -49,9 +73,7 @@ void TForm1::OrvoClearSources() {
   if (FTabs[0]) pcOrvo->setCurrentWidget(FTabs[0]);
   for (int32_t i = 1; i < kSourceSlotCount; ++i) {
     if (!SourceSlots[size_t(i)].InUse) continue;
-    FTexts[size_t(i)].reset();
-    delete FTabs[size_t(i)];
-    FTabs[size_t(i)] = nullptr;
+    FreeSlotControls(i);
     SourceSlots[size_t(i)] = TSource();
   }
   asmb::FlushOptions();
@@ -82,20 +104,39 @@ std::u16string TForm1::AddSourceSlot(const std::u16string& fileName) {
   s.FileName = fn;
   UpdateSlotShortName(n);
   pcOrvo->insertTab(n, tab, Q(s.ShortName));
-
-  auto* memo = new QPlainTextEdit(tab);
-  memo->setObjectName(QString("memoSlot%1").arg(n));
-  memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-  memo->setTabChangesFocus(false);
-  memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  if (n > 0 && SlotMemo(0)) memo->setFont(SlotMemo(0)->font());
   auto* l = new QVBoxLayout(tab);
   l->setContentsMargins(0, 0, 0, 0);
-  l->addWidget(memo);
-  FTexts[size_t(n)] = std::make_unique<TMemoText>(memo);
+
+  if (UseVanTrelEditor) {
+    auto* panel = new TEditorPanel(tab);
+    auto* pl = new QVBoxLayout(panel);
+    pl->setContentsMargins(2, 2, 2, 2);
+    l->addWidget(panel);
+    FEditors[size_t(n)] = std::make_unique<TOurEditor>(*this);
+    TOurEditor& e = *FEditors[size_t(n)];
+    if (n > 0 && SlotEditor(0)) e.SetTextFont(SlotEditor(0)->TextFont());
+    auto* host = new k41::TQtControlHost(e, panel);
+    host->setObjectName(QString("editorSlot%1").arg(n));
+    host->installEventFilter(this);  // the emulator's keys, before the editor's own
+    pl->addWidget(host);
+    FTexts[size_t(n)] = std::make_unique<TEditorText>(e);
+  } else {
+    auto* memo = new QPlainTextEdit(tab);
+    memo->setObjectName(QString("memoSlot%1").arg(n));
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->setTabChangesFocus(false);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    if (n > 0 && SlotMemo(0)) memo->setFont(SlotMemo(0)->font());
+    l->addWidget(memo);
+    FTexts[size_t(n)] = std::make_unique<TMemoText>(memo);
+  }
   s.Text = FTexts[size_t(n)].get();
   LoadEditorFile(n);
+  if (TOurEditor* e = SlotEditor(n)) {
+    e->HScroll.SetPosition(0);
+    if (TOurEditor* main = SlotEditor(0)) main->UpdateView();
+  }
   return s.ShortName;
 }
 
@@ -110,44 +151,172 @@ int32_t TForm1::ShownSlot() const {
 }
 
 QPlainTextEdit* TForm1::SlotMemo(int32_t n) const {
-  if (n < 0 || n >= kSourceSlotCount || !FTexts[size_t(n)]) return nullptr;
-  return FTexts[size_t(n)]->Memo();
+  if (n < 0 || n >= kSourceSlotCount) return nullptr;
+  auto* m = dynamic_cast<TMemoText*>(FTexts[size_t(n)].get());
+  return m ? m->Memo() : nullptr;
 }
 
-QPlainTextEdit* TForm1::ActiveMemo() const {
-  if (UseVanTrelEditor || pcMainApp->currentWidget() != tsSource) return nullptr;
-  return SlotMemo(ShownSlot());
+TOurEditor* TForm1::SlotEditor(int32_t n) const {
+  if (n < 0 || n >= kSourceSlotCount) return nullptr;
+  return FEditors[size_t(n)].get();
 }
+
+TOurEditor* TForm1::ActiveEditor() const {
+  if (!UseVanTrelEditor) return nullptr;
+  if (pcMainApp->currentWidget() == tsSource && ShownSlot() >= 0) return SlotEditor(ShownSlot());
+  return SlotEditor(0);
+}
+
+namespace {
+bool IsKvxName(const std::u16string& name) {
+  if (name.size() < 3) return false;
+  std::u16string ext = name.substr(name.size() - 3);
+  for (char16_t& c : ext)
+    if (c >= u'a' && c <= u'z') c = char16_t(c - u'a' + u'A');
+  return ext == u"KVX";
+}
+
+// Whether every character has a byte in the editor's code page.
+bool FitsCodePage(const std::vector<std::u16string>& lines) {
+  for (const std::u16string& l : lines)
+    for (char16_t c : l)
+      if (k41::WideToCodePage(c) == '?' && c != u'?') return false;
+  return true;
+}
+
+void SetReadOnly(ctl::TKyvEditor& e, bool on) {
+  ctl::TEditOptions o = e.Options();
+  if (on)
+    o.Include(ctl::eoReadOnly);
+  else
+    o.Exclude(ctl::eoReadOnly);
+  e.SetEditOptions(o);
+}
+}  // namespace
 
 void TForm1::ClearEditorText(int32_t n) {
   TSource& s = SourceSlots[size_t(n)];
   if (!s.Text) return;
+  s.Format = TTextFormat();
+  s.Lossy = false;
+  if (TOurEditor* e = SlotEditor(n)) {
+    SetReadOnly(*e, false);
+    e->BeginUndoGroup();
+    e->SelectAll();
+    e->UpdateView();
+    e->DeleteBlock();
+    e->EndUndoGroup();
+    e->ClearChanges();
+    return;
+  }
   s.Text->SetLines({});
   s.Text->SetModified(false);
-  s.Format = TTextFormat();
 }
 
-void TForm1::LoadEditorFile(int32_t n) {
+void TForm1::LoadEditorFile(int32_t n, bool bVanTrel) {
   TSource& s = SourceSlots[size_t(n)];
   if (!s.Text) return;
-  s.Text->SetLines({});
-  s.Text->SetModified(false);
-  s.Format = TTextFormat();
+  TOurEditor* e = SlotEditor(n);
+  if (e && (IsKvxName(s.FileName) || bVanTrel)) {
+    if (!k41::FileExists(k41::NativePath(s.FileName))) {
+      ClearEditorText(n);
+      return;
+    }
+    if (IsKvxName(s.FileName))
+      e->LoadDocument(s.FileName);
+    else
+      e->LoadVanTrelDocument(s.FileName, "K41");
+    s.Format = TTextFormat();
+    s.Lossy = false;
+    SetReadOnly(*e, false);
+    e->ClearChanges();
+    return;
+  }
   std::vector<std::u16string> lines;
   TTextFormat format;
-  if (LoadSourceFile(s.FileName, lines, format)) {
-    s.Text->SetLines(lines);
-    s.Text->SetModified(false);
-    s.Format = format;
+  const bool exists = LoadSourceFile(s.FileName, lines, format);
+  s.Format = exists ? format : TTextFormat();
+  s.Lossy = e && !FitsCodePage(lines);
+  if (e) {
+    SetReadOnly(*e, s.Lossy);
+    if (s.Lossy)
+      DebugLog(u"\"" + s.FileName + u"\" is read-only: it holds characters the editor cannot keep, so saving it "
+                                    u"would change them");
   }
+  s.Text->SetLines(lines);
+  if (e) {
+    e->FView.Row = 1;
+    e->FView.Column = 1;
+    e->UpdateView();
+  }
+  s.Text->SetModified(false);
 }
 
 void TForm1::SaveEditorFile(int32_t n, const std::u16string& fileName) {
   TSource& s = SourceSlots[size_t(n)];
   if (!s.Text) return;
+  TOurEditor* e = SlotEditor(n);
+  if (e && s.Lossy) {
+    // Raised so that the caller keeps the slot's name as it was.
+    const std::u16string text = u"\"" + s.FileName + u"\" was not saved: the editor could not keep all of its characters";
+    DebugLog(text);
+    throw k41::Exception(text);
+  }
   // A failed write raises before the flag is touched: the text stays modified.
-  SaveSourceFile(fileName, s.Text->GetLines(), s.Format);
+  if (e && IsKvxName(fileName)) {
+    e->SaveDocument(fileName, true);
+  } else if (e) {
+    std::vector<std::u16string> lines;
+    for (int32_t L = 1; e->IsValidLine(L); ++L) lines.push_back(k41::FromCodePage(ctl::TextLineForSave(e->Line(L).Text)));
+    SaveSourceFile(fileName, lines, s.Format);
+    e->FFileName = fileName;
+  } else {
+    SaveSourceFile(fileName, s.Text->GetLines(), s.Format);
+  }
   s.Text->SetModified(false);
+}
+
+bool TForm1::bEditorModified(int32_t n) const {
+  if (n < 0 || n >= kSourceSlotCount || !SourceSlots[size_t(n)].Text) return false;
+  return SourceSlots[size_t(n)].Text->Modified();
+}
+
+void TForm1::SetAnEditorFont(int32_t n, const std::u16string& name, int64_t size) {
+  if (TOurEditor* e = SlotEditor(n)) {
+    e->FTextFont.SetName(name);
+    e->FTextFont.SetSize(size >= 1 && size <= 200 ? int(size) : 10);
+    e->Invalidate();
+  } else if (QPlainTextEdit* m = SlotMemo(n)) {
+    m->setFont(EditorFontFor(name, size));
+  }
+}
+
+std::u16string TForm1::GetAnEditorFontName(int32_t n) const {
+  if (TOurEditor* e = SlotEditor(n)) return e->TextFont().Name();
+  if (QPlainTextEdit* m = SlotMemo(n)) return U(m->font().family());
+  return u"couriernew";
+}
+
+int64_t TForm1::GetAnEditorFontSize(int32_t n) const {
+  if (TOurEditor* e = SlotEditor(n)) return e->TextFont().Size();
+  if (QPlainTextEdit* m = SlotMemo(n)) return m->font().pointSize();
+  return 10;
+}
+
+void TForm1::ShowSourceLine(int32_t n, int32_t line) {
+  if (TOurEditor* e = SlotEditor(n)) {
+    e->FView.Row = line;
+    e->FView.Column = 1;
+    e->UpdateView();
+    return;
+  }
+  QPlainTextEdit* m = SlotMemo(n);
+  if (!m || line < 1 || line > m->document()->blockCount()) return;
+  pcOrvo->setCurrentWidget(FTabs[size_t(n)]);
+  QTextCursor c(m->document()->findBlockByNumber(line - 1));
+  m->setTextCursor(c);
+  m->ensureCursorVisible();
+  m->setFocus();
 }
 
 // ---- file commands ------------------------------------------------------------------------
@@ -336,6 +505,14 @@ void TForm1::TidySource(int32_t n) {
   if (n < 0 || n >= kSourceSlotCount || !SourceSlots[size_t(n)].Text) return;
   TSourceText* t = SourceSlots[size_t(n)].Text;
   TidyBegin();
+  if (TOurEditor* e = SlotEditor(n)) {
+    // The lines' texts are replaced in place: no undo step, not marked changed.
+    for (int32_t L = 1; e->IsValidLine(L); ++L)
+      e->Line(L).Text = k41::ToCodePage(TidyLine(k41::FromCodePage(e->Line(L).Text)));
+    e->Invalidate();
+    TidyEnd();
+    return;
+  }
   std::vector<std::u16string> lines = t->GetLines();
   for (std::u16string& l : lines) l = TidyLine(l);
   // The memo's own lines are replaced, which marks it modified as any edit does.
@@ -381,13 +558,6 @@ void TForm1::btnOptionAssembleClick() {
 }
 
 void TForm1::btnFlushOptionsClick() { asmb::FlushOptions(); }
-
-void TForm1::SetEditorFont(const QFont& font) {
-  for (int32_t i = 0; i < kSourceSlotCount; ++i)
-    if (QPlainTextEdit* m = SlotMemo(i)) m->setFont(font);
-  for (QPlainTextEdit* m : {OrvoHexMemo, mSymbols, mDefn, MirelPage->mOutput, MirelPage->MirelHexMemo, mDebugMemo})
-    m->setFont(font);
-}
 
 // ---- settings ----------------------------------------------------------------------------------
 
@@ -463,7 +633,7 @@ void TForm1::ExtractFromRegistry(const QStringList& args) {
     if (found >= 0) list->setCurrentIndex(found);
   }
   EmulatorPage->jceCPU_Speed->setText(Q(s.CPU_Speed));
-  SetEditorFont(EditorFontFor(s.EditorFontName, s.EditorFontSize));
+  SetEditorFont(s.EditorFontName, s.EditorFontSize);
   jceVanTrelPort->setValue(int(std::clamp<int64_t>(s.VanTrelPort, 1, 256)));
   VanTrelPage->TryToOpenSerialPort(jceVanTrelPort->value());
   ctl::TKyvConsole& con = VanTrelPage->kyvVanTrel;
@@ -490,9 +660,9 @@ void TForm1::SaveToRegistry() {
   s.Splitter1Top = Splitter1->handle(1) ? Splitter1->handle(1)->y() : 0;
   s.InitialFile = SourceSlots[0].FileName;
   s.InitialMirelFile = DefFileName;
-  if (QPlainTextEdit* m = SlotMemo(0)) {
-    s.EditorFontName = U(m->font().family());
-    s.EditorFontSize = m->font().pointSize();
+  if (SourceSlots[0].Text) {
+    s.EditorFontName = GetAnEditorFontName(0);
+    s.EditorFontSize = GetAnEditorFontSize(0);
   }
   s.bORG_Changes = cbORG_Change->isChecked();
   s.bSilentOctal = cbSilentOctal->isChecked();

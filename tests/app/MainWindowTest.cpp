@@ -1,106 +1,15 @@
 // The main window under the offscreen platform: start-up, the Assemble
 // command with its abort, the save questions and Save All.
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QTextCursor>
-#include <QTimer>
-
-#include <cstdlib>
-#include <deque>
-#include <filesystem>
-
-#include "app/qt/Dialogs.h"
-#include "app/qt/Unit1.h"
-#include "assembler/MioAsm.h"
-#include "lib/TempDir.h"
-#include "platform/CodePage.h"
-#include "platform/KyvRegistryStore.h"
-#include "platform/qt/VaComm.h"
-
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDoubleSpinBox>
-#include <QLineEdit>
-#include <QMenu>
-#include <QRadioButton>
+#include "tests/app/MainWindowFixture.h"
 
 // The font library keeps its caches to the end of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
-// Readable failures for Qt strings.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) {
-  *os << '{';
-  for (const QString& s : l) *os << " \"" << s.toStdString() << '"';
-  *os << " }";
-}
-
 namespace {
 
 using app::TForm1;
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_app";
-  static char* argv[] = {name, nullptr};
-  static QApplication* a = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *a;
-}
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-class MainWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    App();
-    setenv("K41_SETTINGS_FILE", (dir / "registry.ini").c_str(), 1);
-    k41::InitRegistryStore();
-    TForm1::MessageBoxHook = [this](app::TBoxKind, const QString& text, QMessageBox::StandardButtons) {
-      Boxes.push_back(text);
-      if (Answers.empty()) return QMessageBox::No;
-      const QMessageBox::StandardButton a = Answers.front();
-      Answers.pop_front();
-      return a;
-    };
-    TForm1::FileDialogHook = [this](app::TFileDialogKind kind, const QString& initial) {
-      Dialogs.push_back({kind, initial});
-      if (Names.empty()) return QString();
-      const QString n = Names.front();
-      Names.pop_front();
-      return n;
-    };
-  }
-  void TearDown() override {
-    form.reset();
-    TForm1::MessageBoxHook = nullptr;
-    TForm1::FileDialogHook = nullptr;
-    k41::InitRegistryStore();
-    unsetenv("K41_SETTINGS_FILE");
-  }
-  TForm1& Start(const QStringList& args = {}) {
-    form = std::make_unique<TForm1>(args);
-    form->HistoryFiles.IniFile = k41::FromUtf8(dir / "orvo.ini");
-    form->show();
-    return *form;
-  }
-  QStringList LogLines() const { return form->mDebugMemo->toPlainText().split('\n', Qt::SkipEmptyParts); }
-  // As if typed: the memo is modified.
-  void SetMain(const QString& text) {
-    form->SlotMemo(0)->setPlainText(text);
-    form->SlotMemo(0)->document()->setModified(true);
-  }
-
-  k41test::TempDir dir;
-  std::unique_ptr<TForm1> form;
-  std::deque<QMessageBox::StandardButton> Answers;
-  QStringList Boxes;
-  std::deque<QString> Names;
-  std::vector<std::pair<app::TFileDialogKind, QString>> Dialogs;
-};
+using k41test::MainWindowTest;
+using k41test::Q;
 
 TEST_F(MainWindowTest, StartUpMakesThePagesAndTheNewSource) {
   TForm1& f = Start();
@@ -260,6 +169,22 @@ TEST_F(MainWindowTest, IncludeOpensASlotAndTidyReindents) {
   f.New1Click();
   EXPECT_EQ(f.pcOrvo->count(), 1);
   EXPECT_EQ(f.windowTitle(), "OrvoK4180 [NEWFILE.ASM]");
+}
+
+TEST_F(MainWindowTest, ShowSourceLinePutsTheCaretOnAnExistingLineOnly) {
+  dir.Write("inc.asm", " nop\n nop\n nop\n");
+  const std::string main = dir.Write("main.asm", " INCLUDE \"inc.asm\"\n");
+  TForm1& f = Start({Q(main)});
+  f.btnAssemble->click();
+  ASSERT_EQ(f.pcOrvo->count(), 2);
+  f.ShowSourceLine(1, 3);
+  EXPECT_EQ(f.ShownSlot(), 1);
+  EXPECT_EQ(f.SlotMemo(1)->textCursor().blockNumber(), 2);
+  EXPECT_EQ(f.SlotMemo(1)->textCursor().positionInBlock(), 0);
+  f.pcOrvo->setCurrentIndex(0);
+  f.ShowSourceLine(1, 5);
+  EXPECT_EQ(f.ShownSlot(), 0);
+  EXPECT_EQ(f.SlotMemo(1)->textCursor().blockNumber(), 2);
 }
 
 TEST_F(MainWindowTest, OptionDirectivesMakeWidgetsWhoseValuesTheNextRunTakes) {
