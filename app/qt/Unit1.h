@@ -271,8 +271,10 @@ class TForm1 : public QMainWindow,
 
   // ---- controls -------------------------------------------------------------------
   QTabWidget* pcMainApp;
-  QWidget *tsSource, *tsOptions, *tsVanTrel, *tsOrvoCode, *tsOrvoSyms, *tsMirel, *tsMirelCode, *tsConfiguration,
-      *tsEditorSettings, *tsScanResults, *tsEmulator;
+  // Null until built: the page control reports page changes while its pages are being added.
+  QWidget *tsSource = nullptr, *tsOptions = nullptr, *tsVanTrel = nullptr, *tsOrvoCode = nullptr,
+          *tsOrvoSyms = nullptr, *tsMirel = nullptr, *tsMirelCode = nullptr, *tsConfiguration = nullptr,
+          *tsEditorSettings = nullptr, *tsScanResults = nullptr, *tsEmulator = nullptr;
   QTabWidget* pcOrvo;
   QSplitter* Splitter1;
   QPlainTextEdit* mDebugMemo;
