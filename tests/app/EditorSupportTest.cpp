@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "app/EditorSupport.h"
+#include "controls/KyvEditor.h"
 #include "controls/KyvEditorKeys.h"
+#include "lib/FakeControlHost.h"
 #include "lib/TempDir.h"
 #include "platform/CodePage.h"
 
@@ -145,6 +147,48 @@ TEST_F(SupportFiles, TheKeyMapReadsBackAsTheBuiltInOneButForTheInsertKeys) {
       EXPECT_TRUE(shift == 0 || shift == kShiftCtrl);
     }
   EXPECT_EQ(differences, 2);
+}
+
+// The written token file, through the trie and the ident callback, to the
+// painted runs: every word of the file is drawn bold wherever it stands on
+// its line, whatever lines come before it.
+TEST_F(SupportFiles, TokenFileWordsArePaintedBold) {
+  Write();
+  asmb::TStringHashTrie trie;
+  trie.SetCaseSensitive(true);
+  app::LoadTokenFile(trie, FromUtf8(dir / "k41.tok"));
+  k41test::TFakePlatform platform;
+  ctl::TKyvEditor ed;
+  k41test::TFakeHost host{ed, platform};
+  ed.SetBounds(0, 0, 400, 300);
+  ed.FTextFont.OvToken.SetBold(true);
+  ed.OnIdentSearch = [&trie](const std::string& S, int SPosn, int Length, int& Size, int& Code) {
+    app::OnIdentSearch(trie, S, SPosn, Length, Size, Code);
+  };
+  using TRuns = std::vector<std::pair<std::u16string, bool>>;  // text, bold
+  const struct {
+    const char* text;
+    TRuns runs;
+  } lines[] = {
+      {"a: ld r1, r2", {{u"a: ", false}, {u"ld", true}, {u" ", false}, {u"r1", true}, {u", ", false}, {u"r2", true}}},
+      {"    ld r1, r2", {{u"    ", false}, {u"ld", true}, {u" ", false}, {u"r1", true}, {u", ", false}, {u"r2", true}}},
+      {"x   call y", {{u"x   ", false}, {u"call", true}, {u" y", false}}},
+      {"x  call y", {{u"x  ", false}, {u"call", true}, {u" y", false}}},
+      {"again:   call addword", {{u"again:   ", false}, {u"call", true}, {u" addword", false}}},
+  };
+  ed.SetLineText(1, lines[0].text);
+  for (size_t i = 1; i < std::size(lines); ++i) ed.AddLine(lines[i].text, true);
+  ed.UpdateView();
+  host.Paint();
+  const auto calls = host.Paint();
+  for (size_t i = 0; i < std::size(lines); ++i) {
+    SCOPED_TRACE(lines[i].text);
+    TRuns runs;
+    for (const auto& c : k41test::Only(calls, k41test::TDrawCall::opText))
+      if (c.Points[0].Y == int(i) * 22 && c.Points[0].X >= ed.LMarg)
+        runs.push_back({c.Text, (c.Font.Style() & k41::fsBold) != 0});
+    EXPECT_EQ(runs, lines[i].runs);
+  }
 }
 
 TEST(CalcValueToInt, RoundsAfterANudge) {
