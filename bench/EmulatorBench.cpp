@@ -48,6 +48,15 @@ Program DisplayWriteLoop() {
   return {4};
 }
 
+// Keeps its count in a word of the program image, as a program with its
+// variables among its code does: every pass stores into the image.
+Program ImageStoreLoop() {
+  ClearMemoryImage();
+  Plant(0, {Si(aluADD, 1, 1, false), Mem(memStore, 1, 2, 0), Rr(aluXOR, 4, 4, 1, true), Br(-4)});
+  emu::Regs[2] = 0x1000;
+  return {4};
+}
+
 void Run(benchmark::State& state, Program (*make)(), bool display) {
   emu::SetEmulatorHost(nullptr);
   emu::CreateEmulatorTimer();
@@ -70,6 +79,7 @@ void BM_LoadStoreLoop(benchmark::State& s) { Run(s, LoadStoreLoop, false); }
 void BM_AluLoopDisplayActive(benchmark::State& s) { Run(s, AluLoop, true); }
 void BM_LoadStoreLoopDisplayActive(benchmark::State& s) { Run(s, LoadStoreLoop, true); }
 void BM_DisplayWrittenEveryFrame(benchmark::State& s) { Run(s, DisplayWriteLoop, true); }
+void BM_ImageStoreLoop(benchmark::State& s) { Run(s, ImageStoreLoop, false); }
 
 void BM_RenderFrame(benchmark::State& state) {
   emu::ResetEmulator();
@@ -86,6 +96,7 @@ BENCHMARK(BM_LoadStoreLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AluLoopDisplayActive)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadStoreLoopDisplayActive)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisplayWrittenEveryFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImageStoreLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -151,8 +151,11 @@ K41_INLINE void SetReg(uint32_t r, uint32_t v, Hot& h) {
 }
 
 // A store into the image during a run: the loop takes its slow path after the
-// instruction and checks the decoded words again before the next fetch.
+// instruction and decodes the written cell again before the next fetch. Only
+// that cell is looked at (a program keeping a variable in the image stores
+// into it all the time); kImageWords means more than one cell was written.
 bool ImageWritten = false;
+uint32_t ImageWrittenCell = kImageWords;
 
 K41_INLINE uint32_t MemRead(uint32_t address, Hot& h) {
   const int32_t a = static_cast<int32_t>(address);
@@ -194,7 +197,9 @@ K41_INLINE void MemWrite(uint32_t address, uint32_t value, Hot& h) {
   const int32_t a = static_cast<int32_t>(address);
   if (a < 0x1800) {
     h.clk += 3;
-    MemoryImage[address & kImageMask].Value = value;
+    const uint32_t cell = address & kImageMask;
+    MemoryImage[cell].Value = value;
+    ImageWrittenCell = ImageWritten && ImageWrittenCell != cell ? kImageWords : cell;
     ImageWritten = true;
     EndFastPath(h);
     return;
@@ -721,21 +726,29 @@ void RunEmulator(int32_t budget, uint32_t* target) {
   // Nothing but the program's own stores changes the image or its
   // breakpoints during a call, so the decoded words are checked against the
   // image here and after such a store, never at a fetch.
-  auto checkDecoded = [] {
-    for (uint32_t i = 0; i < kImageWords; ++i) {
-      TDecoded& e = Decoded[i];
-      const TImageCell& c = MemoryImage[i];
-      if (__builtin_expect(e.word != c.Value || !e.runThen, 0)) {
-        e = Decode(c.Value);
-        e.at = static_cast<uint16_t>(i);
-        e.runThen = kTargets[e.then];
-      }
-      e.run = kTargets[c.Breakpoint ? uint8_t{kStop} : e.kind];
+  auto checkCell = [](uint32_t i) {
+    TDecoded& e = Decoded[i];
+    const TImageCell& c = MemoryImage[i];
+    if (__builtin_expect(e.word != c.Value || !e.runThen, 0)) {
+      e = Decode(c.Value);
+      e.at = static_cast<uint16_t>(i);
+      e.runThen = kTargets[e.then];
     }
-    for (uint32_t i = 0; i < 2; ++i) {
+    e.run = kTargets[c.Breakpoint ? uint8_t{kStop} : e.kind];
+    if (i < 2) {
       Decoded[kImageWords + i].run = kTargets[kWrap];
-      Decoded[kImageWords + i].word = MemoryImage[i].Value;
+      Decoded[kImageWords + i].word = c.Value;
     }
+  };
+  auto checkDecoded = [&] {
+    for (uint32_t i = 0; i < kImageWords; ++i) checkCell(i);
+    ImageWritten = false;
+  };
+  auto checkWritten = [&] {
+    if (ImageWrittenCell < kImageWords)
+      checkCell(ImageWrittenCell);
+    else
+      checkDecoded();
     ImageWritten = false;
   };
   checkDecoded();
@@ -1155,7 +1168,7 @@ slow:
   h.bias = 0;
   FlushStretchTrace(tr, tp);
   w = d->word;
-  if (ImageWritten) checkDecoded();
+  if (ImageWritten) checkWritten();
   if (Cond(w) == condAlways) lock = false;
   if (h.clk > vblankAt) {
     VBlankPending = true;
