@@ -10,7 +10,7 @@
 #include "assembler/Reports.h"
 #include "assembler/Statements.h"
 #include "assembler/SymbolTable.h"
-#include "target/K4180_Instruction.h"
+#include "isa/K4180_Instruction.h"
 
 namespace asmb {
 

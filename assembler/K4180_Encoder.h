@@ -1,6 +1,6 @@
 // The K4180 instruction encoder: one instruction statement of the source into
 // one instruction word, or two with a long immediate, planted through the
-// emitter. The word itself is defined in target/K4180_Instruction.h.
+// emitter. The word itself is defined in isa/K4180_Instruction.h.
 #pragma once
 
 #include <cstdint>

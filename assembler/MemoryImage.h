@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "target/K4180_Instruction.h"
+#include "isa/K4180_Instruction.h"
 
 struct TImageCell {
   uint32_t Value = 0xFFFFFFFFu;

@@ -8,7 +8,7 @@
 #include "assembler/Parser.h"
 #include "assembler/Reports.h"
 #include "assembler/SymbolTable.h"
-#include "target/K4180_Instruction.h"
+#include "isa/K4180_Instruction.h"
 
 namespace asmb {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "assembler/MemoryImage.h"
-#include "lib/DisassemblerHosts.h"
-#include "target/Disassembler_u1.h"
-#include "target/K4180_Instruction.h"
+#include "tools/lib/DisassemblerHosts.h"
+#include "disassembler/Disassembler_u1.h"
+#include "isa/K4180_Instruction.h"
 
 namespace {
 

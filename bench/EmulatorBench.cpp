@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "assembler/MemoryImage.h"
-#include "lib/K4180Words.h"
-#include "target/K4180_Emulator.h"
+#include "tests/support/K4180Words.h"
+#include "emulator/K4180_Emulator.h"
 
 namespace {
 

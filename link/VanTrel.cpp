@@ -1,7 +1,7 @@
 // Frames: the sender, the byte and word receiver, and the dispatcher.
 #include "link/VanTrel.h"
 #include "link/VanTrelState.h"
-#include "target/K4180_Emulator.h"
+#include "emulator/K4180_Emulator.h"
 
 namespace lnk {
 

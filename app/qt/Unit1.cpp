@@ -40,8 +40,8 @@
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/qt/VaComm.h"
-#include "target/Disassembler_u1.h"
-#include "target/K4180_Emulator.h"
+#include "disassembler/Disassembler_u1.h"
+#include "emulator/K4180_Emulator.h"
 
 namespace app {
 

@@ -41,8 +41,8 @@
 #include "link/qt/ScanResultsPage.h"
 #include "link/qt/VanTrelPage.h"
 #include "platform/qt/QtControlHost.h"
-#include "target/qt/EmulatorPage.h"
-#include "target/qt/MirelPage.h"
+#include "emulator/qt/EmulatorPage.h"
+#include "disassembler/qt/MirelPage.h"
 
 namespace app {
 

@@ -17,8 +17,8 @@
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
-#include "target/Disassembler_u1.h"
-#include "target/K4180_Emulator.h"
+#include "disassembler/Disassembler_u1.h"
+#include "emulator/K4180_Emulator.h"
 
 namespace app {
 

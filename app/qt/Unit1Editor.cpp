@@ -8,7 +8,7 @@
 #include "app/qt/Unit1.h"
 #include "assembler/Common.h"
 #include "platform/CodePage.h"
-#include "target/EmulatorBreakpoints.h"
+#include "emulator/EmulatorBreakpoints.h"
 
 namespace app {
 

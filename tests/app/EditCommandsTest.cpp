@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/EditCommands.h"
-#include "lib/FakeControlHost.h"
+#include "tests/support/FakeControlHost.h"
 
 namespace {
 

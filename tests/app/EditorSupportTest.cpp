@@ -7,8 +7,8 @@
 #include "app/EditorSupport.h"
 #include "controls/KyvEditor.h"
 #include "controls/KyvEditorKeys.h"
-#include "lib/FakeControlHost.h"
-#include "lib/TempDir.h"
+#include "tests/support/FakeControlHost.h"
+#include "tests/support/TempDir.h"
 #include "platform/CodePage.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/HistoryFiles.h"
-#include "lib/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "platform/CodePage.h"
 
 namespace {

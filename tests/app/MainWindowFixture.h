@@ -17,7 +17,7 @@
 #include "app/qt/OurEditor.h"
 #include "app/qt/Unit1.h"
 #include "assembler/MioAsm.h"
-#include "lib/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "platform/CodePage.h"
 #include "platform/KyvRegistry.h"
 #include "platform/KyvRegistryStore.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "app/Settings.h"
-#include "lib/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "platform/KyvRegistry.h"
 #include "platform/KyvRegistryStore.h"
 

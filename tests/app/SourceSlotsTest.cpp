@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "app/SourceSlots.h"
-#include "lib/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "assembler/MemoryImage.h"
-#include "lib/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"

@@ -8,7 +8,7 @@
 #include "assembler/DataDirectives.h"
 #include "assembler/MemoryImage.h"
 #include "assembler/Reports.h"
-#include "lib/TempDir.h"
+#include "tests/support/TempDir.h"
 
 using namespace asmb;
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "lib/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

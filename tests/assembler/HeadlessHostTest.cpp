@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "assembler/SymbolTable.h"
-#include "lib/HeadlessAssembler.h"
-#include "lib/TempDir.h"
+#include "tools/lib/HeadlessAssembler.h"
+#include "tests/support/TempDir.h"
 #include "platform/CodePage.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "assembler/MemoryImage.h"
 #include "assembler/OutputFiles.h"
 #include "assembler/Reports.h"
-#include "lib/TempDir.h"
+#include "tests/support/TempDir.h"
 
 using namespace asmb;
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "lib/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "controls/KyvEditor.h"
-#include "lib/FakeControlHost.h"
+#include "tests/support/FakeControlHost.h"
 
 namespace edtest {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/FakeControlHost.h"
+#include "tests/support/FakeControlHost.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "assembler/MemoryImage.h"
-#include "lib/DisassemblerHosts.h"
+#include "tools/lib/DisassemblerHosts.h"
 #include "platform/CodePage.h"
-#include "target/Disassembler_u1.h"
+#include "disassembler/Disassembler_u1.h"
 
 namespace {
 class FuzzHost : public tools::TextDisassemblerHost {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "assembler/MemoryImage.h"
-#include "target/K4180_Emulator.h"
+#include "emulator/K4180_Emulator.h"
 
 namespace {
 struct Host : emu::EmulatorHost {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/FakeControlHost.h"
+#include "tests/support/FakeControlHost.h"
 #include "link/IonResults.h"
 #include "link/VanTrel.h"
 

@@ -1,6 +1,6 @@
 // The headless link driver against the simulated board over a pseudo-terminal.
-#include "lib/BoardMonitor.h"
-#include "lib/Pty.h"
+#include "tools/lib/BoardMonitor.h"
+#include "tools/lib/Pty.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "link/VanTrel.h"
-#include "lib/BoardMonitor.h"
+#include "tools/lib/BoardMonitor.h"
 #include "assembler/Evaluator.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // Here the test plays the program through the memory map, answering with the
 // simulated board.
 #include "LinkFixture.h"
-#include "target/K4180_Emulator.h"
+#include "emulator/K4180_Emulator.h"
 
 namespace {
 

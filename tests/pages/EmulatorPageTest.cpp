@@ -10,8 +10,8 @@
 #include "PagesApp.h"
 #include "assembler/Evaluator.h"
 #include "assembler/MemoryImage.h"
-#include "lib/K4180Words.h"
-#include "target/qt/EmulatorPage.h"
+#include "tests/support/K4180Words.h"
+#include "emulator/qt/EmulatorPage.h"
 
 using namespace k41test;
 

@@ -10,9 +10,9 @@
 
 #include "PagesApp.h"
 #include "assembler/MemoryImage.h"
-#include "lib/K4180Words.h"
-#include "lib/TempDir.h"
-#include "target/qt/MirelPage.h"
+#include "tests/support/K4180Words.h"
+#include "tests/support/TempDir.h"
+#include "disassembler/qt/MirelPage.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <QRadioButton>
 
 #include "PagesApp.h"
-#include "lib/BoardMonitor.h"
-#include "lib/TempDir.h"
+#include "tools/lib/BoardMonitor.h"
+#include "tests/support/TempDir.h"
 #include "link/VanTrelInstrument.h"
 #include "link/qt/VanTrelPage.h"
-#include "target/K4180_Emulator.h"
+#include "emulator/K4180_Emulator.h"
 
 namespace {
 

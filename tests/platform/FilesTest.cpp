@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "lib/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "lib/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "platform/CodePage.h"
 #include "platform/KyvRegistryStore.h"
 

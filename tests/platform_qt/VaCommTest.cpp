@@ -1,6 +1,6 @@
 #include "platform/qt/VaComm.h"
-#include "lib/Pty.h"
-#include "lib/QtWait.h"
+#include "tools/lib/Pty.h"
+#include "tests/support/QtWait.h"
 
 #include <gtest/gtest.h>
 

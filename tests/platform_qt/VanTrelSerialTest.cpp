@@ -1,9 +1,9 @@
 // The link over the serial port, against the simulated board on a
 // pseudo-terminal.
 #include "link/qt/VanTrelSerial.h"
-#include "lib/BoardMonitor.h"
-#include "lib/Pty.h"
-#include "lib/QtWait.h"
+#include "tools/lib/BoardMonitor.h"
+#include "tools/lib/Pty.h"
+#include "tests/support/QtWait.h"
 #include "../link/LinkFixture.h"
 
 #include <unistd.h>

@@ -1,0 +1,60 @@
+// A clean machine for each test, with a host that records what the machine
+// sends to the window.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "assembler/DataDirectives.h"
+#include "assembler/MemoryImage.h"
+#include "tests/support/K4180Words.h"
+#include "emulator/K4180_Emulator.h"
+
+struct RecordingHost : emu::EmulatorHost {
+  std::array<int, 5> digits{-1, -1, -1, -1, -1};  // [1..4]
+  int digitWrites = 0;
+  bool emulateSerial = true;
+  std::vector<uint8_t> sent;
+  int stops = 0;
+  uint32_t stopPc = 0;
+  std::vector<std::u16string> errors;
+
+  void SetLedDigit(int digit, uint8_t segments) override {
+    digits.at(static_cast<size_t>(digit)) = segments;
+    ++digitWrites;
+  }
+  bool EmulateSerialPort() override { return emulateSerial; }
+  void UartTransmit(uint8_t byte) override { sent.push_back(byte); }
+  void StopEmulation() override {
+    ++stops;
+    stopPc = emu::Regs[k4180::rPC];
+  }
+  void ReportEmulatorError(const std::u16string& text) override { errors.push_back(text); }
+};
+
+class EmulatorTest : public ::testing::Test {
+ protected:
+  RecordingHost host;
+
+  void SetUp() override {
+    ClearMemoryImage();
+    asmb::FlashFileName.clear();
+    emu::SetEmulatorHost(&host);
+    emu::CreateEmulatorTimer();
+    emu::ResetEmulator();
+  }
+  void TearDown() override { emu::SetEmulatorHost(nullptr); }
+
+  static uint32_t& R(uint32_t n) { return emu::Regs[n]; }
+  static uint32_t Status() { return emu::Regs[k4180::rStatus]; }
+  static uint32_t Pc() { return emu::Regs[k4180::rPC]; }
+  // One Step of the page: one instruction (and an interrupt entry if due).
+  static int32_t Step() {
+    emu::RunEmulator(1, nullptr);
+    return emu::InstructionClockCount;
+  }
+};

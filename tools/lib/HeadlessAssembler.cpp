@@ -1,0 +1,120 @@
+#include "tools/lib/HeadlessAssembler.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "assembler/MioAsm.h"
+#include "assembler/OutputFiles.h"
+#include "assembler/Reports.h"
+#include "platform/CodePage.h"
+
+namespace tools {
+
+namespace {
+constexpr size_t kMaxSlots = 33;  // as many source tabs as the window has
+
+std::string FolderOf(const std::string& path) {
+  const size_t p = path.find_last_of('/');
+  return p == std::string::npos ? std::string(".") : path.substr(0, p == 0 ? 1 : p);
+}
+std::string BaseName(const std::string& path) {
+  const size_t p = path.find_last_of('/');
+  return p == std::string::npos ? path : path.substr(p + 1);
+}
+}  // namespace
+
+bool HeadlessAssemblerHost::ReadSlot(const std::string& path, Slot& slot) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return false;
+  slot.Path = path;
+  slot.ShortName = k41::FromUtf8(BaseName(path));
+  slot.Lines = k41::SplitLines(k41::DecodeText(bytes.str()).text);
+  return true;
+}
+
+bool HeadlessAssemblerHost::LoadMain(const std::string& path) {
+  Slots.clear();
+  // The assembler keeps pointers to the slots' line lists: they never move.
+  Slots.reserve(kMaxSlots);
+  MainFolder = FolderOf(path);
+  Slot s;
+  if (!ReadSlot(path, s)) {
+    Error = "cannot read " + path;
+    return false;
+  }
+  Slots.push_back(std::move(s));
+  return true;
+}
+
+void HeadlessAssemblerHost::DebugLog(const std::u16string& line) { Log << k41::ToUtf8(line) << '\n'; }
+
+const std::vector<std::u16string>* HeadlessAssemblerHost::SourceLines(int32_t slot) {
+  return slot >= 0 && size_t(slot) < Slots.size() ? &Slots[size_t(slot)].Lines : nullptr;
+}
+
+std::u16string HeadlessAssemblerHost::SourceShortName(int32_t slot) {
+  return slot >= 0 && size_t(slot) < Slots.size() ? Slots[size_t(slot)].ShortName : std::u16string();
+}
+
+std::string HeadlessAssemblerHost::ResolvePath(const std::u16string& name) {
+  std::string p = k41::ToUtf8(name);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  if (!p.empty() && p[0] != '/') p = MainFolder + "/" + p;
+  return p;
+}
+
+int32_t HeadlessAssemblerHost::AddSource(const std::u16string& fileName, std::u16string& tabName) {
+  const std::string path = ResolvePath(fileName);
+  for (size_t i = 0; i < Slots.size(); ++i)
+    if (Slots[i].Path == path) {
+      tabName = Slots[i].ShortName;
+      return int32_t(i);
+    }
+  if (Slots.size() >= kMaxSlots) return -1;
+  Slot s;
+  if (!ReadSlot(path, s)) return -1;
+  tabName = s.ShortName;
+  Slots.push_back(std::move(s));
+  return int32_t(Slots.size() - 1);
+}
+
+int32_t HeadlessAssemblerHost::FindSourceTab(const std::u16string& tabName) {
+  for (size_t i = 0; i < Slots.size(); ++i)
+    if (Slots[i].ShortName == tabName) return int32_t(i);
+  return -1;
+}
+
+AssemblyOutcome AssembleFile(const std::string& mainPath, const AsmSwitches& switches, std::ostream& log) {
+  static bool initialised = false;
+  if (!initialised) {
+    asmb::InitAssembler();
+    initialised = true;
+  }
+  AssemblyOutcome out;
+  HeadlessAssemblerHost host(switches, log);
+  if (!host.LoadMain(mainPath)) {
+    out.Error = host.Error;
+    return out;
+  }
+  out.Ran = true;
+  asmb::bSilentOctal = switches.SilentOctal;
+  asmb::bExecutingChecks = switches.ExecutingChecks;
+  asmb::bORG_Changes = switches.OrgChanges;
+  asmb::bDontPlantUnrefProcs = switches.DontPlantUnrefProcs;
+  asmb::SetAssemblerHost(&host);
+  out.Success = asmb::Assemble();
+  asmb::ShowOrvoCode();
+  if (out.Success) asmb::WriteOutputFiles();
+  asmb::SetAssemblerHost(nullptr);
+  log.flush();
+  out.CodeLines = host.CodeLines;
+  out.SymbolLines = host.SymbolLines;
+  for (int32_t i = 0; const std::vector<std::u16string>* lines = host.SourceLines(i); ++i) out.Slots.push_back(*lines);
+  return out;
+}
+
+}  // namespace tools
