@@ -10,7 +10,6 @@
 #include <cmath>
 
 #include "assembler/MemoryImage.h"
-#include "emulator/K4180_EmulatorInternal.h"
 
 #if defined(__GNUC__)
 #define K41_INLINE inline __attribute__((always_inline))
@@ -22,23 +21,11 @@ namespace emu {
 
 using namespace k4180;
 
-uint32_t Regs[kRegisterCount + 1];
-bool detail::AttentionNeeded = false;
-uint32_t InstructionRegister;
-uint32_t LongImmediate;
-uint32_t WorkingFlags;
-bool ConditionResult, LockRequest, UnlockRequest;
-int32_t InstructionClockCount, FrameClockCount;
-bool InterruptLock, InterruptActive;
-int32_t PendingInterrupt;
-uint32_t PcTrace[256];
-uint8_t TracePosition;
-
-uint32_t GetEmulatorRegister(int index) {
+uint32_t TK4180Machine::GetEmulatorRegister(int index) const {
   return index >= 0 && index < static_cast<int>(kRegisterCount) ? Regs[index] : 0;
 }
 
-void SetEmulatorRegister(int index, uint32_t value) {
+void TK4180Machine::SetEmulatorRegister(int index, uint32_t value) {
   if (index >= 0 && index < static_cast<int>(kRegisterCount)) Regs[index] = value;
 }
 
@@ -52,8 +39,9 @@ constexpr uint32_t kFlagsAreStatus = 17;  // wf is status (an ALU operation with
 constexpr uint32_t kZnPending = 32;
 
 // The state the loop keeps in registers; the public routines wrap it around
-// the module variables.
+// the machine's.
 struct Hot {
+  TK4180Machine& m;
   uint32_t pc;
   uint32_t st;  // status
   int64_t clk;
@@ -68,7 +56,7 @@ struct Hot {
   // The clock count the instruction began at, for the timer; only the run
   // loop keeps it, and only where an instruction can reach a device.
   int64_t start = 0;
-  uint32_t* r = Regs;  // the register file
+  uint32_t* r = m.Regs;  // the register file
   // The clock count is clk + bias. The run loop counts clk up to 0 at the
   // end of its fast path, so one add both charges a fetch and tests for the
   // end; elsewhere bias is 0.
@@ -89,29 +77,27 @@ K41_INLINE void EndFastPath(Hot& h) {
 // after it). Hot stays out of lambdas: taken by address, it would leave the
 // registers.
 K41_INLINE void StartFastPath(Hot& h, int64_t end) {
-  detail::AttentionNeeded = false;
+  h.m.AttentionNeeded = false;
   h.bias = end + 2;
   h.clk -= h.bias;
 }
 
-// A stretch of the fast path writes its trace here, without the wrap of the
-// machine's 256 entries; leaving the fast path moves the newest of them over.
-// Every instruction costs at least the fetch's 2 clocks, so a stretch of at
-// most twice this many clocks cannot overrun it.
+// Entries of the stretch trace (below). Every instruction costs at least the
+// fetch's 2 clocks, so a stretch of at most twice this many clocks cannot
+// overrun it.
 constexpr uint32_t kStretchTrace = 16384;
-uint16_t StretchTrace[kStretchTrace];
 
-K41_INLINE void FlushStretchTrace(uint16_t*& tr, uint8_t& tp) {
-  const auto n = static_cast<uint32_t>(tr - StretchTrace);
+K41_INLINE void FlushStretchTrace(uint16_t* stretch, uint16_t*& tr, uint8_t& tp, uint32_t* pcTrace) {
+  const auto n = static_cast<uint32_t>(tr - stretch);
   const uint32_t keep = std::min(n, 256u);
   tp = static_cast<uint8_t>(tp + (n - keep));
-  for (const uint16_t* e = tr - keep; e != tr; ++e) PcTrace[tp++] = *e;
-  tr = StretchTrace;
+  for (const uint16_t* e = tr - keep; e != tr; ++e) pcTrace[tp++] = *e;
+  tr = stretch;
 }
 
 // After a device access: did the device ask for the loop's attention?
 K41_INLINE void Notice(Hot& h) {
-  if (detail::AttentionNeeded) EndFastPath(h);
+  if (h.m.AttentionNeeded) EndFastPath(h);
 }
 
 // Bit s of entry c: condition c holds with status bits 4-0 equal to s.
@@ -133,7 +119,7 @@ K41_INLINE bool NextLock(bool lock, uint32_t cond) { return cond == condLock || 
 // reads and writes status, so a trip through memory would chain them.
 K41_INLINE uint32_t GetReg(uint32_t r, const Hot& h) {
   if (__builtin_expect(r >= rStatus, 0)) return r == rPC ? h.pc : h.st;
-  return Regs[r];
+  return h.r[r];
 }
 
 // A write to the pc must stay a branch: made a conditional move, it would put
@@ -146,26 +132,19 @@ K41_INLINE void SetReg(uint32_t r, uint32_t v, Hot& h) {
     else
       h.st = v;
   } else if (r != 0) {
-    Regs[r] = v;
+    h.r[r] = v;
   }
 }
-
-// A store into the image during a run: the loop takes its slow path after the
-// instruction and decodes the written cell again before the next fetch. Only
-// that cell is looked at (a program keeping a variable in the image stores
-// into it all the time); kImageWords means more than one cell was written.
-bool ImageWritten = false;
-uint32_t ImageWrittenCell = kImageWords;
 
 K41_INLINE uint32_t MemRead(uint32_t address, Hot& h) {
   const int32_t a = static_cast<int32_t>(address);
   if (a < 0x1800) {
     h.clk += 3;
-    return MemoryImage[address & kImageMask].Value;
+    return h.m.Image[address & kImageMask].Value;
   }
   if (a >= 0x200000 && a < 0x400000) {
     h.clk += 5;
-    return Ram[address & (kRamWords - 1)];
+    return h.m.Ram[address & (kRamWords - 1)];
   }
   if (a < 0x2000) {
     h.clk += 3;
@@ -173,7 +152,7 @@ K41_INLINE uint32_t MemRead(uint32_t address, Hot& h) {
   }
   if (a < 0x2200) {
     h.clk += 6;
-    const uint32_t v = detail::DeviceRead(address);
+    const uint32_t v = h.m.DeviceRead(address);
     Notice(h);
     return v;
   }
@@ -183,11 +162,11 @@ K41_INLINE uint32_t MemRead(uint32_t address, Hot& h) {
   }
   if (a < 0x800000) {
     h.clk += 5;
-    return Flash[address & (kFlashBytes - 1)];
+    return h.m.Flash[address & (kFlashBytes - 1)];
   }
   if (a < 0xA00000) {
     h.clk += 8;
-    return Sdram[address & (kSdramWords - 1)];
+    return h.m.Sdram[address & (kSdramWords - 1)];
   }
   h.clk += 3;
   return kUnmappedRead;
@@ -198,26 +177,26 @@ K41_INLINE void MemWrite(uint32_t address, uint32_t value, Hot& h) {
   if (a < 0x1800) {
     h.clk += 3;
     const uint32_t cell = address & kImageMask;
-    MemoryImage[cell].Value = value;
-    ImageWrittenCell = ImageWritten && ImageWrittenCell != cell ? kImageWords : cell;
-    ImageWritten = true;
+    h.m.Image[cell].Value = value;
+    h.m.ImageWrittenCell = h.m.ImageWritten && h.m.ImageWrittenCell != cell ? kImageWords : cell;
+    h.m.ImageWritten = true;
     EndFastPath(h);
     return;
   }
   if (a >= 0x200000 && a < 0x400000) {
     h.clk += 3;
     const uint32_t i = address & (kRamWords - 1);
-    detail::BeforeRamWrite(i);
-    Ram[i] = value;
+    h.m.BeforeRamWrite(i);
+    h.m.Ram[i] = value;
     return;
   }
   if (a >= 0xA00000) return;  // no wait clocks up there
   h.clk += 3;
   if (a >= 0x2000 && a < 0x2400) {
-    detail::DeviceWrite(address, value);
+    h.m.DeviceWrite(address, value);
     Notice(h);
   } else if (a >= 0x800000) {
-    Sdram[address & (kSdramWords - 1)] = value;
+    h.m.Sdram[address & (kSdramWords - 1)] = value;
   }
 }
 
@@ -321,7 +300,7 @@ K41_INLINE uint32_t Materialize(Hot& h) {
 }
 
 K41_INLINE void FetchLong(Hot& h) {
-  LongImmediate = MemoryImage[h.pc & kImageMask].Value;
+  h.m.LongImmediate = h.m.Image[h.pc & kImageMask].Value;
   h.pc += 1;
   h.clk += 2;
 }
@@ -342,7 +321,7 @@ K41_INLINE void Execute(uint32_t w, Hot& h) {
       a = GetReg(ra, h);  // read before the long immediate moves the pc
       if (Imm7(w) == kLongImmediate) {
         FetchLong(h);
-        b = LongImmediate;
+        b = h.m.LongImmediate;
       } else {
         b = static_cast<uint32_t>(SignExtend7(Imm7(w)));
       }
@@ -393,7 +372,7 @@ K41_INLINE void Execute(uint32_t w, Hot& h) {
     const uint32_t v = GetReg(ra, h);
     h.pc = LinkAddress(v);
     if (FBit(w)) h.st = LinkFlags(v);
-    if (ra == rILR) InterruptActive = false;
+    if (ra == rILR) h.m.InterruptActive = false;
     h.clk += 2;
   }
   // 8-15: no operation
@@ -492,17 +471,26 @@ TDecoded DecodeKind(uint32_t w) {
   return d;
 }
 
+}  // namespace
+
 // Handlers are filled in by the run loop, which checks every entry against
 // its cell when a call begins. The loop steps from entry to entry; the two
 // entries after the image (reached from its last words, also over a long
 // immediate) send it back to the start.
-std::array<TDecoded, kImageWords + 2> Decoded = [] {
-  std::array<TDecoded, kImageWords + 2> t;
-  t.fill(Decode(0));
-  for (uint32_t i = 0; i < t.size(); ++i) t[i].at = static_cast<uint16_t>(i & kImageMask);
-  t[kImageWords].kind = t[kImageWords + 1].kind = kWrap;
-  return t;
-}();
+struct detail::TRunLoopState {
+  std::array<TDecoded, kImageWords + 2> Decoded;
+  // A stretch of the fast path writes its trace here, without the wrap of the
+  // machine's 256 entries; leaving the fast path moves the newest of them over.
+  uint16_t StretchTrace[kStretchTrace];
+
+  TRunLoopState() {
+    Decoded.fill(Decode(0));
+    for (uint32_t i = 0; i < Decoded.size(); ++i) Decoded[i].at = static_cast<uint16_t>(i & kImageMask);
+    Decoded[kImageWords].kind = Decoded[kImageWords + 1].kind = kWrap;
+  }
+};
+
+namespace {
 
 template <uint32_t Op, uint32_t Form, bool F>
 K41_INLINE void AluFast(const TDecoded& d, Hot& h) {
@@ -514,7 +502,7 @@ K41_INLINE void AluFast(const TDecoded& d, Hot& h) {
     b = d.imm;
   } else {
     // The next entry holds the image's word (the two past the end too).
-    b = LongImmediate = (&d)[1].word;
+    b = h.m.LongImmediate = (&d)[1].word;
     h.pc += 1;
     h.clk += 2;
   }
@@ -557,17 +545,18 @@ K41_INLINE void MemFast(const TDecoded& d, Hot& h) {
   if constexpr (Op >= memLoadPre) h.r[d.wb] = base + d.imm;
 }
 
-// Every cost goes to both counts; the public routines run on the globals.
+// Every cost goes to both counts; the public routines run on the machine's
+// own state.
 template <class F>
-void WithGlobals(F&& body) {
-  Hot h{Regs[rPC], Regs[rStatus], 0, WorkingFlags};
+void WithMachine(TK4180Machine& m, F&& body) {
+  Hot h{m, m.Regs[rPC], m.Regs[rStatus], 0, m.WorkingFlags};
   body(h);
-  Regs[rPC] = h.pc;
-  Regs[rStatus] = h.st;
-  WorkingFlags = Materialize(h);
+  m.Regs[rPC] = h.pc;
+  m.Regs[rStatus] = h.st;
+  m.WorkingFlags = Materialize(h);
   const auto clocks = static_cast<uint32_t>(h.clk + h.bias);
-  InstructionClockCount = static_cast<int32_t>(static_cast<uint32_t>(InstructionClockCount) + clocks);
-  FrameClockCount = static_cast<int32_t>(static_cast<uint32_t>(FrameClockCount) + clocks);
+  m.InstructionClockCount = static_cast<int32_t>(static_cast<uint32_t>(m.InstructionClockCount) + clocks);
+  m.FrameClockCount = static_cast<int32_t>(static_cast<uint32_t>(m.FrameClockCount) + clocks);
 }
 
 }  // namespace
@@ -578,7 +567,15 @@ uint8_t SlamLane(uint32_t a, uint32_t selector, bool enable, bool reverse) {
   return reverse ? BitReverse[byte] : byte;
 }
 
-uint32_t AluOperation(uint32_t op, uint32_t a, uint32_t b) {
+TK4180Machine::TK4180Machine(std::array<TImageCell, kMemoryImageSize>& image)
+    : Image(image.data()), ImageWrittenCell(kImageWords), RunState(std::make_unique<detail::TRunLoopState>()) {
+  EmulatorTimer.Machine = this;
+  CreateEmulatorTimer();
+}
+
+TK4180Machine::~TK4180Machine() = default;
+
+uint32_t TK4180Machine::AluOperation(uint32_t op, uint32_t a, uint32_t b) {
   op &= 15u;
   const uint32_t f = Regs[rStatus];
   const uint32_t r = AluResult(op, a, b, f);
@@ -586,36 +583,36 @@ uint32_t AluOperation(uint32_t op, uint32_t a, uint32_t b) {
   return r;
 }
 
-void EvaluateCondition(uint32_t cond) {
+void TK4180Machine::EvaluateCondition(uint32_t cond) {
   cond &= 15u;
   ConditionResult = Holds(cond, Regs[rStatus]);
   LockRequest = cond == condLock;
   UnlockRequest = cond == condAlways;
 }
 
-void ExecuteInstruction() {
-  WithGlobals([](Hot& h) { Execute(InstructionRegister, h); });
+void TK4180Machine::ExecuteInstruction() {
+  WithMachine(*this, [this](Hot& h) { Execute(InstructionRegister, h); });
 }
 
-void SkipInstruction() {
-  WithGlobals([](Hot& h) { Skip(InstructionRegister, h); });
+void TK4180Machine::SkipInstruction() {
+  WithMachine(*this, [this](Hot& h) { Skip(InstructionRegister, h); });
 }
 
-void FetchLongImmediate() {
-  WithGlobals([](Hot& h) { FetchLong(h); });
+void TK4180Machine::FetchLongImmediate() {
+  WithMachine(*this, [](Hot& h) { FetchLong(h); });
 }
 
-uint32_t ReadEmulatedMemory(uint32_t address) {
+uint32_t TK4180Machine::ReadEmulatedMemory(uint32_t address) {
   uint32_t v = 0;
-  WithGlobals([&](Hot& h) { v = MemRead(address, h); });
+  WithMachine(*this, [&](Hot& h) { v = MemRead(address, h); });
   return v;
 }
 
-void WriteEmulatedMemory(uint32_t address, uint32_t value) {
-  WithGlobals([&](Hot& h) { MemWrite(address, value, h); });
+void TK4180Machine::WriteEmulatedMemory(uint32_t address, uint32_t value) {
+  WithMachine(*this, [&](Hot& h) { MemWrite(address, value, h); });
 }
 
-void ResolveInterrupts() {
+void TK4180Machine::ResolveInterrupts() {
   if (Uart.RxPending)
     PendingInterrupt = intUartRx;
   else if (EmulatorTimer.birqTIMER_I && EmulatorTimer.birqTIMER_I_En)
@@ -628,10 +625,10 @@ void ResolveInterrupts() {
     PendingInterrupt = intVBlank;
   else
     PendingInterrupt = 0;
-  if (PendingInterrupt > 0) detail::NeedAttention();
+  if (PendingInterrupt > 0) NeedAttention();
 }
 
-void AcknowledgeInterrupt(int32_t number) {
+void TK4180Machine::AcknowledgeInterrupt(int32_t number) {
   if (number == static_cast<int32_t>(intVBlank))
     VBlankPending = false;
   else if (number == static_cast<int32_t>(intTimer))
@@ -652,7 +649,7 @@ K41_INLINE void JpFast(const TDecoded& d, Hot& h) {
     Materialize(h);
     h.st = LinkFlags(v);
   }
-  if (d.a == rILR) InterruptActive = false;
+  if (d.a == rILR) h.m.InterruptActive = false;
   h.clk += 2;
 }
 
@@ -664,7 +661,7 @@ K41_INLINE void JpFast(const TDecoded& d, Hot& h) {
 // does not jump steps to the next decoded entry without going back to the
 // pc, and a breakpoint is its cell's handler, so the common path looks for
 // neither.
-void RunEmulator(int32_t budget, uint32_t* target) {
+void TK4180Machine::RunEmulator(int32_t budget, uint32_t* target) {
   static void* const kTargets[kStop + 1] = {
       &&L_generic, &&L_nop, &&L_branch, &&L_jl,
       &&L_jp, &&L_jpf, &&L_conditional, &&L_wrap,
@@ -701,12 +698,14 @@ void RunEmulator(int32_t budget, uint32_t* target) {
       &&L_breakpoint,
   };
   if (budget > kMaxBudget) budget = kMaxBudget;
-  detail::RenderTarget = target;
-  detail::RenderPending = false;
-  Hot h{Regs[rPC], Regs[rStatus], 0, WorkingFlags};
+  RenderTarget = target;
+  RenderPending = false;
+  Hot h{*this, Regs[rPC], Regs[rStatus], 0, WorkingFlags};
   bool lock = InterruptLock;
   uint8_t tp = TracePosition;
-  uint16_t* tr = StretchTrace;
+  TDecoded* const decoded = RunState->Decoded.data();
+  uint16_t* const stretch = RunState->StretchTrace;
+  uint16_t* tr = stretch;
   // Hidden from the optimiser, the register file's address stays in a
   // register instead of being rebuilt in every handler.
   asm("" : "+r"(h.r));
@@ -726,9 +725,10 @@ void RunEmulator(int32_t budget, uint32_t* target) {
   // Nothing but the program's own stores changes the image or its
   // breakpoints during a call, so the decoded words are checked against the
   // image here and after such a store, never at a fetch.
-  auto checkCell = [](uint32_t i) {
-    TDecoded& e = Decoded[i];
-    const TImageCell& c = MemoryImage[i];
+  TImageCell* const image = Image;
+  auto checkCell = [decoded, image](uint32_t i) {
+    TDecoded& e = decoded[i];
+    const TImageCell& c = image[i];
     if (__builtin_expect(e.word != c.Value || !e.runThen, 0)) {
       e = Decode(c.Value);
       e.at = static_cast<uint16_t>(i);
@@ -736,8 +736,8 @@ void RunEmulator(int32_t budget, uint32_t* target) {
     }
     e.run = kTargets[c.Breakpoint ? uint8_t{kStop} : e.kind];
     if (i < 2) {
-      Decoded[kImageWords + i].run = kTargets[kWrap];
-      Decoded[kImageWords + i].word = c.Value;
+      decoded[kImageWords + i].run = kTargets[kWrap];
+      decoded[kImageWords + i].word = c.Value;
     }
   };
   auto checkDecoded = [&] {
@@ -773,11 +773,11 @@ void RunEmulator(int32_t budget, uint32_t* target) {
   // On with the next word, past a long immediate, or wherever the pc went.
 #define K41_NEXT() K41_STEP(d + 1)
 #define K41_NEXT_LONG() K41_STEP(d + 2)
-#define K41_JUMPED() K41_STEP(&Decoded[h.pc & kImageMask])
+#define K41_JUMPED() K41_STEP(&decoded[h.pc & kImageMask])
 
 fetch:  // the first instruction of a call runs even at a breakpoint
   h.start = h.clk;
-  d = &Decoded[at];
+  d = &decoded[at];
   *tr++ = d->at;
   h.pc += 1;
   h.clk += 2;
@@ -788,16 +788,16 @@ L_breakpoint:
   // undone, and the loop stops. The entry before the newest is the
   // instruction that led here (had it stored into the image, the slow path
   // would have run instead), so its word is still decoded.
-  FlushStretchTrace(tr, tp);
+  FlushStretchTrace(stretch, tr, tp, PcTrace);
   tp -= 1;
   h.pc -= 1;
   h.clk -= 2;
-  w = Decoded[PcTrace[static_cast<uint8_t>(tp - 1)]].word;
+  w = decoded[PcTrace[static_cast<uint8_t>(tp - 1)]].word;
   stopped = true;
   goto done;
 
 L_wrap:  // the fetch is done: only the entry changes
-  d = &Decoded[d->at];
+  d = &decoded[d->at];
   goto* d->run;
 
 L_conditional:
@@ -1166,14 +1166,14 @@ slow:
   h.clk += h.bias - 2;  // the next fetch is not made yet
   h.start += h.bias;
   h.bias = 0;
-  FlushStretchTrace(tr, tp);
+  FlushStretchTrace(stretch, tr, tp, PcTrace);
   w = d->word;
   if (ImageWritten) checkWritten();
   if (Cond(w) == condAlways) lock = false;
   if (h.clk > vblankAt) {
     VBlankPending = true;
     ResolveInterrupts();
-    if (target) detail::RenderPending = true;
+    if (target) RenderPending = true;
     frameStart = h.clk;
     vblankAt = h.clk + kFrameClocks;
   }
@@ -1189,7 +1189,7 @@ slow:
     h.clk += 3;
     if (h.clk >= end) goto done;
     at = h.pc & kImageMask;
-    if (MemoryImage[at].Breakpoint) {
+    if (image[at].Breakpoint) {
       stopped = true;
       goto done;
     }
@@ -1201,7 +1201,7 @@ slow:
     PcTrace[tp] = at;
     goto done;
   }
-  if (!MemoryImage[at].Breakpoint) {
+  if (!image[at].Breakpoint) {
     StartFastPath(h, fastPathEnd(h.clk));
     goto fetch;
   }
@@ -1221,9 +1221,9 @@ done:
   InterruptLock = lock;
   InstructionClockCount = static_cast<int32_t>(h.clk + h.bias);
   FrameClockCount = static_cast<int32_t>(h.clk + h.bias - frameStart);
-  detail::FlushPendingRender();
-  detail::RenderTarget = nullptr;
-  if (stopped && detail::Host) detail::Host->StopEmulation();
+  FlushPendingRender();
+  RenderTarget = nullptr;
+  if (stopped && Host) Host->StopEmulation();
 }
 
 }  // namespace emu

@@ -13,28 +13,10 @@
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "emulator/K4180_Emulator.h"
-#include "emulator/K4180_EmulatorInternal.h"
 
 namespace emu {
 
 using namespace k4180;
-
-namespace detail {
-EmulatorHost* Host = nullptr;
-}
-void SetEmulatorHost(EmulatorHost* host) { detail::Host = host; }
-
-uint32_t Ram[kRamWords];
-uint8_t Flash[kFlashBytes];
-uint32_t Sdram[kSdramWords];
-uint32_t VideoBase, VideoMode;
-uint32_t Palette[256];
-bool VBlankPending, VBlankEnable;
-uint32_t LedRegister;
-uint32_t Latch2004;
-TUartState Uart;
-TK4180Timer EmulatorTimer;
-std::array<std::u16string, kRegisterCount> EmulatorRegisterNames;
 
 const uint8_t SevenSegment[16] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07,
                                   0x7F, 0x67, 0x77, 0x7C, 0x39, 0x5E, 0x79, 0x71};
@@ -53,42 +35,36 @@ const std::array<uint8_t, 256> BitReverse = [] {
 
 namespace {
 
-// The run-time generator that fills RAM at reset; it runs on across resets,
-// so every reset leaves different contents.
-uint32_t RandomState = 0x2545F491u;
-uint32_t NextRandom() {  // 0 to 0x7FFFFFFE
-  RandomState = RandomState * 134775813u + 1u;
-  return static_cast<uint32_t>((uint64_t{RandomState} * 0x7FFFFFFFu) >> 32);
+uint32_t NextRandom(uint32_t& state) {  // 0 to 0x7FFFFFFE
+  state = state * 134775813u + 1u;
+  return static_cast<uint32_t>((uint64_t{state} * 0x7FFFFFFFu) >> 32);
 }
 
-void HostReport(const std::u16string& text) {
-  if (detail::Host) detail::Host->ReportEmulatorError(text);
-}
-
-uint32_t UartReadData() {
-  const uint8_t b = Uart.Ring[Uart.ReadPos];
-  if (Uart.WritePos != Uart.ReadPos) Uart.ReadPos = (Uart.ReadPos + 1) & (kUartRingSize - 1);
-  UartUpdate();
+uint32_t UartReadData(TK4180Machine& m) {
+  TUartState& u = m.Uart;
+  const uint8_t b = u.Ring[u.ReadPos];
+  if (u.WritePos != u.ReadPos) u.ReadPos = (u.ReadPos + 1) & (kUartRingSize - 1);
+  m.UartUpdate();
   return b;
 }
 
-void UartWriteData(uint32_t value) {
-  if (detail::Host && detail::Host->EmulateSerialPort()) detail::Host->UartTransmit(static_cast<uint8_t>(value));
-  UartUpdate();
+void UartWriteData(TK4180Machine& m, uint32_t value) {
+  if (m.Host && m.Host->EmulateSerialPort()) m.Host->UartTransmit(static_cast<uint8_t>(value));
+  m.UartUpdate();
 }
 
 // In each pair of control bits the "off" bit wins; neither leaves the enable.
-void UartControl(uint32_t v) {
+void UartControl(TK4180Machine& m, uint32_t v) {
   auto pair = [v](bool& enable, uint32_t offBit, uint32_t onBit) {
     if (v & offBit)
       enable = false;
     else if (v & onBit)
       enable = true;
   };
-  pair(Uart.RxEnable, 1u << 0, 1u << 1);
-  pair(Uart.TxEnable, 1u << 4, 1u << 5);
-  pair(Uart.AuxEnable, 1u << 2, 1u << 3);
-  UartUpdate();
+  pair(m.Uart.RxEnable, 1u << 0, 1u << 1);
+  pair(m.Uart.TxEnable, 1u << 4, 1u << 5);
+  pair(m.Uart.AuxEnable, 1u << 2, 1u << 3);
+  m.UartUpdate();
 }
 
 char16_t HexDigit(uint32_t v) { return u"0123456789ABCDEF"[v & 15u]; }
@@ -103,18 +79,16 @@ std::u16string Hex4(uint32_t v) {
 
 // ---- device registers -----------------------------------------------------------
 
-namespace detail {
-
-uint32_t DeviceRead(uint32_t address) {
+uint32_t TK4180Machine::DeviceRead(uint32_t address) {
   switch (address) {
-    case 0x2000: return UartReadData();
+    case 0x2000: return UartReadData(*this);
     case 0x2004: return Latch2004 & 0x3FFFFu;
     case 0x2005: return 0x100;
     default: return kUnmappedRead;
   }
 }
 
-void DeviceWrite(uint32_t address, uint32_t value) {
+void TK4180Machine::DeviceWrite(uint32_t address, uint32_t value) {
   if (address >= 0x2300) {
     BeforeDisplayChange();
     Palette[address & 0xFFu] = PaletteColour(value & 0x3FFFFu);
@@ -130,8 +104,8 @@ void DeviceWrite(uint32_t address, uint32_t value) {
     return;
   }
   switch (address) {
-    case 0x2000: UartWriteData(value); break;
-    case 0x2001: UartControl(value); break;
+    case 0x2000: UartWriteData(*this, value); break;
+    case 0x2001: UartControl(*this, value); break;
     case 0x2004: Latch2004 = value; break;
     case 0x2030: LedRegister = value; UpdateLedDigits(); break;
     case 0x2031: LedRegister &= ~value; UpdateLedDigits(); break;
@@ -143,12 +117,10 @@ void DeviceWrite(uint32_t address, uint32_t value) {
   }
 }
 
-}  // namespace detail
-
-void UpdateLedDigits() {
-  if (!detail::Host) return;
+void TK4180Machine::UpdateLedDigits() {
+  if (!Host) return;
   for (int digit = 1; digit <= 4; ++digit)
-    detail::Host->SetLedDigit(digit, SevenSegment[(LedRegister >> (4 * (4 - digit))) & 15u]);
+    Host->SetLedDigit(digit, SevenSegment[(LedRegister >> (4 * (4 - digit))) & 15u]);
 }
 
 uint32_t PaletteColour(uint32_t rgb18) {
@@ -158,14 +130,14 @@ uint32_t PaletteColour(uint32_t rgb18) {
 
 // ---- UART --------------------------------------------------------------------------
 
-void UartUpdate() {
+void TK4180Machine::UartUpdate() {
   Uart.RxPending = Uart.WritePos != Uart.ReadPos && Uart.RxEnable;
   Uart.TxPending = Uart.TxEnable;
   Uart.AuxPending = Uart.AuxEnable;
   ResolveInterrupts();
 }
 
-bool UartReceiveByte(uint8_t byte) {
+bool TK4180Machine::UartReceiveByte(uint8_t byte) {
   const uint32_t next = (Uart.WritePos + 1) & (kUartRingSize - 1);
   if (next == Uart.ReadPos) return false;  // full: the waiting bytes stay
   Uart.Ring[Uart.WritePos] = byte;
@@ -175,9 +147,9 @@ bool UartReceiveByte(uint8_t byte) {
   return true;
 }
 
-uint32_t UartBytesWaiting() { return (Uart.WritePos - Uart.ReadPos) & (kUartRingSize - 1); }
+uint32_t TK4180Machine::UartBytesWaiting() const { return (Uart.WritePos - Uart.ReadPos) & (kUartRingSize - 1); }
 
-void UartReset() {
+void TK4180Machine::UartReset() {
   Uart.RxEnable = Uart.TxEnable = Uart.AuxEnable = false;
   Uart.RxPending = Uart.TxPending = Uart.AuxPending = false;
   Uart.WritePos = Uart.ReadPos = 0;
@@ -198,7 +170,7 @@ void TK4180Timer::ClockIt(int32_t val) {
     Value = static_cast<int32_t>(static_cast<uint32_t>(Value) + static_cast<uint32_t>(Count));
     birqTIMER_I = true;
   }
-  if (birqTIMER_I_En) ResolveInterrupts();
+  if (birqTIMER_I_En) Resolve();
 }
 
 void TK4180Timer::Reset() {
@@ -209,22 +181,23 @@ void TK4180Timer::Reset() {
 void TK4180Timer::SetCount(uint32_t val) {
   Count = Value = static_cast<int32_t>(val);
   birqTIMER_I = false;
-  if (birqTIMER_I_En) ResolveInterrupts();
+  if (birqTIMER_I_En) Resolve();
 }
 
 void TK4180Timer::SetStatus(uint32_t val) {
   bTIMER_EN = val & 1u;
-  if (bTIMER_EN) detail::NeedAttention();
+  if (bTIMER_EN && Machine) Machine->NeedAttention();
   birqTIMER_I_En = (val >> 1) & 1u;
-  if (birqTIMER_I_En) ResolveInterrupts();
+  if (birqTIMER_I_En) Resolve();
 }
 
-void CreateEmulatorTimer() { EmulatorTimer.Create(); }
-void FreeEmulatorTimer() { EmulatorTimer.Reset(); }
+void TK4180Timer::Resolve() {
+  if (Machine) Machine->ResolveInterrupts();
+}
 
 // ---- reset ---------------------------------------------------------------------------------
 
-void ResetProcessor() {
+void TK4180Machine::ResetProcessor() {
   Regs[rPC] = 0;
   InterruptLock = false;
   InterruptActive = false;
@@ -237,7 +210,7 @@ void ResetProcessor() {
   PcTrace[0] = 0;
 }
 
-bool LoadFlashFile(const std::u16string& name) {
+bool TK4180Machine::LoadFlashFile(const std::u16string& name) {
   if (!asmb::MappedFileExists(name)) return false;
   // The mapped file gives fewer bytes, or none, when the file cannot be read:
   // compare with what a regular file holds. Anything else (a pipe, a
@@ -256,12 +229,12 @@ bool LoadFlashFile(const std::u16string& name) {
     }
   }
   std::memset(Flash, 0xFF, sizeof Flash);
-  HostReport(u"FLASH file \"" + name + u"\": " + why + u"; emulation will presume FLASH is empty");
+  if (Host) Host->ReportEmulatorError(u"FLASH file \"" + name + u"\": " + why + u"; emulation will presume FLASH is empty");
   return false;
 }
 
-void ResetEmulator() {
-  detail::BeforeDisplayChange();
+void TK4180Machine::ResetEmulator() {
+  BeforeDisplayChange();
   ResetProcessor();
   FrameClockCount = 0;
   VideoBase = 0;
@@ -273,7 +246,7 @@ void ResetEmulator() {
     Palette[i] = PaletteColour(rgb);
   }
   for (uint32_t& r : Regs) r = 0;
-  for (uint32_t& w : Ram) w = NextRandom();
+  for (uint32_t& w : Ram) w = NextRandom(RandomState);
   std::memset(Flash, 0xFF, sizeof Flash);
   LoadFlashFile(asmb::FlashFileName);
   EmulatorTimer.Reset();
@@ -281,12 +254,12 @@ void ResetEmulator() {
 
 // ---- what the page shows ---------------------------------------------------------------------
 
-std::array<std::u16string, 8> ExecutionHistory(const TSourceLinesFn& sourceLines) {
+std::array<std::u16string, 8> TK4180Machine::ExecutionHistory(const TSourceLinesFn& sourceLines) const {
   std::array<std::u16string, 8> out;
   for (unsigned k = 0; k < 8; ++k) {
     const uint32_t address = PcTrace[static_cast<uint8_t>(TracePosition - 7 + k)];
     if (address >= kImageWords) continue;
-    const TImageCell& cell = MemoryImage[address];
+    const TImageCell& cell = Image[address];
     if (cell.SourceLine <= 0 || cell.SourceSlot < 0 || !sourceLines) continue;
     const std::vector<std::u16string>* lines = sourceLines(cell.SourceSlot);
     if (!lines || static_cast<size_t>(cell.SourceLine) > lines->size()) continue;
@@ -295,7 +268,7 @@ std::array<std::u16string, 8> ExecutionHistory(const TSourceLinesFn& sourceLines
   return out;
 }
 
-void ExtractRegisterNamesToEmulator(const std::vector<TRegisterSymbol>& registerSymbols) {
+void TK4180Machine::ExtractRegisterNamesToEmulator(const std::vector<TRegisterSymbol>& registerSymbols) {
   for (int n = static_cast<int>(kRegisterCount) - 1; n >= 0; --n) {
     std::u16string& entry = EmulatorRegisterNames[static_cast<size_t>(n)];
     entry.clear();
@@ -303,6 +276,22 @@ void ExtractRegisterNamesToEmulator(const std::vector<TRegisterSymbol>& register
       if (s.Value == static_cast<uint32_t>(n) && entry.empty()) entry = s.Name;
     if (entry.empty()) entry = u"..........r" + k41::FromUtf8(std::to_string(n));
   }
+}
+
+// ---- the current machine ------------------------------------------------------------------------
+
+namespace {
+TK4180Machine* Current = nullptr;
+}
+
+TK4180Machine& CurrentMachine() {
+  if (!Current) SetCurrentMachine(nullptr);
+  return *Current;
+}
+
+void SetCurrentMachine(TK4180Machine* machine) {
+  static const std::unique_ptr<TK4180Machine> own = std::make_unique<TK4180Machine>();
+  Current = machine ? machine : own.get();
 }
 
 }  // namespace emu

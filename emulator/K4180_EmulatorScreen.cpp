@@ -2,14 +2,8 @@
 #include <cstring>
 
 #include "emulator/K4180_Emulator.h"
-#include "emulator/K4180_EmulatorInternal.h"
 
 namespace emu {
-
-namespace detail {
-bool RenderPending = false;
-uint32_t* RenderTarget = nullptr;
-}  // namespace detail
 
 namespace {
 
@@ -43,9 +37,11 @@ uint32_t WordsShown(const TVideoLayout& l) {
 }
 
 template <uint32_t D>
-void RenderDepth(uint32_t* out, const TVideoLayout& l) {
+void RenderDepth(uint32_t* out, const TVideoLayout& l, const TK4180Machine& m) {
   constexpr uint32_t kTotal = kScreenPixels;
-  uint32_t k = VideoBase;
+  const uint32_t* const Palette = m.Palette;
+  const uint32_t* const Ram = m.Ram;
+  uint32_t k = m.VideoBase;
   if constexpr (D == 4) {
     if (l.repeat == 1 && l.shift == 0 && l.pixels == 8) {
       // The reset mode: each byte of a word is two pixels, looked up as a pair.
@@ -92,28 +88,24 @@ void RenderDepth(uint32_t* out, const TVideoLayout& l) {
 
 }  // namespace
 
-void RenderEmulatorScreen(uint32_t* target) {
+void TK4180Machine::RenderEmulatorScreen(uint32_t* target) const {
   if (!target) return;
   const TVideoLayout l = Layout(VideoMode);
   switch (l.depth) {
-    case 1: RenderDepth<1>(target, l); break;
-    case 2: RenderDepth<2>(target, l); break;
-    case 4: RenderDepth<4>(target, l); break;
-    default: RenderDepth<8>(target, l); break;
+    case 1: RenderDepth<1>(target, l, *this); break;
+    case 2: RenderDepth<2>(target, l, *this); break;
+    case 4: RenderDepth<4>(target, l, *this); break;
+    default: RenderDepth<8>(target, l, *this); break;
   }
 }
 
-namespace detail {
-
-bool RamWordShown(uint32_t index) {
+bool TK4180Machine::RamWordShown(uint32_t index) const {
   return ((index - VideoBase) & (kRamWords - 1)) < WordsShown(Layout(VideoMode));
 }
 
-void FlushPendingRender() {
+void TK4180Machine::FlushPendingRender() {
   if (RenderPending) RenderEmulatorScreen(RenderTarget);
   RenderPending = false;
 }
-
-}  // namespace detail
 
 }  // namespace emu

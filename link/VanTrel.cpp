@@ -84,7 +84,7 @@ void SendFrame(const std::vector<uint32_t>& words) {
   if (!LinkReady() || words.empty()) return;
   std::vector<uint8_t> buf = EncodeFrame(words);
   if (Emulating()) {
-    for (uint8_t b : buf) emu::UartReceiveByte(b);
+    for (uint8_t b : buf) emu::CurrentMachine().UartReceiveByte(b);
   } else {
     s.Transport->Send(buf.data(), buf.size());
   }

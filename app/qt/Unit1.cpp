@@ -256,7 +256,7 @@ void TForm1::BuildWindow() {
   (new QVBoxLayout(tsEditorSettings))->addWidget(mEditorFiles);
   ScanResultsPage = new lnk::TScanResultsPage(*this);
   tsScanResults = AddPage(Scrolling(ScanResultsPage), "tsScanResults", "Scan Results");
-  EmulatorPage = new emu::TEmulatorPage(*this);
+  EmulatorPage = new emu::TEmulatorPage(*this, emu::CurrentMachine());
   tsEmulator = AddPage(Scrolling(EmulatorPage), "tsEmulator", "Emulator");
 
   StatusBar1 = new QStatusBar(this);
@@ -457,7 +457,7 @@ void TForm1::BuildMenus() {
 // ---- start-up ------------------------------------------------------------------------
 
 void TForm1::FormCreate(const QStringList& args) {
-  emu::CreateEmulatorTimer();
+  emu::CurrentMachine().CreateEmulatorTimer();
   emu::ResetDisassemblerRegisterNames();
   FaradayMax = 1.0;
   IdentHashTrieK41 = std::make_unique<asmb::TStringHashTrie>();
@@ -529,7 +529,7 @@ void TForm1::FormDestroy() {
   FDestroyed = true;
   if (auto* d = QAbstractEventDispatcher::instance()) disconnect(d, nullptr, this, nullptr);
   gbAssemble->removeEventFilter(this);
-  emu::FreeEmulatorTimer();
+  emu::CurrentMachine().FreeEmulatorTimer();
   if (VanTrelPage->VaVanTrelComm().Active()) VanTrelPage->VaVanTrelComm().Close();
   DestroyOrvoEditor();
   asmb::ClearTokens();

@@ -56,7 +56,7 @@ void TForm1::SnapshotSourceLines() {
 
 void TForm1::AssBTNClick() {
   StopEmulation();
-  emu::ResetEmulator();
+  emu::CurrentMachine().ResetEmulator();
   if (UseVanTrelEditor) LoadTokenFile();
   if (cbAutoSave->isChecked()) OrvoSaveAll();
   asmb::bSilentOctal = cbSilentOctal->isChecked();
@@ -93,7 +93,7 @@ void TForm1::AssBTNClick() {
     if (bAssemblyOK) {
       asmb::WriteOutputFiles();
       if (UseVanTrelEditor) UpdateUserFields();
-      emu::ResetEmulator();
+      emu::CurrentMachine().ResetEmulator();
       EmulatorPage->UpdateRegisterNames();
       EmulatorPage->UpdateRegisterDisplay();
       EmulatorPage->UpdateExecutionHistory();
@@ -206,7 +206,7 @@ void TForm1::ExtractRegisterNamesToEmulator() {
   std::vector<emu::TRegisterSymbol> regs;
   for (asmb::TRec* r = asmb::FirstSymbol(); r; r = r->AllSymbolsNext)
     if (r->Mode == asmb::T_Register) regs.push_back({r->Name, uint32_t(r->IntValue)});
-  emu::ExtractRegisterNamesToEmulator(regs);
+  emu::CurrentMachine().ExtractRegisterNamesToEmulator(regs);
 }
 
 namespace {

@@ -37,8 +37,8 @@ QFont CourierNew() {
 
 }  // namespace
 
-TEmulatorPage::TEmulatorPage(EmulatorPageHost& host, QWidget* parent)
-    : QWidget(parent), FHost(host), FScreen(static_cast<size_t>(kScreenPixels), 0) {
+TEmulatorPage::TEmulatorPage(EmulatorPageHost& host, TK4180Machine& machine, QWidget* parent)
+    : QWidget(parent), FHost(host), FMachine(machine), FScreen(static_cast<size_t>(kScreenPixels), 0) {
   auto* group = new QGroupBox(QStringLiteral("K4180"), this);
   auto* grid = new QGridLayout(group);
 
@@ -122,10 +122,10 @@ TEmulatorPage::TEmulatorPage(EmulatorPageHost& host, QWidget* parent)
   connect(btnRun, &QPushButton::clicked, this, [this] { Guard([this] { btnRunClick(); }); });
   connect(btnStep, &QPushButton::clicked, this, [this] { Guard([this] { btnStepClick(); }); });
 
-  SetEmulatorHost(this);
+  FMachine.SetEmulatorHost(this);
 }
 
-TEmulatorPage::~TEmulatorPage() { SetEmulatorHost(nullptr); }
+TEmulatorPage::~TEmulatorPage() { FMachine.SetEmulatorHost(nullptr); }
 
 void TEmulatorPage::Guard(const std::function<void()>& f) {
   k41::GuardSlot([this](const std::exception& e) { FHost.HandleException(e); }, f);
@@ -133,7 +133,7 @@ void TEmulatorPage::Guard(const std::function<void()>& f) {
 
 void TEmulatorPage::btnRestartClick() {
   FRunning = false;
-  ResetEmulator();
+  FMachine.ResetEmulator();
   UpdateRegisterNames();
   UpdateRegisterDisplay();
   UpdateExecutionHistory();
@@ -167,7 +167,7 @@ void TEmulatorPage::btnStepClick() {
   NoteWhereStarted();
   InputEmulatorValues();
   FRunning = false;
-  RunEmulator(1, FScreen.data());
+  FMachine.RunEmulator(1, FScreen.data());
   UpdateRegisterDisplay();
   UpdateExecutionHistory();
   RedrawDisplay();
@@ -178,7 +178,7 @@ void TEmulatorPage::EmulationTimerTimer() {
     EmulationTimer->stop();
     return;
   }
-  RunEmulator(EmulatorBudget(CpuSpeed()), FScreen.data());
+  FMachine.RunEmulator(EmulatorBudget(CpuSpeed()), FScreen.data());
   // A breakpoint has stopped the run and shown everything already.
   if (!FRunning) return;
   UpdateRegisterDisplay();
@@ -221,9 +221,9 @@ void TEmulatorPage::UpdateRunCaption() { btnRun->setText(FRunning ? QStringLiter
 
 void TEmulatorPage::cbFlagClick(int box) {
   const uint32_t tag = 32u >> box;
-  uint32_t status = GetEmulatorRegister(kStatus);
+  uint32_t status = FMachine.GetEmulatorRegister(kStatus);
   status = cbFlags[static_cast<size_t>(box)]->isChecked() ? (status | tag) : (status & ~tag);
-  SetEmulatorRegister(kStatus, status);
+  FMachine.SetEmulatorRegister(kStatus, status);
   UpdateRegisterDisplay();
 }
 
@@ -233,7 +233,7 @@ void TEmulatorPage::UpdateRegisterNames() {
     const int index = list->currentIndex();
     QSignalBlocker quiet(list);
     list->clear();
-    for (const std::u16string& name : EmulatorRegisterNames) list->addItem(QString::fromStdU16String(name));
+    for (const std::u16string& name : FMachine.EmulatorRegisterNames) list->addItem(QString::fromStdU16String(name));
     int match = -1;
     for (int i = 0; i < list->count(); ++i)
       if (list->itemText(i) == text) match = i;
@@ -243,14 +243,14 @@ void TEmulatorPage::UpdateRegisterNames() {
 }
 
 void TEmulatorPage::UpdateRegisterDisplay() {
-  const uint32_t pc = GetEmulatorRegister(kPc), status = GetEmulatorRegister(kStatus);
+  const uint32_t pc = FMachine.GetEmulatorRegister(kPc), status = FMachine.GetEmulatorRegister(kStatus);
   eRegPC->setText(Hex8(pc));
   eRegStatus->setText(Hex8(status));
   for (int i = 0; i < 6; ++i) cbFlags[static_cast<size_t>(i)]->setChecked((status & (32u >> i)) != 0);
   for (int k = 0; k < kRegisterRows; ++k) {
     const int reg = cbRegName[static_cast<size_t>(k)]->currentIndex();
     // A row without a selection names no register.
-    eReg[static_cast<size_t>(k)]->setText(reg >= 0 ? Hex8(GetEmulatorRegister(reg)) : QString());
+    eReg[static_cast<size_t>(k)]->setText(reg >= 0 ? Hex8(FMachine.GetEmulatorRegister(reg)) : QString());
   }
   if (pc < kMemoryImageSize && FStartedAway && !FHost.EmulatorPageShown())
     FHost.SetRunLine(MemoryImage[pc].SourceSlot, MemoryImage[pc].SourceLine);
@@ -276,26 +276,26 @@ bool TEmulatorPage::ReadField(QLineEdit* field, uint32_t& value) {
 
 void TEmulatorPage::InputEmulatorValues() {
   uint32_t v = 0;
-  if (ReadField(eRegPC, v)) SetEmulatorRegister(kPc, v);
-  if (ReadField(eRegStatus, v)) SetEmulatorRegister(kStatus, v);
+  if (ReadField(eRegPC, v)) FMachine.SetEmulatorRegister(kPc, v);
+  if (ReadField(eRegStatus, v)) FMachine.SetEmulatorRegister(kStatus, v);
   for (int k = 0; k < kRegisterRows; ++k) {
     const int reg = cbRegName[static_cast<size_t>(k)]->currentIndex();
-    if (reg >= 0 && ReadField(eReg[static_cast<size_t>(k)], v)) SetEmulatorRegister(reg, v);
+    if (reg >= 0 && ReadField(eReg[static_cast<size_t>(k)], v)) FMachine.SetEmulatorRegister(reg, v);
   }
-  const uint32_t status = GetEmulatorRegister(kStatus);
+  const uint32_t status = FMachine.GetEmulatorRegister(kStatus);
   for (int i = 0; i < 6; ++i) cbFlags[static_cast<size_t>(i)]->setChecked((status & (32u >> i)) != 0);
 }
 
 void TEmulatorPage::UpdateExecutionHistory() {
   const auto lines =
-      ExecutionHistory([this](int32_t slot) { return FHost.SourceLines(slot); });
+      FMachine.ExecutionHistory([this](int32_t slot) { return FHost.SourceLines(slot); });
   QStringList text;
   for (const std::u16string& l : lines) text << QString::fromStdU16String(l);
   mExecutionHistory->setPlainText(text.join(QLatin1Char('\n')));
 }
 
 void TEmulatorPage::RedrawDisplay() {
-  RenderEmulatorScreen(FScreen.data());
+  FMachine.RenderEmulatorScreen(FScreen.data());
   ShowScreen();
 }
 

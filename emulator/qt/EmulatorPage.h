@@ -59,7 +59,8 @@ class TEmulatorPage : public QWidget, public EmulatorHost {
  public:
   static constexpr int kRegisterRows = 16;
 
-  explicit TEmulatorPage(EmulatorPageHost& host, QWidget* parent = nullptr);
+  // The page runs machine, which outlives it.
+  TEmulatorPage(EmulatorPageHost& host, TK4180Machine& machine, QWidget* parent = nullptr);
   ~TEmulatorPage() override;
 
   bool Running() const { return FRunning; }
@@ -117,6 +118,7 @@ class TEmulatorPage : public QWidget, public EmulatorHost {
   void ShowScreen();  // the display buffer into Image1
 
   EmulatorPageHost& FHost;
+  TK4180Machine& FMachine;
   bool FRunning = false;
   bool FStartedAway = false;
   std::vector<uint32_t> FScreen;

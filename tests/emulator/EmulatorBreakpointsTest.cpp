@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 #include "assembler/MemoryImage.h"
 #include "tests/support/FakeControlHost.h"
@@ -125,7 +126,10 @@ TEST_F(BreakpointTest, FieldShowsCodeRingsAndBreakpoints) {
 TEST(DebugOverlay, NamesTheRegisterUnderTheMouse) {
   emu::ResetDisassemblerRegisterNames();
   emu::SetDisassemblerRegisterName(5, u"Count_1");
-  emu::SetEmulatorRegister(5, 0xFFFFFFFE);
+  // The overlay reads the window's machine.
+  const auto machine = std::make_unique<emu::TK4180Machine>();
+  emu::SetCurrentMachine(machine.get());
+  machine->SetEmulatorRegister(5, 0xFFFFFFFE);
   const std::u16string line = u"  add count_1,r2";
   for (int col : {7, 9, 13}) {
     auto o = emu::DebugOverlayText(line, col);
@@ -137,6 +141,7 @@ TEST(DebugOverlay, NamesTheRegisterUnderTheMouse) {
   EXPECT_FALSE(emu::DebugOverlayText(line, 3));   // "add" is no register
   EXPECT_FALSE(emu::DebugOverlayText(line, 40));
   EXPECT_TRUE(emu::DebugOverlayText(line, 16));   // r2
+  emu::SetCurrentMachine(nullptr);
 }
 
 }  // namespace

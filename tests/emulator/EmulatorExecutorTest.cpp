@@ -5,7 +5,6 @@
 namespace {
 
 using namespace k41test;
-using emu::Regs;
 
 struct AluCase {
   const char* name;
@@ -65,16 +64,16 @@ TEST_P(AluTest, ResultAndFlags) {
   const AluCase& c = GetParam();
   R(1) = c.a;
   R(2) = c.b;
-  Regs[rStatus] = c.statusIn;
+  m.Regs[rStatus] = c.statusIn;
   Plant(0, {Rr(c.op, 3, 1, 2, true), Rr(c.op, 4, 1, 2, false)});
   Step();
   EXPECT_EQ(R(3), c.result);
   EXPECT_EQ(Status(), c.statusOut);
-  Regs[rStatus] = c.statusIn;
+  m.Regs[rStatus] = c.statusIn;
   Step();  // without f status stays, but the working flags are the same
   EXPECT_EQ(R(4), c.result);
   EXPECT_EQ(Status(), c.statusIn);
-  EXPECT_EQ(emu::WorkingFlags, c.statusOut);
+  EXPECT_EQ(m.WorkingFlags, c.statusOut);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ops, AluTest, ::testing::ValuesIn(kAluCases),
@@ -102,7 +101,7 @@ TEST_F(EmulatorTest, ImmediateFormsAndRegisterZero) {
 // A class-1 instruction reads the pc as its first operand before the long
 // immediate is fetched: the pc then points at the long immediate.
 TEST_F(EmulatorTest, PcOperandOfLongImmediateIsReadBeforeTheFetch) {
-  Regs[rPC] = 10;
+  m.Regs[rPC] = 10;
   Plant(10, {Ri(aluADD, 1, rPC, 64), 0, Ri(aluADD, 2, rPC, 0), Rr(aluADD, 3, rPC, 0)});
   Step();
   EXPECT_EQ(R(1), 11u);
@@ -128,7 +127,7 @@ TEST_F(EmulatorTest, StoresIntoTheImageChangeTheProgram) {
   for (int i = 0; i < 4; ++i) Step();
   EXPECT_EQ(R(3), 101u);
   MemoryImage[0].Value = Si(aluSUB, 3, 1, false);  // as a new assembly would
-  Regs[rPC] = 0;
+  m.Regs[rPC] = 0;
   Step();
   EXPECT_EQ(R(3), 100u);
 }
@@ -140,12 +139,12 @@ TEST_F(EmulatorTest, StoresIntoTheImageChangeTheProgramWithinOneCall) {
   R(5) = Si(aluADD, 6, 7, false);
   R(7) = 2;
   Plant(0, {Mem(memStore, 4, 0, 1), Si(aluADD, 3, 1, false), Mem(memStorePost, 5, 7, 1), Br(-4)});
-  emu::RunEmulator(23, nullptr);  // 5 + 2 + 5 + 2, then 5 + 2 + 2
+  m.RunEmulator(23, nullptr);  // 5 + 2 + 5 + 2, then 5 + 2 + 2
   EXPECT_EQ(R(3), 200u);
   EXPECT_EQ(R(7), 3u);
   EXPECT_EQ(R(6), 7u);
   EXPECT_EQ(Pc(), 3u);
-  EXPECT_EQ(emu::InstructionRegister, Si(aluADD, 6, 7, false));
+  EXPECT_EQ(m.InstructionRegister, Si(aluADD, 6, 7, false));
 }
 
 TEST_F(EmulatorTest, FailedConditionSkipsTheLongImmediate) {
@@ -168,16 +167,16 @@ TEST_F(EmulatorTest, ConditionsTestStatusFlags) {
                         {13, 0, true},      {condLock, 0, true}, {condAlways, 0, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cond);
-    Regs[rPC] = 0;
+    m.Regs[rPC] = 0;
     R(1) = 0;
-    Regs[rStatus] = c.status;
+    m.Regs[rStatus] = c.status;
     Plant(0, {Ri(aluADD, 1, 0, 1, false, c.cond)});
     Step();
     EXPECT_EQ(R(1), c.runs ? 1u : 0u);
   }
   // Word 0 of an empty program (0) is "add" with condition "c": it does nothing.
-  Regs[rPC] = 0;
-  Regs[rStatus] = C;
+  m.Regs[rPC] = 0;
+  m.Regs[rStatus] = C;
   Plant(0, {0});
   Step();
   EXPECT_EQ(Status(), C);
@@ -201,26 +200,26 @@ TEST_F(EmulatorTest, LoadAndStoreWriteBackForms) {
   };
   for (const MemCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Regs[rPC] = 0;
+    m.Regs[rPC] = 0;
     R(1) = B;
     R(2) = 0xABCD;
     R(3) = 0;
     const bool load = (c.op & 1) == 0;
-    emu::Ram[c.access & 0x1FFFF] = load ? 0x1234u : 0u;
+    m.Ram[c.access & 0x1FFFF] = load ? 0x1234u : 0u;
     Plant(0, {Mem(c.op, load ? 3 : 2, 1, c.offset)});
     EXPECT_EQ(Step(), load ? 7 : 5);
     if (load)
       EXPECT_EQ(R(3), 0x1234u);
     else
-      EXPECT_EQ(emu::Ram[c.access & 0x1FFFF], 0xABCDu);
+      EXPECT_EQ(m.Ram[c.access & 0x1FFFF], 0xABCDu);
     EXPECT_EQ(R(1), c.base);
   }
 }
 
 TEST_F(EmulatorTest, WriteBackWinsOverTheLoadedValueAndRegisterZeroIsNotWritten) {
   R(1) = 0x200010;
-  emu::Ram[0x10] = 77;
-  emu::Ram[0x12] = 88;
+  m.Ram[0x10] = 77;
+  m.Ram[0x12] = 88;
   Plant(0, {Mem(memLoadPost, 1, 1, 2), Mem(memLoadPre, 0, 0, 5)});
   Step();
   EXPECT_EQ(R(1), 0x200012u);
@@ -231,7 +230,7 @@ TEST_F(EmulatorTest, WriteBackWinsOverTheLoadedValueAndRegisterZeroIsNotWritten)
 TEST_F(EmulatorTest, LoadsCommitTheWorkingFlagsOfTheLastAluOperation) {
   R(1) = 0xFFFFFFFF;
   R(2) = 1;
-  emu::Ram[0] = 0x80000000;
+  m.Ram[0] = 0x80000000;
   Plant(0, {Rr(aluADD, 3, 1, 2, false), Mem(memLoad, 4, 5, 0, true)});
   R(5) = 0x200000;
   Step();
@@ -244,8 +243,8 @@ TEST_F(EmulatorTest, WorkingFlagsComeFromStatusAsTheOperationFoundIt) {
   R(1) = 0xFFFFFFFF;
   R(2) = 1;
   R(5) = 0x200000;
-  emu::Ram[0] = 0x80000000;
-  Regs[rStatus] = X;
+  m.Ram[0] = 0x80000000;
+  m.Regs[rStatus] = X;
   // The add writes its result 0 into status without f; its flags still
   // carry the X it found there.
   Plant(0, {Rr(aluADD, rStatus, 1, 2, false), Mem(memLoad, 4, 5, 0, true)});
@@ -255,8 +254,8 @@ TEST_F(EmulatorTest, WorkingFlagsComeFromStatusAsTheOperationFoundIt) {
   EXPECT_EQ(Status(), X | C | N);
   // And through the fast forms: a jump without f changes nothing, one with f
   // replaces status before the next load.
-  Regs[rPC] = 0;
-  Regs[rStatus] = X;
+  m.Regs[rPC] = 0;
+  m.Regs[rStatus] = X;
   R(7) = 0x04000003;  // flags C, jump to 3
   Plant(0, {Rr(aluADD, 3, 1, 2, false), Jp(7, true)});
   Plant(3, {Mem(memLoad, 4, 5, 0, true)});
@@ -268,7 +267,7 @@ TEST_F(EmulatorTest, WorkingFlagsComeFromStatusAsTheOperationFoundIt) {
 }
 
 TEST_F(EmulatorTest, LoadIntoStatusWithFlagsKeepsTheLoadedValue) {
-  emu::Ram[0] = 0x12345600;
+  m.Ram[0] = 0x12345600;
   R(5) = 0x200000;
   Plant(0, {Mem(memLoad, rStatus, 5, 0, true)});
   Step();
@@ -276,13 +275,13 @@ TEST_F(EmulatorTest, LoadIntoStatusWithFlagsKeepsTheLoadedValue) {
 }
 
 TEST_F(EmulatorTest, JumpAndLinkAndJumpThroughRegister) {
-  Regs[rStatus] = C | X;
+  m.Regs[rStatus] = C | X;
   Plant(0, {Jl(rLR, 0x2100)});  // targets beyond the image wrap in the fetch
   Plant(0x100, {Jp(rLR, true)});
   EXPECT_EQ(Step(), 4);
   EXPECT_EQ(R(rLR), (C | X) << 26 | 1u);
   EXPECT_EQ(Pc(), 0x2100u);
-  Regs[rStatus] = 0xFFFF0000;
+  m.Regs[rStatus] = 0xFFFF0000;
   EXPECT_EQ(Step(), 4);
   EXPECT_EQ(Pc(), 1u);
   EXPECT_EQ(Status(), C | X);  // the high bits of status are cleared
@@ -296,7 +295,7 @@ TEST_F(EmulatorTest, JumpAndLinkAndJumpThroughRegister) {
   EXPECT_EQ(Pc(), 0x42u);
   EXPECT_EQ(Status(), 0x3Fu);
 
-  Regs[rStatus] = N;
+  m.Regs[rStatus] = N;
   R(8) = 0xFC000010;
   Plant(0x42, {Jp(8, false)});
   Step();
@@ -305,7 +304,7 @@ TEST_F(EmulatorTest, JumpAndLinkAndJumpThroughRegister) {
 }
 
 TEST_F(EmulatorTest, ConditionalJumpsAndBranches) {
-  Regs[rStatus] = Z;
+  m.Regs[rStatus] = Z;
   R(7) = 0x0C000005;  // flags C and Z, address 5
   Plant(0, {Jp(7, true, condZ)});
   Plant(5, {Br(-6, condNZ), Br(-7, condZ)});
@@ -345,7 +344,7 @@ TEST_F(EmulatorTest, ClockCosts) {
   };
   for (const CostCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Regs[rPC] = 0x10;
+    m.Regs[rPC] = 0x10;
     R(1) = c.address;
     Plant(0x10, {c.word});
     EXPECT_EQ(Step(), c.clocks);
@@ -362,24 +361,24 @@ TEST_F(EmulatorTest, SlamLaneAndBitReverseTable) {
 }
 
 TEST_F(EmulatorTest, PublicExecutorRoutinesChargeBothCounts) {
-  emu::InstructionClockCount = 0;
-  emu::FrameClockCount = 10;
-  Regs[rPC] = 5;
+  m.InstructionClockCount = 0;
+  m.FrameClockCount = 10;
+  m.Regs[rPC] = 5;
   Plant(5, {0xCAFE});
-  emu::InstructionRegister = Ri(aluADD, 1, 0, 64);
-  emu::EvaluateCondition(Cond(emu::InstructionRegister));
-  EXPECT_TRUE(emu::ConditionResult);
-  EXPECT_TRUE(emu::UnlockRequest);
-  emu::ExecuteInstruction();
+  m.InstructionRegister = Ri(aluADD, 1, 0, 64);
+  m.EvaluateCondition(Cond(m.InstructionRegister));
+  EXPECT_TRUE(m.ConditionResult);
+  EXPECT_TRUE(m.UnlockRequest);
+  m.ExecuteInstruction();
   EXPECT_EQ(R(1), 0xCAFEu);
   EXPECT_EQ(Pc(), 6u);
-  emu::WriteEmulatedMemory(0x200000, 1);
-  EXPECT_EQ(emu::ReadEmulatedMemory(0x800000), 0u);
-  EXPECT_EQ(emu::InstructionClockCount, 2 + 3 + 8);
-  EXPECT_EQ(emu::FrameClockCount, 10 + 2 + 3 + 8);
-  emu::EvaluateCondition(condLock);
-  EXPECT_TRUE(emu::LockRequest);
-  EXPECT_FALSE(emu::UnlockRequest);
+  m.WriteEmulatedMemory(0x200000, 1);
+  EXPECT_EQ(m.ReadEmulatedMemory(0x800000), 0u);
+  EXPECT_EQ(m.InstructionClockCount, 2 + 3 + 8);
+  EXPECT_EQ(m.FrameClockCount, 10 + 2 + 3 + 8);
+  m.EvaluateCondition(condLock);
+  EXPECT_TRUE(m.LockRequest);
+  EXPECT_FALSE(m.UnlockRequest);
 }
 
 }  // namespace
@@ -404,13 +403,13 @@ TEST_F(EmulatorTest, RunLoopAgreesWithTheExecutorRoutines) {
     std::array<uint32_t, 0x400> ram;
     bool operator==(const Machine&) const = default;
   };
-  auto capture = [] {
-    Machine m;
-    std::copy(Regs, Regs + 128, m.regs.begin());
-    m.wf = emu::WorkingFlags;
-    m.clocks = emu::InstructionClockCount;
-    std::copy(emu::Ram, emu::Ram + 0x400, m.ram.begin());
-    return m;
+  auto capture = [this] {
+    Machine s;
+    std::copy(m.Regs, m.Regs + 128, s.regs.begin());
+    s.wf = m.WorkingFlags;
+    s.clocks = m.InstructionClockCount;
+    std::copy(m.Ram, m.Ram + 0x400, s.ram.begin());
+    return s;
   };
   for (int trial = 0; trial < 3000; ++trial) {
     uint32_t words[2], longs[2], regs[128];
@@ -424,15 +423,15 @@ TEST_F(EmulatorTest, RunLoopAgreesWithTheExecutorRoutines) {
     const uint32_t wf = next();
     std::array<uint32_t, kImageWords> image;
     auto setUp = [&] {
-      std::copy(regs, regs + 128, Regs);
-      Regs[rPC] = 0x100;
-      emu::WorkingFlags = wf;
-      emu::InterruptActive = false;
-      emu::UartReset();
-      emu::EmulatorTimer.Reset();
-      emu::VBlankEnable = false;
-      emu::PendingInterrupt = 0;
-      std::fill(emu::Ram, emu::Ram + 0x400, 0x5A5A0000u);
+      std::copy(regs, regs + 128, m.Regs);
+      m.Regs[rPC] = 0x100;
+      m.WorkingFlags = wf;
+      m.InterruptActive = false;
+      m.UartReset();
+      m.EmulatorTimer.Reset();
+      m.VBlankEnable = false;
+      m.PendingInterrupt = 0;
+      std::fill(m.Ram, m.Ram + 0x400, 0x5A5A0000u);
       for (uint32_t i = 0; i < kImageWords; ++i) MemoryImage[i].Value = image[i];
     };
     Plant(0x100, {words[0], longs[0], words[1], longs[1]});
@@ -441,22 +440,22 @@ TEST_F(EmulatorTest, RunLoopAgreesWithTheExecutorRoutines) {
     Machine fast[2];
     bool interrupted = false;
     for (int k = 0; k < 2; ++k) {
-      emu::RunEmulator(1, nullptr);
-      interrupted |= emu::InterruptActive;  // a device the words enabled: no reference for that
+      m.RunEmulator(1, nullptr);
+      interrupted |= m.InterruptActive;  // a device the words enabled: no reference for that
       fast[k] = capture();
     }
     if (interrupted) continue;
     setUp();
     for (int k = 0; k < 2; ++k) {
-      const uint32_t at = Regs[rPC] & kImageMask;
-      emu::InstructionRegister = MemoryImage[at].Value;
-      Regs[rPC] += 1;
-      emu::InstructionClockCount = 2;
-      emu::EvaluateCondition(Cond(emu::InstructionRegister));
-      if (emu::ConditionResult)
-        emu::ExecuteInstruction();
+      const uint32_t at = m.Regs[rPC] & kImageMask;
+      m.InstructionRegister = MemoryImage[at].Value;
+      m.Regs[rPC] += 1;
+      m.InstructionClockCount = 2;
+      m.EvaluateCondition(Cond(m.InstructionRegister));
+      if (m.ConditionResult)
+        m.ExecuteInstruction();
       else
-        emu::SkipInstruction();
+        m.SkipInstruction();
       if (!(capture() == fast[k])) {
         ADD_FAILURE() << "trial " << trial << " word " << k << std::hex << ": " << words[0] << " " << words[1];
         return;

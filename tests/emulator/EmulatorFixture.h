@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "emulator/K4180_Emulator.h"
 
 struct RecordingHost : emu::EmulatorHost {
+  emu::TK4180Machine* machine = nullptr;  // the one whose stops are recorded
   std::array<int, 5> digits{-1, -1, -1, -1, -1};  // [1..4]
   int digitWrites = 0;
   bool emulateSerial = true;
@@ -31,7 +33,7 @@ struct RecordingHost : emu::EmulatorHost {
   void UartTransmit(uint8_t byte) override { sent.push_back(byte); }
   void StopEmulation() override {
     ++stops;
-    stopPc = emu::Regs[k4180::rPC];
+    stopPc = machine->Regs[k4180::rPC];
   }
   void ReportEmulatorError(const std::u16string& text) override { errors.push_back(text); }
 };
@@ -39,22 +41,23 @@ struct RecordingHost : emu::EmulatorHost {
 class EmulatorTest : public ::testing::Test {
  protected:
   RecordingHost host;
+  const std::unique_ptr<emu::TK4180Machine> machine = std::make_unique<emu::TK4180Machine>();
+  emu::TK4180Machine& m = *machine;
 
   void SetUp() override {
     ClearMemoryImage();
     asmb::FlashFileName.clear();
-    emu::SetEmulatorHost(&host);
-    emu::CreateEmulatorTimer();
-    emu::ResetEmulator();
+    host.machine = &m;
+    m.SetEmulatorHost(&host);
+    m.ResetEmulator();
   }
-  void TearDown() override { emu::SetEmulatorHost(nullptr); }
 
-  static uint32_t& R(uint32_t n) { return emu::Regs[n]; }
-  static uint32_t Status() { return emu::Regs[k4180::rStatus]; }
-  static uint32_t Pc() { return emu::Regs[k4180::rPC]; }
+  uint32_t& R(uint32_t n) { return m.Regs[n]; }
+  uint32_t Status() const { return m.Regs[k4180::rStatus]; }
+  uint32_t Pc() const { return m.Regs[k4180::rPC]; }
   // One Step of the page: one instruction (and an interrupt entry if due).
-  static int32_t Step() {
-    emu::RunEmulator(1, nullptr);
-    return emu::InstructionClockCount;
+  int32_t Step() {
+    m.RunEmulator(1, nullptr);
+    return m.InstructionClockCount;
   }
 };

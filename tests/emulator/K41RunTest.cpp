@@ -61,11 +61,10 @@ TEST(K41RunMachine, PrintsRegistersLedsSentBytesAndHistory) {
 
 TEST(K41RunMachine, BudgetRunsOneTick) {
   ClearMemoryImage();
-  Plant(0, {Br(-1)});
+  Plant(0, {Si(aluADD, 1, 1), Br(-2)});  // 4 clocks a pass
   std::ostringstream out, err;
   tools::RunMachine(Options({"--budget", "2000000", "x.asm"}), nullptr, out, err);
-  EXPECT_EQ(emu::InstructionClockCount, 2000000);
-  EXPECT_THAT(out.str(), ::testing::StartsWith("leds 00 00 00 00\nuart-tx\nhistory \n"));
+  EXPECT_THAT(out.str(), ::testing::StartsWith("r1 0007A120\nleds 00 00 00 00\nuart-tx\nhistory \n"));
 }
 
 TEST(K41RunOptions, UsageErrors) {

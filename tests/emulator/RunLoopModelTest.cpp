@@ -11,50 +11,49 @@
 namespace {
 
 using namespace k41test;
-using emu::Regs;
 
 // The machine step by step: fetch, condition and lock, execute or skip, the
 // entry after the newest, vertical blank, timer, interrupt entry, budget.
-void ModelRun(int32_t budget, uint32_t* target, RecordingHost& host) {
-  emu::InstructionClockCount = 0;
-  auto charge = [](int32_t n) {
-    emu::InstructionClockCount += n;
-    emu::FrameClockCount += n;
+void ModelRun(emu::TK4180Machine& m, int32_t budget, uint32_t* target, RecordingHost& host) {
+  m.InstructionClockCount = 0;
+  auto charge = [&m](int32_t n) {
+    m.InstructionClockCount += n;
+    m.FrameClockCount += n;
   };
   for (bool first = true;; first = false) {
-    const uint32_t at = Regs[rPC] & kImageMask;
-    if (!first && MemoryImage[at].Breakpoint) {
+    const uint32_t at = m.Regs[rPC] & kImageMask;
+    if (!first && m.Image[at].Breakpoint) {
       host.StopEmulation();
       return;
     }
-    const int32_t start = emu::InstructionClockCount;
-    emu::PcTrace[emu::TracePosition++] = at;
-    emu::InstructionRegister = MemoryImage[at].Value;
-    Regs[rPC] += 1;
+    const int32_t start = m.InstructionClockCount;
+    m.PcTrace[m.TracePosition++] = at;
+    m.InstructionRegister = m.Image[at].Value;
+    m.Regs[rPC] += 1;
     charge(2);
-    emu::EvaluateCondition(Cond(emu::InstructionRegister));
-    emu::InterruptLock = emu::InterruptLock ? !emu::UnlockRequest || emu::LockRequest : emu::LockRequest;
-    if (emu::ConditionResult)
-      emu::ExecuteInstruction();
+    m.EvaluateCondition(Cond(m.InstructionRegister));
+    m.InterruptLock = m.InterruptLock ? !m.UnlockRequest || m.LockRequest : m.LockRequest;
+    if (m.ConditionResult)
+      m.ExecuteInstruction();
     else
-      emu::SkipInstruction();
-    emu::PcTrace[emu::TracePosition] = Regs[rPC] & kImageMask;
-    if (emu::FrameClockCount > static_cast<int32_t>(emu::kFrameClocks)) {
-      emu::VBlankPending = true;
-      emu::ResolveInterrupts();
-      if (target) emu::RenderEmulatorScreen(target);
-      emu::FrameClockCount = 0;
+      m.SkipInstruction();
+    m.PcTrace[m.TracePosition] = m.Regs[rPC] & kImageMask;
+    if (m.FrameClockCount > static_cast<int32_t>(emu::kFrameClocks)) {
+      m.VBlankPending = true;
+      m.ResolveInterrupts();
+      if (target) m.RenderEmulatorScreen(target);
+      m.FrameClockCount = 0;
     }
-    emu::EmulatorTimer.ClockIt(emu::InstructionClockCount - start);
-    const int32_t n = emu::PendingInterrupt;
-    if (!emu::InterruptLock && !emu::InterruptActive && n > 0) {
-      emu::InterruptActive = true;
-      Regs[rILR] = MakeLinkWord(Regs[rStatus], Regs[rPC]);
-      Regs[rPC] = static_cast<uint32_t>(n) + 7;
-      emu::AcknowledgeInterrupt(n);
+    m.EmulatorTimer.ClockIt(m.InstructionClockCount - start);
+    const int32_t n = m.PendingInterrupt;
+    if (!m.InterruptLock && !m.InterruptActive && n > 0) {
+      m.InterruptActive = true;
+      m.Regs[rILR] = MakeLinkWord(m.Regs[rStatus], m.Regs[rPC]);
+      m.Regs[rPC] = static_cast<uint32_t>(n) + 7;
+      m.AcknowledgeInterrupt(n);
       charge(3);
     }
-    if (emu::InstructionClockCount >= budget) return;
+    if (m.InstructionClockCount >= budget) return;
   }
 }
 
@@ -74,31 +73,31 @@ struct Snapshot {
   int stops;
   uint64_t screen;  // a hash of the top rows, where the program's words show
 
-  static Snapshot Take(const RecordingHost& host, const std::vector<uint32_t>& screen) {
+  static Snapshot Take(const emu::TK4180Machine& m, const RecordingHost& host, const std::vector<uint32_t>& screen) {
     Snapshot s;
-    std::copy(Regs, Regs + 128, s.regs.begin());
-    s.ir = emu::InstructionRegister;
-    s.wf = emu::WorkingFlags;
-    s.clocks = emu::InstructionClockCount;
-    s.frame = emu::FrameClockCount;
-    s.pending = emu::PendingInterrupt;
-    s.lock = emu::InterruptLock;
-    s.active = emu::InterruptActive;
-    s.vblank = emu::VBlankPending;
-    s.vblankEnable = emu::VBlankEnable;
-    std::copy(emu::PcTrace, emu::PcTrace + 256, s.trace.begin());
-    s.tp = emu::TracePosition;
-    const emu::TUartState& u = emu::Uart;
+    std::copy(m.Regs, m.Regs + 128, s.regs.begin());
+    s.ir = m.InstructionRegister;
+    s.wf = m.WorkingFlags;
+    s.clocks = m.InstructionClockCount;
+    s.frame = m.FrameClockCount;
+    s.pending = m.PendingInterrupt;
+    s.lock = m.InterruptLock;
+    s.active = m.InterruptActive;
+    s.vblank = m.VBlankPending;
+    s.vblankEnable = m.VBlankEnable;
+    std::copy(m.PcTrace, m.PcTrace + 256, s.trace.begin());
+    s.tp = m.TracePosition;
+    const emu::TUartState& u = m.Uart;
     s.uartRead = u.ReadPos;
     s.uartWrite = u.WritePos;
     const bool flags[6] = {u.RxEnable, u.TxEnable, u.AuxEnable, u.RxPending, u.TxPending, u.AuxPending};
     std::copy(flags, flags + 6, s.uartFlags);
-    s.timer = emu::EmulatorTimer;
-    s.led = emu::LedRegister;
-    s.videoBase = emu::VideoBase;
-    s.videoMode = emu::VideoMode;
-    for (uint32_t i = 0; i < s.image.size(); ++i) s.image[i] = MemoryImage[i].Value;
-    std::copy(emu::Ram, emu::Ram + s.ram.size(), s.ram.begin());
+    s.timer = m.EmulatorTimer;
+    s.led = m.LedRegister;
+    s.videoBase = m.VideoBase;
+    s.videoMode = m.VideoMode;
+    for (uint32_t i = 0; i < s.image.size(); ++i) s.image[i] = m.Image[i].Value;
+    std::copy(m.Ram, m.Ram + s.ram.size(), s.ram.begin());
     s.sent = host.sent;
     s.stops = host.stops;
     s.screen = 0xCBF29CE484222325ull;
@@ -210,8 +209,8 @@ void PlantProgram(Random& rnd, bool quiet) {
 TEST_F(EmulatorTest, RunLoopAgreesWithTheMachineStepByStep) {
   std::vector<uint32_t> screen(emu::kScreenPixels), modelScreen(emu::kScreenPixels);
   const auto ram0 = std::make_unique<std::array<uint32_t, emu::kRamWords>>();
-  std::copy(emu::Ram, emu::Ram + emu::kRamWords, ram0->begin());
-  const auto palette0 = std::to_array(emu::Palette);
+  std::copy(m.Ram, m.Ram + emu::kRamWords, ram0->begin());
+  const auto palette0 = std::to_array(m.Palette);
   for (uint64_t program = 1; program <= 150; ++program) {
     Random rnd(program * 0x9E3779B97F4A7C15ull);
     const bool quiet = program % 3 == 0;
@@ -228,42 +227,42 @@ TEST_F(EmulatorTest, RunLoopAgreesWithTheMachineStepByStep) {
       std::vector<Snapshot> shots;
       for (int call = 0; call < 40; ++call) {
         switch (events.Below(8)) {
-          case 0: emu::UartReceiveByte(static_cast<uint8_t>(events.Next())); break;
-          case 1: emu::FrameClockCount = static_cast<int32_t>(emu::kFrameClocks - events.Below(12)); break;
+          case 0: m.UartReceiveByte(static_cast<uint8_t>(events.Next())); break;
+          case 1: m.FrameClockCount = static_cast<int32_t>(emu::kFrameClocks - events.Below(12)); break;
           case 2: MemoryImage[kCode + events.Below(kCodeWords)].Breakpoint ^= 1; break;
           case 3:
-            if (!quiet) emu::EmulatorTimer.SetStatus(events.Below(4));
+            if (!quiet) m.EmulatorTimer.SetStatus(events.Below(4));
             break;
           default: break;
         }
         static constexpr int32_t kBudgets[] = {1, 2, 3, 5, 8, 13, 40, 300, 3000};
         // Drawing is slow under the sanitizers: one program in four shows its frames.
         run(kBudgets[events.Below(std::size(kBudgets))], program % 4 == 0 ? out.data() : nullptr);
-        shots.push_back(Snapshot::Take(host, out));
+        shots.push_back(Snapshot::Take(m, host, out));
       }
       return shots;
     };
     // The machine as the program starts, for either run.
     auto restore = [&] {
-      emu::ResetProcessor();
-      emu::FrameClockCount = 0;
-      emu::EmulatorTimer.Reset();
-      std::copy(regs0.begin(), regs0.end(), Regs);
-      std::copy(ram0->begin(), ram0->end(), emu::Ram);
+      m.ResetProcessor();
+      m.FrameClockCount = 0;
+      m.EmulatorTimer.Reset();
+      std::copy(regs0.begin(), regs0.end(), m.Regs);
+      std::copy(ram0->begin(), ram0->end(), m.Ram);
       MemoryImage = image0;
-      std::copy(palette0.begin(), palette0.end(), emu::Palette);
-      emu::VideoMode = 0x10011;  // one word per pixel: the program's stores show at once
-      emu::VideoBase = videoBase0;
-      emu::WorkingFlags = 0;  // the reset leaves it
+      std::copy(palette0.begin(), palette0.end(), m.Palette);
+      m.VideoMode = 0x10011;  // one word per pixel: the program's stores show at once
+      m.VideoBase = videoBase0;
+      m.WorkingFlags = 0;  // the reset leaves it
       host.sent.clear();
       host.stops = 0;
     };
     restore();
     std::fill(screen.begin(), screen.end(), 0);
-    const auto fast = runAll([](int32_t b, uint32_t* t) { emu::RunEmulator(b, t); }, screen);
+    const auto fast = runAll([this](int32_t b, uint32_t* t) { m.RunEmulator(b, t); }, screen);
     restore();
     std::fill(modelScreen.begin(), modelScreen.end(), 0);
-    const auto model = runAll([&](int32_t b, uint32_t* t) { ModelRun(b, t, host); }, modelScreen);
+    const auto model = runAll([&](int32_t b, uint32_t* t) { ModelRun(m, b, t, host); }, modelScreen);
     for (size_t k = 0; k < fast.size(); ++k) {
       const std::string d = fast[k].Differs(model[k]);
       if (!d.empty()) {

@@ -3,6 +3,7 @@
 // outside the machine and must end.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <memory>
 #include <vector>
 
 #include "assembler/MemoryImage.h"
@@ -20,14 +21,8 @@ struct Host : emu::EmulatorHost {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Host host;
   static std::vector<uint32_t> screen(emu::kScreenPixels);
-  static const bool ready = [] {
-    emu::SetEmulatorHost(&host);
-    emu::CreateEmulatorTimer();
-    return true;
-  }();
-  (void)ready;
+  Host host;
   FuzzedDataProvider in(data, size);
   host.emulate = in.ConsumeBool();
   const int32_t budget = in.ConsumeIntegralInRange<int32_t>(0, 450000);  // up to two vertical blanks
@@ -47,12 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (int b : breakpoints) MemoryImage[b].Breakpoint = 1;
 
-  emu::ResetEmulator();
-  for (uint8_t b : uart) emu::UartReceiveByte(b);
-  emu::RunEmulator(budget, draw ? screen.data() : nullptr);
+  // Each input starts from a machine of its own, as the program starts.
+  const auto machine = std::make_unique<emu::TK4180Machine>();
+  emu::TK4180Machine& m = *machine;
+  m.SetEmulatorHost(&host);
+  m.ResetEmulator();
+  for (uint8_t b : uart) m.UartReceiveByte(b);
+  m.RunEmulator(budget, draw ? screen.data() : nullptr);
   // A few single steps, as the Step button takes them.
-  for (int i = 0; i < 4; ++i) emu::RunEmulator(1, nullptr);
+  for (int i = 0; i < 4; ++i) m.RunEmulator(1, nullptr);
   const std::vector<std::u16string> lines(3, u"  add r1, r2, r3");
-  (void)emu::ExecutionHistory([&](int32_t slot) { return slot == 0 ? &lines : nullptr; });
+  (void)m.ExecutionHistory([&](int32_t slot) { return slot == 0 ? &lines : nullptr; });
   return 0;
 }

@@ -2,6 +2,8 @@
 // emulated program writes to the UART comes back as if the board had sent it.
 // Here the test plays the program through the memory map, answering with the
 // simulated board.
+#include <memory>
+
 #include "LinkFixture.h"
 #include "emulator/K4180_Emulator.h"
 
@@ -25,23 +27,25 @@ class EmulatedLinkTest : public LinkTest {
     LinkTest::SetUp();
     lnk::SetLinkHost(&emulating);
     lnk::SetConsoleWriter(&emulating);
-    emu::SetEmulatorHost(&route);
-    emu::UartReset();
+    // The link feeds the window's machine.
+    emu::SetCurrentMachine(&m);
+    m.SetEmulatorHost(&route);
   }
   void TearDown() override {
-    emu::SetEmulatorHost(nullptr);
-    emu::UartReset();
+    emu::SetCurrentMachine(nullptr);
     LinkTest::TearDown();
   }
   // The program's part: reads every byte the link put into the UART and
   // transmits the board's answer.
   void RunProgram() {
     std::vector<uint8_t> in;
-    while (emu::UartBytesWaiting()) in.push_back(uint8_t(emu::ReadEmulatedMemory(0x2000)));
-    for (uint8_t b : board.Feed(in.data(), in.size())) emu::WriteEmulatedMemory(0x2000, b);
+    while (m.UartBytesWaiting()) in.push_back(uint8_t(m.ReadEmulatedMemory(0x2000)));
+    for (uint8_t b : board.Feed(in.data(), in.size())) m.WriteEmulatedMemory(0x2000, b);
   }
   EmulatingRecorder emulating;
   EmulatedRoute route;
+  const std::unique_ptr<emu::TK4180Machine> machine = std::make_unique<emu::TK4180Machine>();
+  emu::TK4180Machine& m = *machine;
 };
 
 }  // namespace
@@ -51,7 +55,7 @@ TEST_F(EmulatedLinkTest, FramesGoThroughTheEmulatedUartBothWays) {
   board.SetMemory(0x1000, {0xA7, 0xA6, 3});
   lnk::SendReadMemory(0, 0, 0, 0);
   std::vector<uint8_t> ring;
-  while (emu::UartBytesWaiting()) ring.push_back(uint8_t(emu::ReadEmulatedMemory(0x2000)));
+  while (m.UartBytesWaiting()) ring.push_back(uint8_t(m.ReadEmulatedMemory(0x2000)));
   EXPECT_EQ(ring, lnk::EncodeFrame({0x01000002, 0, 0}));
 
   Command(u"t 1000");

@@ -43,17 +43,18 @@ class EmulatorPageTest : public ::testing::Test {
     // 0: r1 += 1; 1: r1 += 1; 2: br 0, each planted by its source line.
     Plant(0, {Si(aluADD, 1, 1), Si(aluADD, 1, 1), Br(-3)});
     for (int i = 0; i < 3; ++i) MemoryImage[static_cast<size_t>(i)].SourceLine = i + 1;
-    emu::CreateEmulatorTimer();
-    emu::ExtractRegisterNamesToEmulator({{u"acc", 1}});
-    page = std::make_unique<emu::TEmulatorPage>(host);
+    m.ExtractRegisterNamesToEmulator({{u"acc", 1}});
+    page = std::make_unique<emu::TEmulatorPage>(host, m);
     page->btnRestartClick();
     page->cbRegName[0]->setCurrentIndex(1);
   }
   void TearDown() override { page.reset(); }
 
-  uint32_t Pc() const { return emu::Regs[rPC]; }
+  uint32_t Pc() const { return m.Regs[rPC]; }
 
   PageHost host;
+  const std::unique_ptr<emu::TK4180Machine> machine = std::make_unique<emu::TK4180Machine>();
+  emu::TK4180Machine& m = *machine;
   std::unique_ptr<emu::TEmulatorPage> page;
 };
 
@@ -68,7 +69,7 @@ TEST_F(EmulatorPageTest, RegisterFieldsAreHexExpressionsOverTheSymbols) {
     page->eRegPC->setText(QString::fromStdU16String(c.pc));
     page->btnStepClick();
     EXPECT_EQ(Pc(), c.startsAt + 1) << QString::fromStdU16String(c.pc).toStdString();
-    emu::Regs[rPC] = 0x104;
+    m.Regs[rPC] = 0x104;
     page->UpdateRegisterDisplay();
   }
   EXPECT_EQ(page->eRegPC->text(), "00000104");
@@ -76,13 +77,13 @@ TEST_F(EmulatorPageTest, RegisterFieldsAreHexExpressionsOverTheSymbols) {
   page->eRegPC->setText("1/0");
   page->eReg[0]->setText("41");
   page->btnStepClick();
-  EXPECT_EQ(emu::Regs[1], 0x42u);
+  EXPECT_EQ(m.Regs[1], 0x42u);
 }
 
 TEST_F(EmulatorPageTest, RowsWriteTheirSelectedRegistersAndShowThem) {
   page->eReg[0]->setText("ff");
   page->btnStepClick();
-  EXPECT_EQ(emu::Regs[1], 0x100u);
+  EXPECT_EQ(m.Regs[1], 0x100u);
   EXPECT_EQ(page->eReg[0]->text(), "00000100");
   EXPECT_EQ(page->cbRegName[0]->currentText(), "acc");
   EXPECT_EQ(page->cbRegName[0]->itemText(7), "..........r7");
@@ -90,22 +91,22 @@ TEST_F(EmulatorPageTest, RowsWriteTheirSelectedRegistersAndShowThem) {
 
 TEST_F(EmulatorPageTest, ListsKeepTheirSelectionByName) {
   page->cbRegName[1]->setCurrentIndex(9);
-  emu::ExtractRegisterNamesToEmulator({{u"acc", 3}, {u"nine", 9}});
+  m.ExtractRegisterNamesToEmulator({{u"acc", 3}, {u"nine", 9}});
   page->UpdateRegisterNames();
   EXPECT_EQ(page->cbRegName[0]->currentIndex(), 3);   // "acc" moved to r3
   EXPECT_EQ(page->cbRegName[1]->currentIndex(), 9);   // no match: the index stays
 }
 
 TEST_F(EmulatorPageTest, FlagBoxesEditStatusAtOnce) {
-  emu::Regs[rStatus] = 0x3F;
+  m.Regs[rStatus] = 0x3F;
   page->UpdateRegisterDisplay();
   QCheckBox* c = page->cbFlags[5];
   ASSERT_EQ(c->text(), "C");
   c->click();
-  EXPECT_EQ(emu::Regs[rStatus], 0x3Eu);
+  EXPECT_EQ(m.Regs[rStatus], 0x3Eu);
   EXPECT_EQ(page->eRegStatus->text(), "0000003E");
   page->cbFlags[0]->click();  // X
-  EXPECT_EQ(emu::Regs[rStatus], 0x1Eu);
+  EXPECT_EQ(m.Regs[rStatus], 0x1Eu);
 }
 
 TEST_F(EmulatorPageTest, RunTogglesAndTheTimerStopsOnceStopped) {
@@ -114,15 +115,15 @@ TEST_F(EmulatorPageTest, RunTogglesAndTheTimerStopsOnceStopped) {
   EXPECT_TRUE(page->Running());
   EXPECT_TRUE(page->EmulationTimer->isActive());
   page->EmulationTimerTimer();
-  EXPECT_GT(emu::Regs[1], 0u);
+  EXPECT_GT(m.Regs[1], 0u);
   page->UpdateRunCaption();
   EXPECT_EQ(page->btnRun->text(), "Stop");
 
   page->btnRunClick();
   EXPECT_FALSE(page->Running());
-  const uint32_t r1 = emu::Regs[1];
+  const uint32_t r1 = m.Regs[1];
   page->EmulationTimerTimer();
-  EXPECT_EQ(emu::Regs[1], r1);
+  EXPECT_EQ(m.Regs[1], r1);
   EXPECT_FALSE(page->EmulationTimer->isActive());
   page->UpdateRunCaption();
   EXPECT_EQ(page->btnRun->text(), "Run");
@@ -146,7 +147,7 @@ TEST_F(EmulatorPageTest, BreakpointStopsTheRunAndShowsTheRunLineAway) {
   page->EmulationTimerTimer();
   EXPECT_FALSE(page->Running());
   EXPECT_EQ(Pc(), 2u);
-  EXPECT_GT(emu::Regs[1], 2u);
+  EXPECT_GT(m.Regs[1], 2u);
 
   page->StopF9();
   EXPECT_FALSE(page->StartedAway());
@@ -184,7 +185,7 @@ TEST_F(EmulatorPageTest, TheLedRegisterShowsOnTheFourDigits) {
     EXPECT_EQ(d.Height(), 73);
     EXPECT_NE(d.Host(), nullptr);
   }
-  emu::WriteEmulatedMemory(0x2030, 0x1239);
+  m.WriteEmulatedMemory(0x2030, 0x1239);
   EXPECT_EQ(page->KyvDigit[0].Value(), emu::SevenSegment[1]);
   EXPECT_EQ(page->KyvDigit[1].Value(), emu::SevenSegment[2]);
   EXPECT_EQ(page->KyvDigit[3].Value(), 0x67);  // 9 without its bottom segment

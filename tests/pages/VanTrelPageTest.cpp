@@ -9,6 +9,7 @@
 #include "tools/lib/BoardMonitor.h"
 #include "tests/support/TempDir.h"
 #include "link/VanTrelInstrument.h"
+#include "emulator/K4180_Emulator.h"
 #include "link/qt/VanTrelPage.h"
 #include "emulator/K4180_Emulator.h"
 
@@ -26,7 +27,7 @@ class VanTrelPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     pagestest::App();
-    emu::UartReset();
+    emu::SetCurrentMachine(&m);  // the link feeds the window's machine
     lnk::CreateConsoleEvaluator();
     lnk::InitVanTrel();
     page = std::make_unique<lnk::TVanTrelPage>(host);
@@ -34,6 +35,7 @@ class VanTrelPageTest : public ::testing::Test {
   void TearDown() override {
     page.reset();
     lnk::FreeConsoleEvaluator();
+    emu::SetCurrentMachine(nullptr);
   }
 
   // The frames the link put into the emulated UART.
@@ -41,8 +43,8 @@ class VanTrelPageTest : public ::testing::Test {
     std::vector<tools::BoardFrameIn> out;
     tools::BoardDecoder d;
     tools::BoardFrameIn f;
-    for (uint32_t i = emu::Uart.ReadPos; i != emu::Uart.WritePos; i = (i + 1) % emu::kUartRingSize)
-      if (d.Feed(emu::Uart.Ring[i], f)) out.push_back(f);
+    for (uint32_t i = m.Uart.ReadPos; i != m.Uart.WritePos; i = (i + 1) % emu::kUartRingSize)
+      if (d.Feed(m.Uart.Ring[i], f)) out.push_back(f);
     return out;
   }
   void Type(const std::u16string& keys) {
@@ -51,6 +53,8 @@ class VanTrelPageTest : public ::testing::Test {
 
   LinkPageHost host;
   std::unique_ptr<lnk::TVanTrelPage> page;
+  const std::unique_ptr<emu::TK4180Machine> machine = std::make_unique<emu::TK4180Machine>();
+  emu::TK4180Machine& m = *machine;
 };
 
 TEST_F(VanTrelPageTest, ConsolesAreEmbeddedAndTheLinkWritesThem) {

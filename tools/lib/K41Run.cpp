@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 
 #include "platform/CodePage.h"
 
@@ -135,34 +136,35 @@ bool WriteScreenPpm(const std::string& path, const std::vector<uint32_t>& pixels
 
 int RunMachine(const RunOptions& o, const emu::TSourceLinesFn& sourceLines, std::ostream& out, std::ostream& err) {
   RunHost host;
-  emu::SetEmulatorHost(&host);
-  emu::CreateEmulatorTimer();
-  emu::ResetEmulator();
+  const auto machine = std::make_unique<emu::TK4180Machine>();
+  emu::TK4180Machine& m = *machine;
+  m.SetEmulatorHost(&host);
+  m.ResetEmulator();
   std::vector<uint32_t> screen(emu::kScreenPixels, 0);
   uint32_t* target = o.ScreenFile.empty() ? nullptr : screen.data();
-  emu::RenderEmulatorScreen(target);  // as Restart draws it
-  for (const auto& [n, v] : o.Registers) emu::SetEmulatorRegister(n, v);
+  m.RenderEmulatorScreen(target);  // as Restart draws it
+  for (const auto& [n, v] : o.Registers) m.SetEmulatorRegister(n, v);
   for (uint8_t b : o.UartIn)
-    if (!emu::UartReceiveByte(b)) {
+    if (!m.UartReceiveByte(b)) {
       err << "k41run: the UART receive ring is full\n";
       break;
     }
   if (o.RunMode == RunOptions::Mode::Steps) {
-    for (int64_t i = 0; i < o.Steps; ++i) emu::RunEmulator(1, target);
-    emu::RenderEmulatorScreen(target);  // each Step redraws the display
+    for (int64_t i = 0; i < o.Steps; ++i) m.RunEmulator(1, target);
+    m.RenderEmulatorScreen(target);  // each Step redraws the display
   } else if (o.RunMode == RunOptions::Mode::Budget) {
-    emu::RunEmulator(o.Budget, target);
+    m.RunEmulator(o.Budget, target);
   }
-  emu::SetEmulatorHost(nullptr);
+  m.SetEmulatorHost(nullptr);
 
   for (int n = 0; n < static_cast<int>(k4180::kRegisterCount); ++n)
-    if (const uint32_t v = emu::GetEmulatorRegister(n)) out << 'r' << n << ' ' << Hex(v, 8) << '\n';
+    if (const uint32_t v = m.GetEmulatorRegister(n)) out << 'r' << n << ' ' << Hex(v, 8) << '\n';
   out << "leds";
   for (int d = 1; d <= 4; ++d) out << ' ' << Hex(host.Digits[d], 2);
   out << "\nuart-tx";
   for (uint8_t b : host.Sent) out << ' ' << Hex(b, 2);
   out << '\n';
-  for (const std::u16string& line : emu::ExecutionHistory(sourceLines)) out << "history " << k41::ToUtf8(line) << '\n';
+  for (const std::u16string& line : m.ExecutionHistory(sourceLines)) out << "history " << k41::ToUtf8(line) << '\n';
   for (const std::u16string& e : host.Errors) err << "k41run: " << k41::ToUtf8(e) << '\n';
   if (target && !WriteScreenPpm(o.ScreenFile, screen)) {
     err << "k41run: cannot write " << o.ScreenFile << '\n';
