@@ -9,6 +9,7 @@
 #include "tools/lib/BoardMonitor.h"
 #include "tests/support/TempDir.h"
 #include "link/VanTrelInstrument.h"
+#include "link/VanTrelState.h"
 #include "link/qt/VanTrelPage.h"
 #include "emulator/K4180_Emulator.h"
 
@@ -28,12 +29,10 @@ class VanTrelPageTest : public ::testing::Test {
     pagestest::App();
     emu::UartReset();
     lnk::CreateConsoleEvaluator();
-    lnk::InitVanTrel();
     page = std::make_unique<lnk::TVanTrelPage>(host);
   }
   void TearDown() override {
     page.reset();
-    lnk::FreeConsoleEvaluator();
   }
 
   // The frames the link put into the emulated UART.
@@ -49,6 +48,8 @@ class VanTrelPageTest : public ::testing::Test {
     for (char16_t k : keys) page->kyvVanTrel.HostKeyPress(k);
   }
 
+  lnk::TVanTrelState link;  // a fresh link for each test
+  lnk::TVanTrelScope current{link};
   LinkPageHost host;
   std::unique_ptr<lnk::TVanTrelPage> page;
 };
