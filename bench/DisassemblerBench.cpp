@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "assembler/MemoryImage.h"
@@ -40,7 +41,8 @@ void FillImage() {
 
 void BM_DisassembleWholeImage(benchmark::State& state) {
   ClearMemoryImage();
-  emu::ClearDisassembler();
+  auto mirel = std::make_unique<emu::TMirelState>();
+  emu::TMirelScope current{*mirel};
   FillImage();
   for (int n = 0; n < 123; ++n) emu::SetDisassemblerRegisterName(n, u"reg" + std::u16string(1, u'a' + n % 26));
   tools::TextDisassemblerHost host;
@@ -60,7 +62,6 @@ void BM_DisassembleWholeImage(benchmark::State& state) {
     benchmark::DoNotOptimize(lines);
   }
   state.counters["lines"] = static_cast<double>(lines);
-  emu::ClearDisassembler();
 }
 BENCHMARK(BM_DisassembleWholeImage)->Unit(benchmark::kMillisecond);
 

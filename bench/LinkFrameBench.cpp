@@ -1,6 +1,7 @@
 // The frame codec: encoding an image download and receiving a frame byte by
 // byte, with and without stuffed bytes.
 #include "link/VanTrel.h"
+#include "link/VanTrelState.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +25,8 @@ void BM_ReceiveFrame(benchmark::State& state) {
   // A data reply goes nowhere without a continuation: only the receiver runs.
   const std::vector<uint8_t> bytes =
       lnk::EncodeFrame(Download(state.range(0) ? 0xA6A7A6A7 : 0x12345678));
-  lnk::InitVanTrel();
+  lnk::TVanTrelState link;
+  lnk::TVanTrelScope current{link};
   for (auto _ : state)
     for (uint8_t b : bytes) lnk::ReceiveByte(b);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));

@@ -8,13 +8,11 @@
 
 namespace emu {
 
-TMirelState Mirel;
-
-std::array<std::u16string, 128> DisassemblerRegisterNames = [] {
-  std::array<std::u16string, 128> names;
+TRegisterNames DefaultRegisterNames() {
+  TRegisterNames names;
   for (int n = 0; n < 128; ++n) names[n] = Cat(u"r", Decimal(n));
   return names;
-}();
+}
 
 namespace {
 
@@ -90,12 +88,12 @@ bool AddressOrCount(ArgCursor& c, int32_t& out) {
     ++c.pos;
     int32_t end;
     if (!PlainNumber(c, end)) return false;
-    out = static_cast<int32_t>(static_cast<uint32_t>(end) - static_cast<uint32_t>(Mirel.CurrentAddress));
+    out = static_cast<int32_t>(static_cast<uint32_t>(end) - static_cast<uint32_t>(Mirel().CurrentAddress));
     return true;
   }
   if (c.Peek() == u'.') {
     ++c.pos;
-    out = Mirel.CurrentAddress;
+    out = Mirel().CurrentAddress;
     return true;
   }
   return PlainNumber(c, out);
@@ -145,7 +143,7 @@ void WriteEquLine(const std::u16string& name, const std::u16string& value, const
 
 // The EQU line that defines the code label of an address.
 void WriteAddressEqu(int32_t address) {
-  TCodeMapEntry& e = Mirel.CodeMap[address];
+  TCodeMapEntry& e = Mirel().CodeMap[address];
   e.Placed = true;
   e.LabelWritten = true;
   WriteEquLine(CodeLabelName(address), Cat(u"$", Hex(static_cast<uint32_t>(address), 4)), u";");
@@ -156,7 +154,7 @@ void WriteAddressEqu(int32_t address) {
 // pass 1 only say it at once.
 void ReportOutOfRange(const std::u16string& what, const std::u16string& line, bool passOneOnly) {
   const std::u16string text =
-      Cat(u"; ", what, u" (line ", Decimal(int64_t{Mirel.DefinitionLineNumber} + 1), u": ", line, u")");
+      Cat(u"; ", what, u" (line ", Decimal(int64_t{Mirel().DefinitionLineNumber} + 1), u": ", line, u")");
   if (passOneOnly)
     OutputNow(text);
   else
@@ -177,13 +175,13 @@ void WriteOrgLine(int32_t address, const std::u16string& comment) {
 
 void SizeCheck(int32_t start, int32_t count) {
   const int32_t end = start + count;  // checked to lie in the code map
-  if (Mirel.CurrentAddress == end) return;
+  if (Mirel().CurrentAddress == end) return;
   WriteOrgLine(end, u"Data size error!");
-  Mirel.CurrentAddress = end;
+  Mirel().CurrentAddress = end;
 }
 
 void AddLabel(const std::u16string& name, uint32_t address, TDissLabelType sort) {
-  TMirelState& m = Mirel;
+  TMirelState& m = Mirel();
   if (m.LabelByName.count(name)) {
     OutputNow(u"Duplicate symbol " + name);
     m.bStop = true;
@@ -206,8 +204,8 @@ void AddLabel(const std::u16string& name, uint32_t address, TDissLabelType sort)
 }
 
 std::u16string ByteText(uint32_t value) {
-  auto it = Mirel.FirstDataLabel.find(value);
-  if (it != Mirel.FirstDataLabel.end()) return Mirel.Labels[it->second].Name;
+  auto it = Mirel().FirstDataLabel.find(value);
+  if (it != Mirel().FirstDataLabel.end()) return Mirel().Labels[it->second].Name;
   return Cat(u"$", Hex(value, 2));
 }
 
@@ -217,12 +215,12 @@ char16_t ShownChar(uint32_t value) {
 }
 
 bool NextIsLabelled(int32_t address, int32_t end) {
-  return address < end && InCodeMap(address) && Mirel.CodeMap[address].Labelled;
+  return address < end && InCodeMap(address) && Mirel().CodeMap[address].Labelled;
 }
 
 // "b": up to 8 byte items a line, the characters in the comment.
 void ByteLines(int32_t start, int32_t count) {
-  TMirelState& m = Mirel;
+  TMirelState& m = Mirel();
   const int32_t end = start + count;
   while (m.CurrentAddress < end) {
     const int32_t lineStart = m.CurrentAddress;
@@ -243,7 +241,7 @@ bool IsStringChar(uint32_t v) { return v >= 32 && v <= 127 && v != '"'; }
 
 // "a": up to 48 items a line, printable runs as strings.
 void StringLines(int32_t start, int32_t count) {
-  TMirelState& m = Mirel;
+  TMirelState& m = Mirel();
   const int32_t end = start + count;
   std::u16string text;
   int32_t items = 0, lineStart = m.CurrentAddress;
@@ -286,7 +284,7 @@ void StringLines(int32_t start, int32_t count) {
 
 // "w": word items of two byte addresses each, named as code labels.
 void WordLines(int32_t start, int32_t count) {
-  TMirelState& m = Mirel;
+  TMirelState& m = Mirel();
   const int32_t itemsTotal = count / 2;
   const int32_t end = start + itemsTotal * 2;
   while (m.CurrentAddress < end) {
@@ -311,7 +309,7 @@ void WordLines(int32_t start, int32_t count) {
 }
 
 void FillLines(int32_t count, int32_t fill) {
-  TMirelState& m = Mirel;
+  TMirelState& m = Mirel();
   const uint32_t fillByte = static_cast<uint32_t>(fill) & 0xFFu;
   WriteLine(m.CurrentAddress, count,
             Cat(u"DEFS $", Hex(static_cast<uint32_t>(count), 4), u",$", Hex(fillByte, 2)), u"");
@@ -323,7 +321,7 @@ void FillLines(int32_t count, int32_t fill) {
 }
 
 void LoadFile(const std::u16string& line) {
-  TMirelState& m = Mirel;
+  TMirelState& m = Mirel();
   const std::u16string name = line.substr(1);
   std::optional<std::string> bytes;
   if (!name.empty() && m.Host) bytes = m.Host->ReadBinaryFile(name, kMaxDefinitionFileBytes);
@@ -342,12 +340,12 @@ void LoadFile(const std::u16string& line) {
 }
 
 void TakeOverImage() {
-  for (int32_t a = 0; a < kCodeMapSize; ++a) Mirel.CodeMap[a].Value = MemoryImage[a].Value;
+  for (int32_t a = 0; a < kCodeMapSize; ++a) Mirel().CodeMap[a].Value = MemoryImage[a].Value;
   ShowMirelCode();
 }
 
 void WriteDisplacementNames() {
-  TMirelState& m = Mirel;
+  TMirelState& m = Mirel();
   if (m.Pass != 2 || !m.Host->PlantOffsets()) return;
   for (const TDisplacementSet* set : {&m.YNames, &m.ZNames})
     for (const auto& table : *set)
@@ -364,15 +362,15 @@ void WriteDisplacementNames() {
 }
 
 void ClearDisplacementNames() {
-  for (TDisplacementSet* set : {&Mirel.YNames, &Mirel.ZNames})
+  for (TDisplacementSet* set : {&Mirel().YNames, &Mirel().ZNames})
     for (auto& table : *set) table.fill(std::u16string());
-  Mirel.CurrentTable = 0;
+  Mirel().CurrentTable = 0;
 }
 
 // The closing EQU lines: data labels, code labels that never started a line,
 // and every automatic label that was referenced but never defined.
 void WriteClosingEquLines() {
-  TMirelState& m = Mirel;
+  TMirelState& m = Mirel();
   if (m.CodeMap[0].Labelled && !m.CodeMap[0].Placed) WriteAddressEqu(0);
   for (int32_t i = 1; i <= m.LabelCount; ++i) {
     const TDissSymbol& rec = m.Labels[i];
@@ -387,7 +385,7 @@ void WriteClosingEquLines() {
 }
 
 void CountedCommand(char16_t command, ArgCursor& c) {
-  TMirelState& m = Mirel;
+  TMirelState& m = Mirel();
   int32_t count, fill = 0;
   if (!AddressOrCount(c, count) || (command == u's' && !PlainNumber(c, fill))) {
     m.bStop = true;
@@ -409,7 +407,7 @@ void CountedCommand(char16_t command, ArgCursor& c) {
 }
 
 void LabelCommand(char16_t command, ArgCursor& c) {
-  TMirelState& m = Mirel;
+  TMirelState& m = Mirel();
   int32_t address;
   if (!AddressOrCount(c, address)) {
     m.bStop = true;
@@ -433,7 +431,7 @@ void LabelCommand(char16_t command, ArgCursor& c) {
 // (a number that cannot be read stops the run, one out of range is reported).
 bool TableArgument(ArgCursor& c, int32_t limit, const char16_t* what, int32_t& out) {
   if (!TableNumber(c, out)) {
-    Mirel.bStop = true;
+    Mirel().bStop = true;
     return false;
   }
   if (out >= 0 && out < limit) return true;
@@ -443,7 +441,7 @@ bool TableArgument(ArgCursor& c, int32_t limit, const char16_t* what, int32_t& o
 }
 
 void TableCommand(ArgCursor& c) {
-  TMirelState& m = Mirel;
+  TMirelState& m = Mirel();
   int32_t table;
   if (!TableArgument(c, kDisplacementTables, u"table", table)) return;
   m.CurrentTable = table;
@@ -458,11 +456,11 @@ void SlotCommand(TDisplacementSet& set, ArgCursor& c) {
   int32_t slot;
   if (!TableArgument(c, kDisplacementSlots, u"slot", slot)) return;
   c.SkipBlanks();
-  set[Mirel.CurrentTable][slot] = c.Rest();
+  set[Mirel().CurrentTable][slot] = c.Rest();
 }
 
 void OrgCommand(ArgCursor& c) {
-  TMirelState& m = Mirel;
+  TMirelState& m = Mirel();
   int32_t address;
   if (!PlainNumber(c, address)) {
     m.bStop = true;
@@ -481,23 +479,23 @@ void OrgCommand(ArgCursor& c) {
 // ---- routines ------------------------------------------------------------------
 
 void OutputLine(const std::u16string& text) {
-  if (Mirel.Pass == 2 && Mirel.Host) Mirel.Host->AppendOutput(text);
+  if (Mirel().Pass == 2 && Mirel().Host) Mirel().Host->AppendOutput(text);
 }
 
 void OutputNow(const std::u16string& text) {
-  if (Mirel.Host) Mirel.Host->AppendOutput(text);
+  if (Mirel().Host) Mirel().Host->AppendOutput(text);
 }
 
 std::u16string CodeLabelName(int32_t address) {
   if (!InCodeMap(address)) return Cat(u"$", Hex(static_cast<uint32_t>(address), 4));  // nothing to label
-  TCodeMapEntry& e = Mirel.CodeMap[address];
-  if (const int32_t rec = Mirel.FirstCodeLabel[address]) return Mirel.Labels[rec].Name;
+  TCodeMapEntry& e = Mirel().CodeMap[address];
+  if (const int32_t rec = Mirel().FirstCodeLabel[address]) return Mirel().Labels[rec].Name;
   e.Labelled = true;
   return Cat(u"L", Hex(static_cast<uint32_t>(address), 4));
 }
 
 void WriteLine(int32_t address, int32_t count, const std::u16string& text, std::u16string comment) {
-  TMirelState& m = Mirel;
+  TMirelState& m = Mirel();
   if (m.Pass != 2) return;
   if (m.Host && m.Host->CommentAddr()) comment = Hex(static_cast<uint32_t>(address), 4) + u" " + comment;
   std::u16string label;
@@ -528,7 +526,7 @@ void WriteLine(int32_t address, int32_t count, const std::u16string& text, std::
 }
 
 void ClearLabels() {
-  TMirelState& m = Mirel;
+  TMirelState& m = Mirel();
   m.LabelCount = 0;
   m.Labels.assign(1, TDissSymbol{});
   m.LabelByName.clear();
@@ -537,25 +535,10 @@ void ClearLabels() {
 }
 
 void SetDisassemblerRegisterName(int n, const std::u16string& name) {
-  if (n >= 0 && n < 128) DisassemblerRegisterNames[n] = name;
+  if (n >= 0 && n < 128) Mirel().DisassemblerRegisterNames[n] = name;
 }
 
-void ResetDisassemblerRegisterNames() {
-  for (int n = 0; n < 128; ++n) DisassemblerRegisterNames[n] = Cat(u"r", Decimal(n));
-}
-
-void ClearDisassembler() {
-  TMirelState& m = Mirel;
-  m.CodeMap.fill(TCodeMapEntry{});
-  m.CurrentAddress = m.LineStartAddress = m.DefinitionLineNumber = 0;
-  m.Pass = 1;
-  m.bStop = false;
-  ClearDisplacementNames();
-  m.bUseRegisterNames = m.bRenameInstructions = false;
-  m.Host = nullptr;
-  ClearLabels();
-  ResetDisassemblerRegisterNames();
-}
+void ResetDisassemblerRegisterNames() { Mirel().DisassemblerRegisterNames = DefaultRegisterNames(); }
 
 std::vector<std::u16string> MirelCodeRows() {
   std::vector<std::u16string> rows;
@@ -565,7 +548,7 @@ std::vector<std::u16string> MirelCodeRows() {
     std::u16string s = Hex(static_cast<uint32_t>(first), 4) + u" ";
     std::u16string chars;
     for (int32_t k = 0; k < 8; ++k) {
-      const uint32_t v = Mirel.CodeMap[first + k].Value;
+      const uint32_t v = Mirel().CodeMap[first + k].Value;
       s += u' ';
       AppendHex(s, v, 8);
       chars += ShownChar(v);
@@ -576,11 +559,11 @@ std::vector<std::u16string> MirelCodeRows() {
 }
 
 void ShowMirelCode() {
-  if (Mirel.Host) Mirel.Host->ShowCode(MirelCodeRows());
+  if (Mirel().Host) Mirel().Host->ShowCode(MirelCodeRows());
 }
 
 void InterpretDefinitionLine(const std::u16string& line) {
-  TMirelState& m = Mirel;
+  TMirelState& m = Mirel();
   if (line.empty() || line[0] == u';') return;
   ArgCursor c{line};
   const char16_t command = line[0];
@@ -614,7 +597,7 @@ void InterpretDefinitionLine(const std::u16string& line) {
 }
 
 void Disassemble(DisassemblerHost& host) {
-  TMirelState& m = Mirel;
+  TMirelState& m = Mirel();
   if (m.Host) return;  // a run is active: messages pumped by it cannot start another
   m.Host = &host;
   m.CodeMap.fill(TCodeMapEntry{});

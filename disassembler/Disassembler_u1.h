@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/CurrentInstance.h"
+
 namespace emu {
 
 class DisassemblerHost {
@@ -67,8 +69,15 @@ struct TDissSymbol {
 };
 
 using TDisplacementSet = std::array<std::array<std::u16string, kDisplacementSlots>, kDisplacementTables>;
+using TRegisterNames = std::array<std::u16string, 128>;
 
-// The module state, one instance.
+// "r0" to "r127".
+TRegisterNames DefaultRegisterNames();
+
+// Mirel's state in one object: the code map, the label table, the
+// displacement names, the switches and the register names. The routines work
+// on the current instance; a fresh object is the disassembler at the start of
+// the program.
 struct TMirelState {
   std::array<TCodeMapEntry, kCodeMapSize> CodeMap{};
   int32_t CurrentAddress = 0;
@@ -86,14 +95,16 @@ struct TMirelState {
   int32_t CurrentTable = 0;
   bool bUseRegisterNames = false;
   bool bRenameInstructions = false;
+  TRegisterNames DisassemblerRegisterNames = DefaultRegisterNames();
   DisassemblerHost* Host = nullptr;  // set while a run is active
 };
 
-extern TMirelState Mirel;
-extern std::array<std::u16string, 128> DisassemblerRegisterNames;
+// Makes another disassembler current for the scope's lifetime.
+using TMirelScope = k41::TCurrentInstance<TMirelState>;
 
-// Everything back to the start of the program (register names "r0" to "r127").
-void ClearDisassembler();
+// The instance the routines work on: the program's own, or the one a
+// TMirelScope has made current.
+inline TMirelState& Mirel() { return TMirelScope::Current(); }
 
 void Disassemble(DisassemblerHost& host);
 void InterpretDefinitionLine(const std::u16string& line);

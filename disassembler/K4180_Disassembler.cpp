@@ -16,7 +16,8 @@ std::u16string NoFlagText(uint32_t word) { return FBit(word) ? u"" : u"nf"; }
 
 std::u16string RegisterText(uint32_t n) {
   n &= 127u;
-  if (Mirel.bUseRegisterNames && n != rZero && n < rILR) return DisassemblerRegisterNames[n];
+  const TMirelState& m = Mirel();
+  if (m.bUseRegisterNames && n != rZero && n < rILR) return m.DisassemblerRegisterNames[n];
   return Ascii(k4180::RegisterText(n));
 }
 
@@ -162,7 +163,7 @@ Decoded MemoryText(uint32_t w) {
 }  // namespace
 
 bool DecodeInstruction() {
-  TMirelState& m = Mirel;
+  TMirelState& m = Mirel();
   const int32_t lineStart = m.CurrentAddress;
   if (!InCodeMap(lineStart)) return false;
   const uint32_t word = m.CodeMap[lineStart].Value;

@@ -112,7 +112,7 @@ std::optional<TDebugOverlay> DebugOverlayText(const std::u16string& mouseStr, in
   while (to < mouseStr.size() && IsWordChar(mouseStr[to])) ++to;
   const std::u16string word = mouseStr.substr(from, to - from);
   for (int n = 0; n < 128; ++n) {
-    if (!SameIgnoringCase(word, DisassemblerRegisterNames[static_cast<size_t>(n)])) continue;
+    if (!SameIgnoringCase(word, Mirel().DisassemblerRegisterNames[static_cast<size_t>(n)])) continue;
     const uint32_t v = CurrentMachine().GetEmulatorRegister(n);
     return TDebugOverlay{Cat(u"$", Hex(v, 8), u" ", Decimal(static_cast<int32_t>(v))), static_cast<int32_t>(to) + 1};
   }

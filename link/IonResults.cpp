@@ -12,8 +12,6 @@ namespace lnk {
 
 namespace {
 
-TScanResults gScan;
-
 void ResetSamples(TScanResults& s) {
   for (int32_t i = 0; i < kFiledSamples; ++i) s.IonResults[static_cast<size_t>(i)] = {0.0, kNoReference, 0, 0};
 }
@@ -98,8 +96,7 @@ void FileSamples(TScanResults& s, const std::vector<uint32_t>& v) {
 
 }  // namespace
 
-TScanResults& ScanResults() { return gScan; }
-void ClearScanResults() { gScan = TScanResults(); }
+TScanResults& ScanResults() { return VanTrel().ScanResults; }
 
 std::vector<uint32_t> DecodeScanStream(const uint8_t* bytes, size_t count, uint32_t length) {
   const size_t end = std::min<size_t>(length, kStreamBytes);
@@ -154,8 +151,9 @@ void ParseScanResults(const uint32_t* payload, uint32_t n, bool showScanData) {
     for (size_t i = 0; i < values.size() && i < 99; ++i) line += Hex(values[i], 8) + u" ";
     ConsoleWriteLine(line);
   }
-  gScan.IonReportMode = static_cast<int32_t>(payload[1]);
-  FileSamples(gScan, values);
+  TScanResults& s = ScanResults();
+  s.IonReportMode = static_cast<int32_t>(payload[1]);
+  FileSamples(s, values);
 }
 
 namespace {
@@ -163,11 +161,11 @@ namespace {
 int YOf(int B, double v, double scale) { return B - static_cast<int>(std::lround(B * v / scale)); }
 
 const TIonResult* SampleAt(int64_t i) {
-  return i >= 0 && i < kIonResults ? &gScan.IonResults[static_cast<size_t>(i)] : nullptr;
+  return i >= 0 && i < kIonResults ? &ScanResults().IonResults[static_cast<size_t>(i)] : nullptr;
 }
 
 void Hatch(k41::TCanvas& c, int x1, int x2, int H) {
-  const k41::TRect r = gScan.IonReportMode == 1 ? k41::Rect(x1, 0, x2, H) : k41::Rect(x1, H - 50, x2, H);
+  const k41::TRect r = ScanResults().IonReportMode == 1 ? k41::Rect(x1, 0, x2, H) : k41::Rect(x1, H - 50, x2, H);
   // Opaque hatching: the white background first, then the red cross.
   c.Brush = k41::TBrush{k41::clWhite};
   c.FillRect(r);
@@ -210,8 +208,9 @@ void PaintScanResults(k41::TCanvas& c, int W, int H, int32_t P, int32_t S, doubl
   }
   if (runOpen) Hatch(c, runStart, W - 1, H);
 
-  gScan.FaradayMax = std::max(1.0, faradayScale);
-  const double fm = gScan.FaradayMax;
+  TScanResults& results = ScanResults();
+  results.FaradayMax = std::max(1.0, faradayScale);
+  const double fm = results.FaradayMax;
   auto refY = [&](int x) {
     const TIonResult* s = SampleAt(int64_t{P} + x);
     return YOf(B, std::clamp(s ? s->Value2 : 0.0, 0.0, fm), fm);
@@ -220,7 +219,8 @@ void PaintScanResults(k41::TCanvas& c, int W, int H, int32_t P, int32_t S, doubl
   c.MoveTo(0, refY(0));
   for (int x = 0; x < W; ++x) c.LineTo(x, refY(x));
 
-  const std::pair<int32_t, k41::TColor> cursors[] = {{gScan.IonCurPos1, k41::clGreen}, {gScan.IonCurPos2, k41::clAqua}};
+  const std::pair<int32_t, k41::TColor> cursors[] = {{results.IonCurPos1, k41::clGreen},
+                                                       {results.IonCurPos2, k41::clAqua}};
   for (const auto& [pos, colour] : cursors) {
     const int x = static_cast<int>(int64_t{pos} - P);
     c.Pen = k41::TPen{colour, 1};
@@ -230,7 +230,7 @@ void PaintScanResults(k41::TCanvas& c, int W, int H, int32_t P, int32_t S, doubl
 }
 
 TCursorTexts CursorTexts(bool showADC) {
-  const TScanResults& s = gScan;
+  const TScanResults& s = ScanResults();
   const std::u16string statusText =
       s.IonReportMode == 2 || s.IonReportMode == 4 ? u"NOT READ" : u"OVERLOAD";
   auto inRange = [](int32_t i) { return i >= 0 && i < kCursorSamples; };

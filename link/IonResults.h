@@ -1,7 +1,7 @@
 // The scan results: the board's results frame (code 0x40) unpacked from its
 // byte stream and filed by mode into the table of samples, the plot drawn from
-// them, and the cursor read-outs. The window's fields live in one object that
-// ClearScanResults puts back to the start.
+// them, and the cursor read-outs. The window's fields live in the link's
+// state (VanTrelState.h).
 #pragma once
 
 #include <cstddef>
@@ -38,8 +38,8 @@ struct TScanResults {
   int32_t IonCurPos1 = 0, IonCurPos2 = 0;
 };
 
+// Those of the current link.
 TScanResults& ScanResults();
-void ClearScanResults();
 
 // The values of a packed stream of `length` bytes (bytes past `count` read as
 // 0); decoding stops at the end code, at a repeat count above 22000, or once

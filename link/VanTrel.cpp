@@ -5,24 +5,9 @@
 
 namespace lnk {
 
-TVanTrelState& VT() {
-  static TVanTrelState s;
-  return s;
-}
-
-void InitVanTrel() {
-  TVanTrelState& s = VT();
-  TVanTrelState fresh;
-  fresh.Writer = s.Writer;
-  fresh.Transport = s.Transport;
-  fresh.Host = s.Host;
-  fresh.Eval = std::move(s.Eval);
-  s = std::move(fresh);
-}
-
-void SetConsoleWriter(ConsoleWriter* writer) { VT().Writer = writer; }
-void SetLinkTransport(LinkTransport* transport) { VT().Transport = transport; }
-void SetLinkHost(LinkHost* host) { VT().Host = host; }
+void SetConsoleWriter(ConsoleWriter* writer) { VanTrel().Writer = writer; }
+void SetLinkTransport(LinkTransport* transport) { VanTrel().Transport = transport; }
+void SetLinkHost(LinkHost* host) { VanTrel().Host = host; }
 
 std::u16string Hex(uint32_t v, int digits) {
   static const char16_t kDigits[] = u"0123456789ABCDEF";
@@ -74,13 +59,13 @@ std::vector<uint8_t> EncodeFrame(const std::vector<uint32_t>& words) {
 }
 
 namespace {
-bool Emulating() { return VT().Host && VT().Host->EmulateSerialPort(); }
+bool Emulating() { return VanTrel().Host && VanTrel().Host->EmulateSerialPort(); }
 }  // namespace
 
-bool LinkReady() { return Emulating() || (VT().Transport && VT().Transport->Ready()); }
+bool LinkReady() { return Emulating() || (VanTrel().Transport && VanTrel().Transport->Ready()); }
 
 void SendFrame(const std::vector<uint32_t>& words) {
-  TVanTrelState& s = VT();
+  TVanTrelState& s = VanTrel();
   if (!LinkReady() || words.empty()) return;
   std::vector<uint8_t> buf = EncodeFrame(words);
   if (Emulating()) {
@@ -111,7 +96,7 @@ void SerialTimeout() {}
 // ---- Receiver --------------------------------------------------------------
 
 void ReceiveByte(uint8_t b) {
-  TVanTrelState& s = VT();
+  TVanTrelState& s = VanTrel();
   if (b == kFrameEscape) {
     s.Escape = true;
     return;
@@ -142,7 +127,7 @@ void ReceiveByte(uint8_t b) {
 }
 
 void ReceiveWord(uint32_t w) {
-  TVanTrelState& s = VT();
+  TVanTrelState& s = VanTrel();
   switch (s.State) {
     case TWordState::Header:
       s.Sum = w;
@@ -176,7 +161,7 @@ void ReceiveWord(uint32_t w) {
 }
 
 void DispatchReply() {
-  TVanTrelState& s = VT();
+  TVanTrelState& s = VanTrel();
   if (s.Host && s.Host->ShowCommsWords()) {
     std::u16string line = u"rx (words): " + Hex(s.Header, 8) + u" ";
     uint32_t shown = s.N <= 6 ? s.N + 1 : 7;
@@ -215,9 +200,9 @@ void DispatchReply() {
   }
 }
 
-TWordState WordState() { return VT().State; }
-uint32_t ReceivedHeader() { return VT().Header; }
-uint32_t ReceivedCount() { return VT().N; }
-const uint32_t* PayloadArea() { return VT().Payload.data(); }
+TWordState WordState() { return VanTrel().State; }
+uint32_t ReceivedHeader() { return VanTrel().Header; }
+uint32_t ReceivedCount() { return VanTrel().N; }
+const uint32_t* PayloadArea() { return VanTrel().Payload.data(); }
 
 }  // namespace lnk

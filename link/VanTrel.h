@@ -1,7 +1,8 @@
 // The link to the board's monitor: frames of 32-bit words over a serial line,
 // the requests and what to do with their replies, and the link console's
-// commands. Everything runs on the GUI thread; the module keeps its state in
-// one object that InitVanTrel puts back to the start.
+// commands. Everything runs on the GUI thread; the routines keep their state
+// in the current TVanTrelState (VanTrelState.h), and a fresh one is the link
+// at its start.
 #pragma once
 
 #include <cstddef>
@@ -55,9 +56,7 @@ class LinkHost {
 
 // ---- Module ----------------------------------------------------------------
 
-// Back to the start: receiver idle, no continuation, line mode, empty names.
-// The wiring (writer, transport, host) and the console evaluator are kept.
-void InitVanTrel();
+// The wiring of the current link.
 void SetConsoleWriter(ConsoleWriter* writer);
 void SetLinkTransport(LinkTransport* transport);
 void SetLinkHost(LinkHost* host);

@@ -7,24 +7,24 @@ namespace lnk {
 using asmb::TIntEval;
 
 void CreateConsoleEvaluator() {
-  VT().Eval = std::make_unique<TIntEval>();
-  VT().ConsoleMode = 0;
+  VanTrel().Eval = std::make_unique<TIntEval>();
+  VanTrel().ConsoleMode = 0;
 }
 
-void FreeConsoleEvaluator() { VT().Eval.reset(); }
+void FreeConsoleEvaluator() { VanTrel().Eval.reset(); }
 
-TIntEval* ConsoleEvaluator() { return VT().Eval.get(); }
+TIntEval* ConsoleEvaluator() { return VanTrel().Eval.get(); }
 
 void ClearConsoleSymbols() {
-  if (VT().Eval) VT().Eval->ClearSymbols();
+  if (VanTrel().Eval) VanTrel().Eval->ClearSymbols();
 }
 
 void AddConsoleSymbol(const std::u16string& name, int64_t value) {
-  if (VT().Eval) VT().Eval->AddSymbol(name, value);
+  if (VanTrel().Eval) VanTrel().Eval->AddSymbol(name, value);
 }
 
 bool EvaluateConsoleValue(uint32_t& v) {
-  TIntEval* e = VT().Eval.get();
+  TIntEval* e = VanTrel().Eval.get();
   if (!e || !e->Evaluate()) return false;
   v = static_cast<uint32_t>(e->Value);
   return true;
@@ -46,7 +46,7 @@ bool IsModifyM(TIntEval& e) { return IsItem(e, asmb::eiIdent, u"m"); }
 void DivisionByZero() { ConsoleWriteLine(u"Division by zero"); }
 
 void ModifyWrite(uint32_t count, const uint32_t* words) {
-  TVanTrelState& s = VT();
+  TVanTrelState& s = VanTrel();
   SendWriteMemory(s.ModifyAddress, count, words, 2, 0);
   s.ModifyAddress += count;
 }
@@ -54,7 +54,7 @@ void ModifyWrite(uint32_t count, const uint32_t* words) {
 // One pass of the loop; true when the run is over (a request went out, the
 // command finished or an error was reported).
 bool ModifyStep(TIntEval& e) {
-  TVanTrelState& s = VT();
+  TVanTrelState& s = VanTrel();
   uint32_t v;
   if (s.ModifyState == 0) {
     if (IsModifyM(e)) {
@@ -125,7 +125,7 @@ bool ModifyStep(TIntEval& e) {
 }  // namespace
 
 void ModifyRun() {
-  TIntEval* e = VT().Eval.get();
+  TIntEval* e = VanTrel().Eval.get();
   if (!e) return;
   try {
     e->SetDefRadix(16);
@@ -137,7 +137,7 @@ void ModifyRun() {
 }
 
 void ShowModifyLine() {
-  TVanTrelState& s = VT();
+  TVanTrelState& s = VanTrel();
   if (s.ModifyAddress != s.ReplyAddress) return;
   ConsoleWrite(u"\r\x1Bm " + Hex(s.ModifyAddress & 0xFFFFFF, 6) + u" " + Hex(s.ReplyData[0], 8));
 }
@@ -160,7 +160,7 @@ void RegisterWrite() {
 }
 
 void Command(TIntEval& e, char16_t c) {
-  TVanTrelState& s = VT();
+  TVanTrelState& s = VanTrel();
   uint32_t v, count;
   switch (c) {
     case u't':
@@ -202,7 +202,7 @@ void Command(TIntEval& e, char16_t c) {
 }  // namespace
 
 void VanTrelCommand(const std::u16string& line) {
-  TIntEval* e = VT().Eval.get();
+  TIntEval* e = VanTrel().Eval.get();
   if (line.empty() || !e) return;
   char16_t c = line[0];
   if (c >= u'A' && c <= u'Z') c = c - u'A' + u'a';

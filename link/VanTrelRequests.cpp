@@ -14,7 +14,7 @@ namespace lnk {
 // ---- Console output --------------------------------------------------------
 
 void ConsoleWrite(std::u16string_view text) {
-  if (VT().Writer) VT().Writer->WriteLinkConsole(text);
+  if (VanTrel().Writer) VanTrel().Writer->WriteLinkConsole(text);
 }
 
 void ConsoleWriteLine(std::u16string_view text) {
@@ -26,7 +26,7 @@ void ConsoleWriteLine(std::u16string_view text) {
 void Console2WriteLine(std::u16string_view text) {
   std::u16string s(text);
   s += u"\r\n";
-  if (VT().Writer) VT().Writer->WriteConsole2(s);
+  if (VanTrel().Writer) VanTrel().Writer->WriteConsole2(s);
 }
 
 // ---- Senders ---------------------------------------------------------------
@@ -36,7 +36,7 @@ namespace {
 // Every sender records what to do with the answer, then sends. Only a frame
 // that actually went out leaves a reply outstanding.
 void Send(uint8_t cont, uint8_t cont2, const std::vector<uint32_t>& words) {
-  TVanTrelState& s = VT();
+  TVanTrelState& s = VanTrel();
   s.Cont = cont;
   s.Cont2 = cont2;
   s.Outstanding = false;
@@ -96,15 +96,15 @@ void SendData(const std::vector<uint8_t>& bytes) {
 
 // ---- Replies ---------------------------------------------------------------
 
-bool ReplyOutstanding() { return VT().Outstanding; }
-uint8_t ContinuationCode() { return VT().Cont; }
-uint8_t ConsoleMode() { return VT().ConsoleMode; }
-uint32_t ReplyAddress() { return VT().ReplyAddress; }
-uint32_t ReplyCount() { return VT().ReplyCount; }
-const uint32_t* ReplyData() { return VT().ReplyData.data(); }
+bool ReplyOutstanding() { return VanTrel().Outstanding; }
+uint8_t ContinuationCode() { return VanTrel().Cont; }
+uint8_t ConsoleMode() { return VanTrel().ConsoleMode; }
+uint32_t ReplyAddress() { return VanTrel().ReplyAddress; }
+uint32_t ReplyCount() { return VanTrel().ReplyCount; }
+const uint32_t* ReplyData() { return VanTrel().ReplyData.data(); }
 
 void ContinueRequest(uint8_t code) {
-  VT().Outstanding = false;
+  VanTrel().Outstanding = false;
   switch (code) {
     case 1: ShowMemoryLine(); break;
     case 2: ModifyRun(); break;
@@ -117,18 +117,18 @@ void ContinueRequest(uint8_t code) {
 }
 
 void ShowTextReply() {
-  TVanTrelState& s = VT();
+  TVanTrelState& s = VanTrel();
   std::u16string text;
   for (uint32_t i = 0; i < s.N; ++i) text += static_cast<char16_t>(s.Payload[i] & 0xFFFF);
   if (!text.empty()) Console2WriteLine(u"Rx: " + text);
 }
 
 void ClearRegisterNames() {
-  for (auto& n : VT().RegisterNames) n.clear();
+  for (auto& n : VanTrel().RegisterNames) n.clear();
 }
 
 void SetRegisterName(uint32_t index, const std::u16string& name) {
-  if (index < VT().RegisterNames.size()) VT().RegisterNames[index] = name;
+  if (index < VanTrel().RegisterNames.size()) VanTrel().RegisterNames[index] = name;
 }
 
 // ---- Memory browse ---------------------------------------------------------
@@ -138,12 +138,12 @@ namespace {
 const std::u16string kClearRow = u"\r\x1B";
 
 void BrowseRead(bool memory) {
-  if (memory) SendReadMemory(VT().Mem.At, 8, 1, 0);
-  else SendReadRegisters(VT().Reg.At, 1, 4, 0);
+  if (memory) SendReadMemory(VanTrel().Mem.At, 8, 1, 0);
+  else SendReadRegisters(VanTrel().Reg.At, 1, 4, 0);
 }
 
 void BrowseStep(bool memory, int direction) {
-  TBrowse& b = memory ? VT().Mem : VT().Reg;
+  TBrowse& b = memory ? VanTrel().Mem : VanTrel().Reg;
   if (b.Busy) return;
   b.Busy = true;
   b.Direction = direction >= 0 ? 1 : -1;
@@ -160,7 +160,7 @@ void BrowseStep(bool memory, int direction) {
 
 // A reply arrived, shown or not: the next repeated step may go.
 void BrowseReplied(bool memory) {
-  TBrowse& b = memory ? VT().Mem : VT().Reg;
+  TBrowse& b = memory ? VanTrel().Mem : VanTrel().Reg;
   b.Busy = false;
   if (b.Repeat > 0) {
     --b.Repeat;
@@ -195,11 +195,11 @@ std::u16string FloatPart(uint32_t w) {
 namespace {
 
 void StartBrowse(bool memory, uint32_t at) {
-  TBrowse& b = memory ? VT().Mem : VT().Reg;
+  TBrowse& b = memory ? VanTrel().Mem : VanTrel().Reg;
   b.At = at;
   b.Busy = true;
   BrowseRead(memory);
-  VT().ConsoleMode = memory ? 1 : 2;
+  VanTrel().ConsoleMode = memory ? 1 : 2;
 }
 
 }  // namespace
@@ -208,7 +208,7 @@ void StartMemoryBrowse(uint32_t address) { StartBrowse(true, address); }
 void StartRegisterBrowse(uint32_t reg) { StartBrowse(false, reg); }
 
 void ShowMemoryLine() {
-  TVanTrelState& s = VT();
+  TVanTrelState& s = VanTrel();
   if (s.Mem.At == s.ReplyAddress) {
     std::u16string line = kClearRow + Hex(s.Mem.At & 0xFFFFFF, 6) + u" ";
     for (int i = 0; i < 8; ++i) line += Hex(s.ReplyData[i], 8) + u" ";
@@ -218,7 +218,7 @@ void ShowMemoryLine() {
 }
 
 void ShowRegisterLine() {
-  TVanTrelState& s = VT();
+  TVanTrelState& s = VanTrel();
   if (s.Reg.At == s.ReplyAddress) {
     std::u16string line = kClearRow + Hex(s.Reg.At & 0xFFFF, 4) + u" ";
     for (uint32_t i = 0; i < s.ReplyCount; ++i)
@@ -231,7 +231,7 @@ void ShowRegisterLine() {
 }
 
 void VanTrelConsoleKey(char16_t key) {
-  TVanTrelState& s = VT();
+  TVanTrelState& s = VanTrel();
   if (s.ConsoleMode == 0) {
     if (s.Writer) s.Writer->LinkConsoleLocalKey(key);
     return;
@@ -256,7 +256,7 @@ void VanTrelConsoleKey(char16_t key) {
 // ---- Bulk read into a file -------------------------------------------------
 
 void BulkFailed() {
-  TVanTrelState& s = VT();
+  TVanTrelState& s = VanTrel();
   if (!s.BulkActive) return;
   s.BulkActive = false;
   s.BulkBuffer = {};
@@ -266,7 +266,7 @@ void BulkFailed() {
 namespace {
 
 void BulkFinish() {
-  TVanTrelState& s = VT();
+  TVanTrelState& s = VanTrel();
   std::string name = k41::ToUtf8(s.BulkFileName);
   s.BulkActive = false;
   std::FILE* f = std::fopen(name.c_str(), "wb");
@@ -282,7 +282,7 @@ void BulkFinish() {
 }
 
 void BulkStep() {
-  TVanTrelState& s = VT();
+  TVanTrelState& s = VanTrel();
   uint32_t remaining = s.BulkCount - (s.BulkCurrent - s.BulkStart);
   if (remaining == 0) {
     BulkFinish();
@@ -295,7 +295,7 @@ void BulkStep() {
 }  // namespace
 
 void StartBulkRead(uint32_t start, uint32_t count, const std::u16string& fileName) {
-  TVanTrelState& s = VT();
+  TVanTrelState& s = VanTrel();
   if (count >= 0x80000000u) {  // far beyond any memory; refused
     ConsoleWrite(u"failed");
     return;
@@ -310,7 +310,7 @@ void StartBulkRead(uint32_t start, uint32_t count, const std::u16string& fileNam
 }
 
 void BulkReply() {
-  TVanTrelState& s = VT();
+  TVanTrelState& s = VanTrel();
   if (!s.BulkActive) return;  // a late or repeated block after "ok" or "failed"
   if (s.ReplyAddress != s.BulkCurrent) {
     BulkFailed();

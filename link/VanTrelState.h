@@ -1,9 +1,14 @@
-// The link module's state, shared by its source files only.
+// The link's state in one object: what it is wired to, the receiver, the
+// last request and its reply, the browse modes, the bulk read, the modify
+// command and the scan results. The routines of VanTrel.h work on the
+// current instance; a fresh object is the link at its start.
 #pragma once
 
+#include "link/IonResults.h"
 #include "link/VanTrel.h"
 
 #include "assembler/Evaluator.h"
+#include "platform/CurrentInstance.h"
 
 #include <array>
 #include <memory>
@@ -67,9 +72,17 @@ struct TVanTrelState {
   uint32_t ModifyAddress = 0;
   int RepeatDepth = 0;
   std::array<TRepeatLevel, kRepeatLevels> Repeats;
+
+  TScanResults ScanResults;
 };
 
-TVanTrelState& VT();
+// Makes another link current for the scope's lifetime.
+using TVanTrelScope = k41::TCurrentInstance<TVanTrelState>;
+
+// The instance the routines work on: the program's own, or the one a
+// TVanTrelScope has made current.
+inline TVanTrelState& VanTrel() { return TVanTrelScope::Current(); }
+
 // Frames can go out: into the emulated UART, or through a ready transport.
 bool LinkReady();
 

@@ -83,7 +83,6 @@ int main(int argc, char** argv) {
   host.folder = FolderOf(*definition);
 
   ClearMemoryImage();
-  emu::ClearDisassembler();
   if (image)
     if (const int rc = AssembleMainSource(*image)) return rc;
 

@@ -119,7 +119,6 @@ int main(int argc, char** argv) {
   lnk::SetLinkTransport(&serial);
   lnk::SetLinkHost(&host);
   lnk::CreateConsoleEvaluator();
-  lnk::InitVanTrel();
 
   QTimer wake;  // wakes the wait below to look at the clock
   wake.start(50);

@@ -66,17 +66,14 @@ inline std::string Equ(const std::string& name, const std::string& value) {
 
 class DisassemblerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ClearMemoryImage();
-    emu::ClearDisassembler();
-  }
-  void TearDown() override {
-    ClearMemoryImage();
-    emu::ClearDisassembler();
-  }
+  void SetUp() override { ClearMemoryImage(); }
+  void TearDown() override { ClearMemoryImage(); }
   static void Plant(uint32_t address, std::initializer_list<uint32_t> words) {
     for (uint32_t w : words) MemoryImage[address++].Value = w;
   }
+
+  emu::TMirelState mirel;  // a fresh disassembler for each test
+  emu::TMirelScope current{mirel};
 };
 
 }  // namespace distest

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "DisassemblerTestUtil.h"
+#include "disassembler/MirelText.h"
 #include "isa/K4180_Instruction.h"
 
 namespace {
@@ -106,7 +107,26 @@ TEST_F(DisassemblerTest, RegisterNamesReplaceAllButTheFixedOnes) {
   EXPECT_THAT(Dis({"Z", "i1"}, {.registerNames = false}), ElementsAre(Code("add r5,lr,r6")));
 
   emu::ResetDisassemblerRegisterNames();
-  EXPECT_EQ(emu::DisassemblerRegisterNames[5], u"r5");
+  EXPECT_EQ(emu::Mirel().DisassemblerRegisterNames[5], u"r5");
+}
+
+TEST_F(DisassemblerTest, TwoDisassemblersKeepTheirOwnNamesAndCodeMaps) {
+  const uint32_t add = MakeWord(0, A, true, 0, 5, 5, 6);
+  Plant(0, {add});
+  emu::TMirelState other;
+  emu::SetDisassemblerRegisterName(5, u"count");  // in the fixture's
+  auto inOther = [&](const std::vector<std::string>& definition) {
+    emu::TMirelScope use{other};
+    return Dis(definition, {.registerNames = true});
+  };
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_THAT(Dis({"Z", "i1"}, {.registerNames = true}), ElementsAre(Code("add count,r6")));
+    EXPECT_THAT(inOther({"_"}), ElementsAre(""));
+  }
+  // Only the fixture's took over the image.
+  EXPECT_EQ(emu::MirelCodeRows()[0].substr(0, 14), u"0000  " + emu::Hex(add, 8));
+  emu::TMirelScope use{other};
+  EXPECT_EQ(emu::MirelCodeRows()[0].substr(0, 14), u"0000  00000000");
 }
 
 TEST_F(DisassemblerTest, JumpsLabelTheirTargetsAndEndWithAnEmptyLine) {

@@ -8,6 +8,8 @@
 #include "platform/CodePage.h"
 #include "disassembler/Disassembler_u1.h"
 
+#include <memory>
+
 namespace {
 class FuzzHost : public tools::TextDisassemblerHost {
  public:
@@ -41,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string definition = in.ConsumeRemainingBytesAsString();
   host.definition = k41::SplitLines(k41::DecodeText(definition).text);
 
-  emu::ClearDisassembler();
+  auto mirel = std::make_unique<emu::TMirelState>();  // every input starts from a fresh one
+  emu::TMirelScope current{*mirel};
   emu::Disassemble(host);
   (void)emu::MirelCodeRows();
   return 0;

@@ -2,6 +2,7 @@
 // with a good check word, whatever request is waiting for it, must be taken
 // without reading or writing out of bounds and without hanging.
 #include "link/VanTrel.h"
+#include "link/VanTrelState.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -23,16 +24,13 @@ struct Sink : lnk::ConsoleWriter, lnk::LinkTransport, lnk::LinkHost {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Sink sink;
-  static const bool wired = [] {
-    lnk::SetConsoleWriter(&sink);
-    lnk::SetLinkTransport(&sink);
-    lnk::SetLinkHost(&sink);
-    lnk::CreateConsoleEvaluator();
-    return true;
-  }();
-  (void)wired;
-  lnk::InitVanTrel();
+  Sink sink;
+  lnk::TVanTrelState link;  // every input starts from the link at its start
+  lnk::TVanTrelScope current{link};
+  lnk::SetConsoleWriter(&sink);
+  lnk::SetLinkTransport(&sink);
+  lnk::SetLinkHost(&sink);
+  lnk::CreateConsoleEvaluator();
   size_t i = 0;
   auto byte = [&]() -> uint8_t { return i < size ? data[i++] : 0; };
   auto word = [&] {

@@ -3,6 +3,7 @@
 #include "tests/support/FakeControlHost.h"
 #include "link/IonResults.h"
 #include "link/VanTrel.h"
+#include "link/VanTrelState.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ const lnk::TIonResult& Sample(int i) { return ScanResults().IonResults.at(static
 
 class IonResultsTest : public ::testing::Test {
  protected:
-  void SetUp() override { lnk::ClearScanResults(); }
+  lnk::TVanTrelState link;  // a fresh link, so no samples of another test
+  lnk::TVanTrelScope current{link};
 };
 
 TEST(ScanStream, ItemsAndRepeats) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "link/VanTrel.h"
+#include "link/VanTrelState.h"
 #include "tools/lib/BoardMonitor.h"
 #include "assembler/Evaluator.h"
 
@@ -26,21 +27,18 @@ struct LinkRecorder : lnk::ConsoleWriter, lnk::LinkTransport, lnk::LinkHost {
   void ParseScanResults() override { ++scanResults; }
 };
 
+// Each test has a link of its own, current while the test runs.
 class LinkTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { FreshLink(); }
+
+  // The link at its start, wired to the recorder.
+  void FreshLink() {
+    link = lnk::TVanTrelState();
     lnk::SetConsoleWriter(&rec);
     lnk::SetLinkTransport(&rec);
     lnk::SetLinkHost(&rec);
     lnk::CreateConsoleEvaluator();
-    lnk::InitVanTrel();
-  }
-  void TearDown() override {
-    lnk::InitVanTrel();
-    lnk::SetConsoleWriter(nullptr);
-    lnk::SetLinkTransport(nullptr);
-    lnk::SetLinkHost(nullptr);
-    lnk::FreeConsoleEvaluator();
   }
 
   static void Receive(const std::vector<uint8_t>& bytes) {
@@ -72,6 +70,8 @@ class LinkTest : public ::testing::Test {
 
   void Command(const std::u16string& line) { lnk::VanTrelCommand(line); }
 
+  lnk::TVanTrelState link;
+  lnk::TVanTrelScope current{link};
   LinkRecorder rec;
   tools::BoardMonitor board;
   size_t pumped = 0;

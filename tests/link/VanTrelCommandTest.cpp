@@ -162,3 +162,40 @@ TEST_F(LinkTest, BulkCommandTakesTheRestOfTheLineAsTheFileName) {
   EXPECT_EQ(std::vector<unsigned char>(buf, buf + n),
             (std::vector<unsigned char>{0x44, 0x33, 0x22, 0x11, 0x88, 0x77, 0x66, 0x55}));
 }
+
+TEST_F(LinkTest, TwoLinksKeepTheirOwnState) {
+  // A second link, its own recorder and board, used alternately with the
+  // fixture's: the modify address, the console mode, the reply and the
+  // continuation of one never reach the other.
+  LinkRecorder otherRec;
+  tools::BoardMonitor otherBoard;
+  TVanTrelState other;
+  size_t otherPumped = 0;
+  auto inOther = [&](const std::u16string& line) {
+    TVanTrelScope use{other};
+    if (!ConsoleEvaluator()) {
+      SetConsoleWriter(&otherRec);
+      SetLinkTransport(&otherRec);
+      SetLinkHost(&otherRec);
+      CreateConsoleEvaluator();
+    }
+    VanTrelCommand(line);
+    for (; otherPumped < otherRec.sent.size(); ++otherPumped) {
+      const std::vector<uint8_t> frame = otherRec.sent[otherPumped];
+      for (uint8_t b : otherBoard.Feed(frame.data(), frame.size())) ReceiveByte(b);
+    }
+  };
+  board.SetMemory(0x100, {0x11, 1, 2, 3, 4, 5, 6, 7});
+  otherBoard.SetMemory(0x200, {0x22});
+  Command(u"m 100");
+  inOther(u"m 200");
+  Pump();
+  Command(u"t 100");
+  inOther(u"m");
+  Pump();
+  EXPECT_EQ(rec.console1, u"\r\x1Bm 000100 00000011\r\x1B"
+                          u"000100 00000011 00000001 00000002 00000003 00000004 00000005 00000006 00000007 ");
+  EXPECT_EQ(otherRec.console1, u"\r\x1Bm 000200 00000022\r\x1Bm 000200 00000022");
+  EXPECT_EQ(ConsoleMode(), 1);
+  EXPECT_EQ(other.ConsoleMode, 0);
+}

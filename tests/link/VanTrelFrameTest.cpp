@@ -68,7 +68,7 @@ TEST_F(LinkTest, ReceiverAcceptsRejectsAndRecovers) {
   };
   for (auto& c : cases) {
     rec.console2.clear();
-    InitVanTrel();
+    FreshLink();
     Receive(c.stream);
     EXPECT_EQ(rec.console2, c.console2) << c.name;
     EXPECT_EQ(WordState(), TWordState::Idle) << c.name;

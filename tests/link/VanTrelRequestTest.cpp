@@ -228,7 +228,7 @@ TEST_F(BulkTest, Outcomes) {
     std::remove(path.c_str());
     rec.console1.clear();
     ClearSent();
-    InitVanTrel();
+    FreshLink();
     for (auto fault : c.faults) board.Fault(fault);
     StartBulkRead(0x100, c.count, Name());
     Pump();

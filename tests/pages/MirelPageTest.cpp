@@ -31,7 +31,6 @@ class MirelPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     pagestest::App();
-    emu::ClearDisassembler();
     ClearMemoryImage();
     page = std::make_unique<emu::TMirelPage>(host);
   }
@@ -41,6 +40,8 @@ class MirelPageTest : public ::testing::Test {
     page->btnDisassemble->click();
   }
 
+  emu::TMirelState mirel;  // a fresh disassembler for each test
+  emu::TMirelScope current{mirel};
   MirelHost host;
   std::unique_ptr<emu::TMirelPage> page;
 };

@@ -8,6 +8,7 @@
 #include "PagesApp.h"
 #include "link/IonResults.h"
 #include "link/VanTrel.h"
+#include "link/VanTrelState.h"
 #include "link/qt/ScanResultsPage.h"
 
 namespace {
@@ -29,8 +30,6 @@ class ScanResultsPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     pagestest::App();
-    lnk::ClearScanResults();
-    lnk::InitVanTrel();
     page = std::make_unique<lnk::TScanResultsPage>(host);
     host.page = page.get();
     lnk::SetLinkHost(&host);
@@ -58,6 +57,8 @@ class ScanResultsPageTest : public ::testing::Test {
   }
   void Paint() { page->grab(); }
 
+  lnk::TVanTrelState link;  // a fresh link for each test
+  lnk::TVanTrelScope current{link};
   ScanHost host;
   std::unique_ptr<lnk::TScanResultsPage> page;
 };

@@ -9,7 +9,7 @@
 #include "tools/lib/BoardMonitor.h"
 #include "tests/support/TempDir.h"
 #include "link/VanTrelInstrument.h"
-#include "emulator/K4180_Emulator.h"
+#include "link/VanTrelState.h"
 #include "link/qt/VanTrelPage.h"
 #include "emulator/K4180_Emulator.h"
 
@@ -29,12 +29,10 @@ class VanTrelPageTest : public ::testing::Test {
     pagestest::App();
     emu::SetCurrentMachine(&m);  // the link feeds the window's machine
     lnk::CreateConsoleEvaluator();
-    lnk::InitVanTrel();
     page = std::make_unique<lnk::TVanTrelPage>(host);
   }
   void TearDown() override {
     page.reset();
-    lnk::FreeConsoleEvaluator();
     emu::SetCurrentMachine(nullptr);
   }
 
@@ -51,6 +49,8 @@ class VanTrelPageTest : public ::testing::Test {
     for (char16_t k : keys) page->kyvVanTrel.HostKeyPress(k);
   }
 
+  lnk::TVanTrelState link;  // a fresh link for each test
+  lnk::TVanTrelScope current{link};
   LinkPageHost host;
   std::unique_ptr<lnk::TVanTrelPage> page;
   const std::unique_ptr<emu::TK4180Machine> machine = std::make_unique<emu::TK4180Machine>();

@@ -31,7 +31,6 @@ class SerialLinkTest : public ::testing::Test {
     lnk::SetConsoleWriter(&rec);
     lnk::SetLinkHost(&rec);
     lnk::SetLinkTransport(&serial);
-    lnk::InitVanTrel();
   }
   void TearDown() override {
     board.Stop();
@@ -39,6 +38,8 @@ class SerialLinkTest : public ::testing::Test {
     lnk::SetLinkHost(nullptr);
     lnk::SetLinkTransport(nullptr);
   }
+  lnk::TVanTrelState link;  // a fresh link for each test
+  lnk::TVanTrelScope current{link};
   tools::PtyPair pty, spare;
   k41::TVaComm comm;
   lnk::VanTrelSerial serial{comm};
