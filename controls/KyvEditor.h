@@ -560,8 +560,9 @@ class TKyvEditor : public k41::TCustomPanel {
   void FindNext();
   void ReplNext();
   void MoveFindToCursor();
-  void Replace() { Replace(ReplaceStg); }
-  void Replace(std::string_view S);
+  // False when nothing was replaced (no match line, or the document is read-only).
+  bool Replace() { return Replace(ReplaceStg); }
+  bool Replace(std::string_view S);
   void Find();
   void DoNothing() {}
   // Runs the action of that name (case-insensitive); an unknown name does
