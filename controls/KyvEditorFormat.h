@@ -2,7 +2,7 @@
 // each line's text, its per-line fields, and the document's own state. This
 // module holds the buffered write and read primitives and the record codec;
 // the editor builds its lines from the records only once the whole file has
-// been read and found intact.
+// been read, so a file it refuses leaves the old document in place.
 #pragma once
 
 #include <cstdint>
