@@ -33,6 +33,18 @@ void MakeSecondary(QWidget* w, const QString& caption) {
 }
 }  // namespace
 
+void CentreWindow(QWidget* w, const QRect& area, const QWidget* framed) {
+  QSize frame = w->frameGeometry().size();
+  if (frame == w->size() && framed) frame += framed->frameGeometry().size() - framed->size();
+  w->move(area.center() - QPoint((frame.width() - 1) / 2, (frame.height() - 1) / 2));
+}
+
+void ShowCentred(QWidget* w, const QWidget* over) {
+  if (!w->isVisible()) CentreWindow(w, over->frameGeometry(), over);
+  w->show();
+  w->raise();
+}
+
 TFindDlg::TFindDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Find Dialog");
   setObjectName("FindDlg");
@@ -97,8 +109,10 @@ TMemoFindDialog::TMemoFindDialog(QWidget* parent) : QDialog(parent) {
   auto* top = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
   auto* textRow = new QHBoxLayout;
-  textRow->addWidget(new QLabel("Fi&nd what:"));
+  auto* findLabel = new QLabel("Fi&nd what:");
   eFindText = new QLineEdit(this);
+  findLabel->setBuddy(eFindText);  // the ampersand marks its key, as it does in the platform's dialog
+  textRow->addWidget(findLabel);
   eFindText->setObjectName("eFindText");
   textRow->addWidget(eFindText, 1);
   left->addLayout(textRow);
@@ -189,7 +203,7 @@ void TAboutForm::btnCloseClick() { hide(); }
 
 void TAboutForm::btnHistoryClick() {
   FHistory->hide();
-  FHistory->show();
+  ShowCentred(FHistory, CentreOver ? CentreOver : this);
   hide();
 }
 
