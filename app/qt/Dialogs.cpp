@@ -6,7 +6,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QEvent>
 #include <QStyle>
+#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -39,10 +41,36 @@ void CentreWindow(QWidget* w, const QRect& area, const QWidget* framed) {
   w->move(area.center() - QPoint((frame.width() - 1) / 2, (frame.height() - 1) / 2));
 }
 
+namespace {
+class TRecentre : public QObject {
+ public:
+  TRecentre(QWidget* w, const QWidget* over) : QObject(w), FOver(over) {
+    w->installEventFilter(this);
+    QTimer::singleShot(1000, this, &QObject::deleteLater);
+  }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Move) {
+      auto* w = static_cast<QWidget*>(watched);
+      w->removeEventFilter(this);
+      CentreWindow(w, FOver->frameGeometry(), FOver);
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  const QWidget* FOver;
+};
+}  // namespace
+
 void ShowCentred(QWidget* w, const QWidget* over) {
-  if (!w->isVisible()) CentreWindow(w, over->frameGeometry(), over);
+  const bool first = !w->isVisible();
+  if (first) CentreWindow(w, over->frameGeometry(), over);
   w->show();
   w->raise();
+  // The window manager tells the frame only once the window is up: place it
+  // again by its real frame at the first move it reports, if it reports one soon.
+  if (first) new TRecentre(w, over);
 }
 
 TFindDlg::TFindDlg(QWidget* parent) : QDialog(parent) {

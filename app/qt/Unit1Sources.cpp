@@ -661,10 +661,15 @@ namespace {
 // font dialog and the settings hold the font that is really drawn.
 QString InstalledFamily(const QString& name) {
   const auto key = [](QString s) { return s.remove(' ').toLower(); };
-  for (const QString& f : QFontDatabase::families())
+  const QStringList families = QFontDatabase::families();
+  for (const QString& f : families)
     if (key(f) == key(name)) return f;
   QFont mono(QStringLiteral("monospace"));
   mono.setStyleHint(QFont::Monospace);
+  for (const QString& f : {QFontInfo(mono).family(), QStringLiteral("DejaVu Sans Mono")})
+    if (families.contains(f) && QFontDatabase::isFixedPitch(f)) return f;
+  for (const QString& f : families)
+    if (QFontDatabase::isFixedPitch(f)) return f;
   return QFontInfo(mono).family();
 }
 }  // namespace

@@ -113,6 +113,7 @@ TEmulatorPage::TEmulatorPage(EmulatorPageHost& host, QWidget* parent)
     // Tall enough for its eight lines, beside the digits so that the page
     // still fits the window.
     QPlainTextEdit* m = mExecutionHistory;
+    m->document()->setDocumentMargin(2);
     const int margins = 2 * (m->frameWidth() + static_cast<int>(m->document()->documentMargin()));
     m->setFixedHeight(QFontMetrics(m->font()).lineSpacing() * kHistoryLines + margins + 1);
   }
@@ -122,7 +123,9 @@ TEmulatorPage::TEmulatorPage(EmulatorPageHost& host, QWidget* parent)
   right->addWidget(Image1);
   right->addLayout(leds);
   right->addStretch(1);
+  right->setSpacing(2);
   auto* top = new QHBoxLayout(this);
+  top->setContentsMargins(4, 2, 4, 2);  // the display and the history just fit the window's height
   top->addWidget(group);
   top->addLayout(right, 1);
 
