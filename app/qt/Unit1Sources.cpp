@@ -599,7 +599,7 @@ void TForm1::ExtractFromRegistry(const QStringList& args) {
         if (MainSourceGone(s.InitialFile))
           SourceSlots[0].FileName = kNewSourceName;
         else
-          OrvoLoadMainSource(s.InitialFile);
+          OrvoLoadMainSource(AbsoluteName(s.InitialFile));  // a name an older run kept relative
       }
     }
   } catch (...) {

@@ -113,7 +113,10 @@ TEST_F(MainWindowStartTest, AnIncludeBesideTheMainSourceIsFoundFromARelativeComm
   EXPECT_EQ(app::SourceSlots[1].FileName, k41::FromUtf8(dir / "src/inc.asm"));
   EXPECT_TRUE(f.bAssemblyOK);
   EXPECT_EQ(LogLines(), (QStringList{"7 ", "nErrors = 0 nRedef = 0 nUndef = 0"}));
-  // The settings keep the full name: the next start finds it from anywhere.
+  // The recent files and the settings keep the full name: the next start
+  // finds it from anywhere.
+  f.SaveAsClick();  // the dialog, cancelled, has entered the name the source had
+  EXPECT_EQ(f.mnuReopen->actions().value(0)->text(), "&1 " + Q(main));
   ChangeDir(dir.Path());
   TForm1& g = Restart();
   EXPECT_EQ(StoredString(u"InitialFile"), k41::FromUtf8(main));
