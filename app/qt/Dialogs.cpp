@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QEvent>
 #include <QStyle>
 #include <QTimer>
 #include <QPushButton>
@@ -42,35 +41,40 @@ void CentreWindow(QWidget* w, const QRect& area, const QWidget* framed) {
 }
 
 namespace {
+// Looks for the frame the window manager gives a window coming up, and centres
+// the window by it once, as soon as it is known (not at all after a while).
 class TRecentre : public QObject {
  public:
-  TRecentre(QWidget* w, const QWidget* over) : QObject(w), FOver(over) {
-    w->installEventFilter(this);
-    QTimer::singleShot(1000, this, &QObject::deleteLater);
-  }
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::Move) {
-      auto* w = static_cast<QWidget*>(watched);
-      w->removeEventFilter(this);
-      CentreWindow(w, FOver->frameGeometry(), FOver);
-      deleteLater();
-    }
-    return false;
+  TRecentre(QWidget* w, std::function<QRect()> area, const QWidget* framed)
+      : QObject(w), FWindow(w), FArea(std::move(area)), FFramed(framed), FTicks(new QTimer(this)) {
+    connect(FTicks, &QTimer::timeout, this, [this] { Tick(); });
+    FTicks->start(20);
+    QTimer::singleShot(3000, this, &QObject::deleteLater);
   }
 
  private:
-  const QWidget* FOver;
+  void Tick() {
+    if (!FWindow->isVisible() || FWindow->frameGeometry().size() == FWindow->size()) return;
+    CentreWindow(FWindow, FArea(), FFramed);
+    FTicks->stop();
+    deleteLater();
+  }
+  QWidget* FWindow;
+  std::function<QRect()> FArea;
+  const QWidget* FFramed;
+  QTimer* FTicks;
 };
 }  // namespace
 
+void CentreWhenFramed(QWidget* w, const std::function<QRect()>& area, const QWidget* framed) {
+  CentreWindow(w, area(), framed);
+  new TRecentre(w, area, framed);
+}
+
 void ShowCentred(QWidget* w, const QWidget* over) {
-  const bool first = !w->isVisible();
-  if (first) CentreWindow(w, over->frameGeometry(), over);
+  if (!w->isVisible()) CentreWhenFramed(w, [over] { return over->frameGeometry(); }, over);
   w->show();
   w->raise();
-  // The window manager tells the frame only once the window is up: place it
-  // again by its real frame at the first move it reports, if it reports one soon.
-  if (first) new TRecentre(w, over);
 }
 
 TFindDlg::TFindDlg(QWidget* parent) : QDialog(parent) {

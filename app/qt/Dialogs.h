@@ -20,6 +20,9 @@ namespace app {
 // window whose frame is not known yet (never shown) is given the frame of
 // `framed`, a window of ours that is up.
 void CentreWindow(QWidget* w, const QRect& area, const QWidget* framed);
+// The same for a window about to be shown, and again by its real frame at the
+// first move the window manager reports once it is up (within a few seconds).
+void CentreWhenFramed(QWidget* w, const std::function<QRect()>& area, const QWidget* framed);
 // Shows a secondary window over the middle of `over` the first time, and
 // brings it up where the user left it after that.
 void ShowCentred(QWidget* w, const QWidget* over);

@@ -87,7 +87,8 @@ class TCentredBox : public QMessageBox {
  protected:
   void showEvent(QShowEvent* e) override {
     QMessageBox::showEvent(e);
-    if (QScreen* s = FMain->screen()) CentreWindow(this, s->geometry(), FMain);
+    const QWidget* main = FMain;
+    CentreWhenFramed(this, [main] { return main->screen() ? main->screen()->geometry() : QRect(); }, main);
   }
 
  private:

@@ -50,12 +50,14 @@ class MainWindowStartTest : public MainWindowTest {
     int still = 0;
     QElapsedTimer t;
     t.start();
-    while (still < 3 && t.elapsed() < 2000) {
+    while (still < 5 && t.elapsed() < 4000) {
       Settle();
-      still = form->frameGeometry() == frame && form->geometry() == client ? still + 1 : 0;
+      // Framed (the frame is known) and unmoved for a few rounds.
+      const bool framed = form->frameGeometry() != form->geometry();
+      still = framed && form->frameGeometry() == frame && form->geometry() == client ? still + 1 : 0;
       frame = form->frameGeometry();
       client = form->geometry();
-      if (still < 3) QThread::msleep(20);
+      if (still < 5) QThread::msleep(20);
     }
   }
   std::u16string StoredString(const char16_t* name) {
@@ -171,41 +173,39 @@ TEST_F(MainWindowStartTest, TheFontDialogStartsFromAFontThatExists) {
 
 TEST_F(MainWindowStartTest, BoxesAndSecondaryWindowsAreCentred) {
   TForm1& f = Start();
-  Settle();
+  WaitStill();
   // The real box, answered once it is up.
   TForm1::MessageBoxHook = nullptr;
-  QRect boxFrame;
-  QTimer::singleShot(0, [&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-        boxFrame = box->frameGeometry();
-        box->done(QMessageBox::Ok);
-      }
-  });
-  f.pcMainApp->setCurrentWidget(f.tsConfiguration);
-  f.SaveClick();
-  const QPoint screenCentre = f.screen()->geometry().center();
-  ASSERT_FALSE(boxFrame.isNull());
-  EXPECT_LE((boxFrame.center() - screenCentre).manhattanLength(), 2) << boxFrame.x() << "," << boxFrame.y();
-
-  f.move(40, 30);
-  Settle();
   // Under a window manager the frame is known a moment after the window is up.
-  const auto offCentre = [&](QWidget* w) {
+  const auto offCentre = [&](QWidget* w, const QRect& area) {
     QElapsedTimer t;
     t.start();
     int off = 0;
     do {
       Settle();
-      off = (w->frameGeometry().center() - f.frameGeometry().center()).manhattanLength();
-    } while (off > 2 && t.elapsed() < 1500);
+      off = (w->frameGeometry().center() - area.center()).manhattanLength();
+    } while (off > 2 && t.elapsed() < 4000);
     return off;
   };
+  int boxOff = -1;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+        boxOff = offCentre(box, f.screen()->geometry());
+        box->done(QMessageBox::Ok);
+      }
+  });
+  f.pcMainApp->setCurrentWidget(f.tsConfiguration);
+  f.SaveClick();
+  EXPECT_TRUE(boxOff >= 0 && boxOff <= 2) << boxOff;
+
+  f.move(40, 30);
+  WaitStill();
   f.About1Click();
-  EXPECT_LE(offCentre(f.AboutForm), 2);
+  EXPECT_LE(offCentre(f.AboutForm, f.frameGeometry()), 2);
   f.AboutForm->btnHistoryClick();
   EXPECT_TRUE(f.HistoryForm->isVisible());
-  EXPECT_LE(offCentre(f.HistoryForm), 2);
+  EXPECT_LE(offCentre(f.HistoryForm, f.frameGeometry()), 2);
 }
 
 TEST_F(MainWindowTest, TheMemoFindsLabelIsAMnemonicOfItsField) {
