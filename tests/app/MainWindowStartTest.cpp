@@ -243,6 +243,7 @@ TEST_F(MainWindowStartTest, TheHistoryIsInViewAndTheLinkConsolesHaveTheirSizeInT
   f.pcMainApp->setCurrentWidget(f.tsVanTrel);
   Settle();
   EXPECT_TRUE(big->isVisible() && small->isVisible());
+  EXPECT_EQ(big->size(), QSize(f.VanTrelPage->kyvVanTrel.Width(), f.VanTrelPage->kyvVanTrel.Height()));
   EXPECT_EQ(small->size(), QSize(f.VanTrelPage->kyvConsole2.Width(), f.VanTrelPage->kyvConsole2.Height()));
   EXPECT_GT(small->height(), 0);
   EXPECT_GE(small->y(), big->y() + big->height());
