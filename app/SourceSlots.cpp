@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "assembler/Common.h"
 #include "platform/Exception.h"
@@ -50,14 +51,26 @@ std::u16string FolderPart(const std::u16string& name) {
   const size_t p = name.find_last_of(u"/\\");
   return p == std::u16string::npos ? std::u16string() : name.substr(0, p + 1);
 }
+
+bool IsAbsoluteName(const std::u16string& name) { return !name.empty() && (name[0] == u'/' || name[0] == u'\\'); }
 }  // namespace
 
+std::u16string AbsoluteName(const std::u16string& name) {
+  if (name.empty() || IsAbsoluteName(name)) return name;
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::absolute(k41::NativePath(name), ec);
+  return ec ? name : k41::FromUtf8(p.lexically_normal().string());
+}
+
 std::u16string CheckFilePath(const std::u16string& fileName, const std::u16string& appPath) {
+  // The program's folder stands in only while the main source has no name:
+  // a main source named without a folder lies in the current one.
   const std::u16string& mainName = SourceSlots[0].FileName;
-  std::u16string mainFolder = FolderPart(mainName.empty() || FolderPart(mainName).empty() ? appPath : mainName);
+  std::u16string mainFolder = FolderPart(mainName.empty() ? appPath : AbsoluteName(mainName));
   if (mainFolder.empty()) mainFolder = u"./";
   std::u16string name = fileName;
-  if (name.find_first_of(u"/\\") == std::u16string::npos) name = mainFolder + name;
+  // A relative name, with a folder or without, is named from the main source's folder.
+  if (!IsAbsoluteName(name)) name = mainFolder + name;
   const std::u16string folder = FolderPart(name);
   if (folder.empty() || !k41::DirectoryExists(k41::NativePath(folder))) name = mainFolder + ShortNameOf(name);
   return name;

@@ -66,9 +66,14 @@ std::u16string ShortNameOf(const std::u16string& fileName);
 // Sets the slot's ShortName from its FileName.
 void UpdateSlotShortName(int32_t n);
 
-// Completes a source file name: a bare name lies in the main source's folder
-// (the program's folder while the main source has no name), and so does a
-// name whose folder does not exist. appPath is the program's own path.
+// A name relative to the current folder made absolute; an absolute or empty
+// name as it stands.
+std::u16string AbsoluteName(const std::u16string& name);
+
+// Completes a source file name: a relative name lies in the main source's
+// folder (the program's folder while the main source has no name, the
+// current folder while its name has no folder), and a name whose folder does
+// not exist goes there too. appPath is the program's own path.
 std::u16string CheckFilePath(const std::u16string& fileName, const std::u16string& appPath);
 
 // Whether any slot's text is modified.

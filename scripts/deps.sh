@@ -2,7 +2,7 @@
 # build needs when any is missing (as root, or through sudo).
 k41_packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
               qt6-base-dev qt6-serialport-dev srecord clang libclang-rt-14-dev xvfb xauth
-              fonts-dejavu-core)
+              fonts-dejavu-core openbox x11-utils)
 
 k41_install_deps() {
   local missing=()

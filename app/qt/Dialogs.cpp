@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
+#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -32,6 +33,49 @@ void MakeSecondary(QWidget* w, const QString& caption) {
   w->setWindowTitle(caption);
 }
 }  // namespace
+
+void CentreWindow(QWidget* w, const QRect& area, const QWidget* framed) {
+  QSize frame = w->frameGeometry().size();
+  if (frame == w->size() && framed) frame += framed->frameGeometry().size() - framed->size();
+  w->move(area.center() - QPoint((frame.width() - 1) / 2, (frame.height() - 1) / 2));
+}
+
+namespace {
+// Looks for the frame the window manager gives a window coming up, and centres
+// the window by it once, as soon as it is known (not at all after a while).
+class TRecentre : public QObject {
+ public:
+  TRecentre(QWidget* w, std::function<QRect()> area, const QWidget* framed)
+      : QObject(w), FWindow(w), FArea(std::move(area)), FFramed(framed), FTicks(new QTimer(this)) {
+    connect(FTicks, &QTimer::timeout, this, [this] { Tick(); });
+    FTicks->start(20);
+    QTimer::singleShot(3000, this, &QObject::deleteLater);
+  }
+
+ private:
+  void Tick() {
+    if (!FWindow->isVisible() || FWindow->frameGeometry().size() == FWindow->size()) return;
+    CentreWindow(FWindow, FArea(), FFramed);
+    FTicks->stop();
+    deleteLater();
+  }
+  QWidget* FWindow;
+  std::function<QRect()> FArea;
+  const QWidget* FFramed;
+  QTimer* FTicks;
+};
+}  // namespace
+
+void CentreWhenFramed(QWidget* w, const std::function<QRect()>& area, const QWidget* framed) {
+  CentreWindow(w, area(), framed);
+  new TRecentre(w, area, framed);
+}
+
+void ShowCentred(QWidget* w, const QWidget* over) {
+  if (!w->isVisible()) CentreWhenFramed(w, [over] { return over->frameGeometry(); }, over);
+  w->show();
+  w->raise();
+}
 
 TFindDlg::TFindDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Find Dialog");
@@ -97,8 +141,10 @@ TMemoFindDialog::TMemoFindDialog(QWidget* parent) : QDialog(parent) {
   auto* top = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
   auto* textRow = new QHBoxLayout;
-  textRow->addWidget(new QLabel("Fi&nd what:"));
+  auto* findLabel = new QLabel("Fi&nd what:");
   eFindText = new QLineEdit(this);
+  findLabel->setBuddy(eFindText);  // the ampersand marks its key, as it does in the platform's dialog
+  textRow->addWidget(findLabel);
   eFindText->setObjectName("eFindText");
   textRow->addWidget(eFindText, 1);
   left->addLayout(textRow);
@@ -189,7 +235,7 @@ void TAboutForm::btnCloseClick() { hide(); }
 
 void TAboutForm::btnHistoryClick() {
   FHistory->hide();
-  FHistory->show();
+  ShowCentred(FHistory, CentreOver ? CentreOver : this);
   hide();
 }
 

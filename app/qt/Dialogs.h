@@ -16,6 +16,17 @@ class QRadioButton;
 
 namespace app {
 
+// Places a window so that the centre of its frame is the centre of area. A
+// window whose frame is not known yet (never shown) is given the frame of
+// `framed`, a window of ours that is up.
+void CentreWindow(QWidget* w, const QRect& area, const QWidget* framed);
+// The same for a window about to be shown, and again by its real frame at the
+// first move the window manager reports once it is up (within a few seconds).
+void CentreWhenFramed(QWidget* w, const std::function<QRect()>& area, const QWidget* framed);
+// Shows a secondary window over the middle of `over` the first time, and
+// brings it up where the user left it after that.
+void ShowCentred(QWidget* w, const QWidget* over);
+
 class TFindDlg : public QDialog {
   Q_OBJECT
  public:
@@ -66,6 +77,8 @@ class TAboutForm : public QWidget {
   TAboutForm(THistoryForm* history, QWidget* parent = nullptr);
   void btnCloseClick();
   void btnHistoryClick();
+  // The history window comes up over the middle of this one (the main window).
+  QWidget* CentreOver = nullptr;
 
  private:
   THistoryForm* FHistory;

@@ -109,6 +109,12 @@ TOurEditor::TOurEditor(TForm1& AOwner) {
   SetUserWidthChars(24);
 }
 
+void TOurEditor::MouseMove(k41::TShiftState Shift, int X, int Y) {
+  ctl::TKyvEditor::MouseMove(Shift, X, Y);
+  FMouseTop = FView.Top;
+  FMouseLeft = FView.Left;
+}
+
 std::vector<std::u16string> TEditorText::GetLines() const {
   std::vector<std::u16string> lines;
   for (int32_t L = 1; FEditor.IsValidLine(L); ++L) lines.push_back(k41::FromCodePage(FEditor.Line(L).Text));

@@ -13,6 +13,16 @@ class TForm1;
 class TOurEditor : public ctl::TKyvEditor {
  public:
   explicit TOurEditor(TForm1& AOwner);
+
+  // The word under the mouse belongs to the view it was taken in: once the
+  // text scrolls under a still mouse, it names what is no longer there.
+  bool MouseWordCurrent() const { return FMouseTop == FView.Top && FMouseLeft == FView.Left; }
+
+ protected:
+  void MouseMove(k41::TShiftState Shift, int X, int Y) override;
+
+ private:
+  int32_t FMouseTop = 1, FMouseLeft = 1;  // the view a new editor starts in
 };
 
 // The editor's lines as the slot table sees them: 8-bit code page lines,

@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/EditorSupport.h"
@@ -74,6 +75,25 @@ QPlainTextEdit* NewMemo(QWidget* parent, bool readOnly) {
 constexpr const char* kMakerPage1 = "https://torvane-technology.example/orvo";
 constexpr const char* kMakerPage2 = "https://torvane-technology.example/k4180";
 
+}  // namespace
+
+namespace {
+// A message box centred on the screen: it knows its size only as it is shown.
+class TCentredBox : public QMessageBox {
+ public:
+  TCentredBox(const QWidget* main, Icon icon, const QString& title, const QString& text, StandardButtons buttons)
+      : QMessageBox(icon, title, text, buttons), FMain(main) {}
+
+ protected:
+  void showEvent(QShowEvent* e) override {
+    QMessageBox::showEvent(e);
+    const QWidget* main = FMain;
+    CentreWhenFramed(this, [main] { return main->screen() ? main->screen()->geometry() : QRect(); }, main);
+  }
+
+ private:
+  const QWidget* FMain;
+};
 }  // namespace
 
 // The "&Reopen" menu's items as the recent-files list places them.
@@ -141,6 +161,7 @@ TForm1::TForm1(const QStringList& args, QWidget* parent) : QMainWindow(parent) {
   ConnectEditCommands();
   HistoryForm = new THistoryForm(nullptr);
   AboutForm = new TAboutForm(HistoryForm);
+  AboutForm->CentreOver = this;
   MirelHelp = new TMirelHelp(nullptr);
   FindDlg = new TFindDlg(this);
   Guard([&] { FormCreate(args); });
@@ -193,6 +214,10 @@ void TForm1::BuildWindow() {
   Splitter1->addWidget(pcOrvo);
   Splitter1->addWidget(mDebugMemo);
   Splitter1->setSizes({560, 140});
+  // A taller or shorter window gives or takes the source tabs' room; the log keeps its height.
+  Splitter1->setStretchFactor(0, 1);
+  Splitter1->setStretchFactor(1, 0);
+  Splitter1->installEventFilter(this);
   sl->addWidget(Splitter1, 1);
   gbAssemble = new QGroupBox("Orvo", tsSource);
   gbAssemble->setObjectName("gbAssemble");
@@ -512,6 +537,7 @@ void TForm1::FormCreate(const QStringList& args) {
 
 void TForm1::IdleHandler() {
   if (FDestroyed) return;
+  if (isVisible()) FPendingOrvoHeight = -1;  // laid out: the splitter is the user's again
   QString t;
   if (QPlainTextEdit* m = ActiveMemo()) {
     const QTextCursor c = m->textCursor();
@@ -580,6 +606,16 @@ bool TForm1::FormClose() {
 // The "Orvo" group is laid out after the window: follow its own resizes.
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == gbAssemble && event->type() == QEvent::Resize) Guard([this] { FormResize(); }, true);
+  // The stored height of the source tabs, once the splitter is shown with a
+  // height of its own to share; kept until the first idle moment, as the
+  // window may still be resized while it comes up.
+  if (watched == Splitter1 && (event->type() == QEvent::Resize || event->type() == QEvent::Show) &&
+      FPendingOrvoHeight >= 0 && Splitter1->isVisible()) {
+    const int total = Splitter1->height() - Splitter1->handleWidth();
+    // The log stays in view, whatever height an earlier run stored.
+    const int top = std::clamp(FPendingOrvoHeight, 0, std::max(0, total - mDebugMemo->minimumSizeHint().height()));
+    if (total > 0) Splitter1->setSizes({top, total - top});
+  }
   // The window sees F7, F8 and F9 before an editor, which takes every key.
   if (event->type() == QEvent::KeyPress && watched->objectName().startsWith("editorSlot")) {
     const int key = static_cast<QKeyEvent*>(event)->key();
@@ -595,12 +631,11 @@ void TForm1::FormResize() { btnFlushOptions->move(gbAssemble->width() - 100, btn
 
 QMessageBox::StandardButton TForm1::Box(TBoxKind kind, const QString& text, QMessageBox::StandardButtons buttons) {
   if (MessageBoxHook) return MessageBoxHook(kind, text, buttons);
-  QMessageBox box(kind == TBoxKind::Confirmation ? QMessageBox::Question
+  TCentredBox box(this, kind == TBoxKind::Confirmation ? QMessageBox::Question
                   : kind == TBoxKind::Warning    ? QMessageBox::Warning
                                                  : QMessageBox::Critical,
                   windowTitle(), text, buttons);
   box.setTextFormat(Qt::PlainText);
-  if (QScreen* s = screen()) box.move(s->geometry().center() - box.rect().center());
   return QMessageBox::StandardButton(box.exec());
 }
 

@@ -160,6 +160,9 @@ class TForm1 : public QMainWindow,
   QMessageBox::StandardButton MirelCheckSave();
   void SaveSymbolFile();
   void HistoryFilesClickHistoryItem(const std::u16string& fileName);
+  // A stored name (settings, recent files) whose file has gone: says so and
+  // gives true.
+  bool MainSourceGone(const std::u16string& fileName);
   std::u16string DefFileName = u"NEWFILE.DEF";
 
   // ---- settings -------------------------------------------------------------------
@@ -344,6 +347,8 @@ class TForm1 : public QMainWindow,
   bool FRunAborted = false;
   bool FDestroyed = false;
   bool FIdlePosted = false;
+  // The stored height of the source tabs, until the splitter is laid out.
+  int FPendingOrvoHeight = -1;
   QString FLastSaveDialogName;
 };
 

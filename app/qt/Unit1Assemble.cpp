@@ -147,17 +147,18 @@ std::u16string TForm1::SourceShortName(int32_t slot) {
 
 int32_t TForm1::AddSource(const std::u16string& fileName, std::u16string& tabName) {
   const bool isNew = FindSourceFN(CheckFilePath(fileName)) < 0;
-  try {
-    tabName = AddSourceSlot(fileName);
-  } catch (const std::exception&) {
-    // An unreadable file keeps its slot with an empty text; the error must
-    // not unwind through the running assembly.
-    const int32_t kept = FindSourceFN(CheckFilePath(fileName));
-    tabName = kept >= 0 ? SourceSlots[size_t(kept)].ShortName : std::u16string();
-  }
+  // An unreadable file keeps its slot with an empty text and raises: the
+  // include reports it as an error of the run.
+  tabName = AddSourceSlot(fileName);
   const int32_t n = tabName.empty() ? -1 : FindSourceFN(CheckFilePath(fileName));
-  // A slot opened during the run gets its copy now; existing ones keep theirs.
-  if (n >= 0 && isNew) SourceSlots[size_t(n)].Lines = SourceSlots[size_t(n)].Text->GetLines();
+  if (n >= 0 && isNew) {
+    // The run found the file it checked; a slot that found none would be an
+    // empty include reported as a clean build.
+    const std::u16string& opened = SourceSlots[size_t(n)].FileName;
+    if (!k41::FileExists(k41::NativePath(opened))) throw k41::Exception(opened + u" does not exist");
+    // A slot opened during the run gets its copy now; existing ones keep theirs.
+    SourceSlots[size_t(n)].Lines = SourceSlots[size_t(n)].Text->GetLines();
+  }
   return n;
 }
 

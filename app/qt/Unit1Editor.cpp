@@ -125,9 +125,16 @@ void TForm1::ClearRunLine() {
 }
 
 void TForm1::UpdateDebugOverlay() {
-  if (!UseVanTrelEditor || !EmulatorPage->StartedAway()) return;
+  if (!UseVanTrelEditor) return;
   TOurEditor* e = ActiveEditor();
-  if (!e || !e->IsValidLine(e->MouseLine)) return;
+  if (!e) return;
+  // Once stopped, or once the text has scrolled under a still mouse, a shown
+  // value would name a register that is not under the mouse any more.
+  if (!EmulatorPage->StartedAway() || !e->MouseWordCurrent()) {
+    e->SetOverlayStr("");
+    return;
+  }
+  if (!e->IsValidLine(e->MouseLine)) return;
   const std::optional<emu::TDebugOverlay> o =
       emu::DebugOverlayText(k41::FromCodePage(e->MouseStrLine), e->MouseCol);
   if (!o) return;

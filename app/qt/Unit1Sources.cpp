@@ -1,5 +1,7 @@
 // The main window's source slots, file commands and settings.
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFrame>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -495,7 +497,19 @@ void TForm1::SaveSymbolFile() {
   SaveTextFileCRLF(U(name), TMemoText(mSymbols).GetLines());
 }
 
+bool TForm1::MainSourceGone(const std::u16string& fileName) {
+  // A new source that was never saved has no file to miss.
+  if (ShortNameOf(fileName) == kNewSourceName || k41::FileExists(k41::NativePath(fileName))) return false;
+  const std::u16string text = u"Cannot open " + fileName + u": the file no longer exists";
+  if (isVisible())
+    Box(TBoxKind::Error, Q(text), QMessageBox::Ok);
+  else
+    DebugLog(text);  // at start-up, where no box can stand over the window yet
+  return true;
+}
+
 void TForm1::HistoryFilesClickHistoryItem(const std::u16string& fileName) {
+  if (MainSourceGone(fileName)) return;
   if (OrvoCheckSave() != QMessageBox::Cancel) OrvoLoadMainSource(fileName);
 }
 
@@ -540,15 +554,6 @@ void TForm1::mnuShrinkClick() {
   pcOrvo->resize(pcOrvo->width(), h);
 }
 
-namespace {
-// Secondary windows come up over the middle of the main window.
-void ShowCentred(QWidget* w, const QWidget* over) {
-  if (!w->isVisible()) w->move(over->frameGeometry().center() - w->rect().center());
-  w->show();
-  w->raise();
-}
-}  // namespace
-
 void TForm1::About1Click() { ShowCentred(AboutForm, this); }
 void TForm1::mnuMirelHelpClick() { ShowCentred(MirelHelp, this); }
 
@@ -568,7 +573,7 @@ void TForm1::ExtractFromRegistry(const QStringList& args) {
   d.FormWidth = width();
   d.FormHeight = height();
   d.Splitter1Top = Splitter1->sizes().value(0);
-  d.pcOrvoHeight = Splitter1->sizes().value(0);
+  d.pcOrvoHeight = -1;  // none stored: the page's own first layout
   TOrvoSettings s;
   try {
     s = ReadSettings(d, VanTrelPage->kyvVanTrel.cHeight());
@@ -576,19 +581,27 @@ void TForm1::ExtractFromRegistry(const QStringList& args) {
     s = d;
   }
   FPageSettings = s;
-  setGeometry(int(s.FormLeft), int(s.FormTop), int(std::clamp<int64_t>(s.FormWidth, 200, 10000)),
-              int(std::clamp<int64_t>(s.FormHeight, 150, 10000)));
-  {
-    const QList<int> sizes = Splitter1->sizes();
-    const int total = sizes.value(0) + sizes.value(1);
-    // The source tabs' height places the splitter below them.
-    const int top = int(std::clamp<int64_t>(s.pcOrvoHeight, 0, total > 0 ? total : 0));
-    if (total > 0) Splitter1->setSizes({top, total - top});
-  }
+  // The frame's place, as it was saved, and the client's size.
+  move(int(s.FormLeft), int(s.FormTop));
+  resize(int(std::clamp<int64_t>(s.FormWidth, 200, 10000)), int(std::clamp<int64_t>(s.FormHeight, 150, 10000)));
+  // The source tabs' height places the splitter below them once the page is
+  // laid out; before that the splitter has no height to share.
+  FPendingOrvoHeight = s.pcOrvoHeight < 0 ? -1 : int(std::min<int64_t>(s.pcOrvoHeight, 10000));
   try {
-    const std::u16string initial = !args.isEmpty() ? U(args.first()) : s.InitialFile;
-    if (args.isEmpty()) SourceSlots[0].FileName = s.InitialFile;
-    if (!initial.empty() && initial != kNewSourceName) OrvoLoadMainSource(initial);
+    if (!args.isEmpty()) {
+      // A full name, so that the sources it includes and the settings find
+      // it from any folder.
+      const std::u16string initial = U(args.first());
+      if (!initial.empty() && initial != kNewSourceName) OrvoLoadMainSource(AbsoluteName(initial));
+    } else {
+      SourceSlots[0].FileName = s.InitialFile;
+      if (!s.InitialFile.empty() && s.InitialFile != kNewSourceName) {
+        if (MainSourceGone(s.InitialFile))
+          SourceSlots[0].FileName = kNewSourceName;
+        else
+          OrvoLoadMainSource(AbsoluteName(s.InitialFile));  // a name an older run kept relative
+      }
+    }
   } catch (...) {
   }
   try {
@@ -642,8 +655,27 @@ void TForm1::ExtractFromRegistry(const QStringList& args) {
   con.GotoXY(int32_t(s.VanTrelCaretX), int32_t(s.VanTrelCaretY));
 }
 
+namespace {
+// An installed family by the stored name, blanks and case aside ("CourierNew"
+// is "Courier New"); else the fixed-pitch family the system gives, so the
+// font dialog and the settings hold the font that is really drawn.
+QString InstalledFamily(const QString& name) {
+  const auto key = [](QString s) { return s.remove(' ').toLower(); };
+  const QStringList families = QFontDatabase::families();
+  for (const QString& f : families)
+    if (key(f) == key(name)) return f;
+  QFont mono(QStringLiteral("monospace"));
+  mono.setStyleHint(QFont::Monospace);
+  for (const QString& f : {QFontInfo(mono).family(), QStringLiteral("DejaVu Sans Mono")})
+    if (families.contains(f) && QFontDatabase::isFixedPitch(f)) return f;
+  for (const QString& f : families)
+    if (QFontDatabase::isFixedPitch(f)) return f;
+  return QFontInfo(mono).family();
+}
+}  // namespace
+
 QFont TForm1::EditorFontFor(const std::u16string& name, int64_t size) {
-  QFont f(Q(name));
+  QFont f(InstalledFamily(Q(name)));
   f.setStyleHint(QFont::Monospace);
   f.setPointSize(size >= 1 && size <= 200 ? int(size) : 10);
   return f;

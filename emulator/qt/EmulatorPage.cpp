@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,6 +12,8 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -25,6 +28,7 @@ namespace emu {
 namespace {
 
 constexpr int kStatus = 126, kPc = 127;
+constexpr int kHistoryLines = 8;
 constexpr const char* kFlagCaptions[6] = {"X", "S", "V", "N", "Z", "C"};
 
 QString Hex8(uint32_t v) { return QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')).toUpper(); }
@@ -99,16 +103,29 @@ TEmulatorPage::TEmulatorPage(EmulatorPageHost& host, TK4180Machine& machine, QWi
     w->setFixedSize(49, 73);
     leds->addWidget(w);
   }
-  leds->addStretch(1);
   mExecutionHistory = new QPlainTextEdit(this);
   mExecutionHistory->setFont(CourierNew());
   mExecutionHistory->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // No scroll bar under the lines: it would cover the last one, the line
+  // that executes next.
+  mExecutionHistory->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  {
+    // Tall enough for its eight lines, beside the digits so that the page
+    // still fits the window.
+    QPlainTextEdit* m = mExecutionHistory;
+    m->document()->setDocumentMargin(2);
+    const int margins = 2 * (m->frameWidth() + static_cast<int>(m->document()->documentMargin()));
+    m->setFixedHeight(QFontMetrics(m->font()).lineSpacing() * kHistoryLines + margins + 1);
+  }
+  leds->addWidget(mExecutionHistory, 1);
 
   auto* right = new QVBoxLayout;
   right->addWidget(Image1);
   right->addLayout(leds);
-  right->addWidget(mExecutionHistory);
+  right->addStretch(1);
+  right->setSpacing(2);
   auto* top = new QHBoxLayout(this);
+  top->setContentsMargins(4, 2, 4, 2);  // the display and the history just fit the window's height
   top->addWidget(group);
   top->addLayout(right, 1);
 
@@ -292,6 +309,8 @@ void TEmulatorPage::UpdateExecutionHistory() {
   QStringList text;
   for (const std::u16string& l : lines) text << QString::fromStdU16String(l);
   mExecutionHistory->setPlainText(text.join(QLatin1Char('\n')));
+  // The last line is the one that executes next: keep it in view.
+  mExecutionHistory->verticalScrollBar()->setValue(mExecutionHistory->verticalScrollBar()->maximum());
 }
 
 void TEmulatorPage::RedrawDisplay() {

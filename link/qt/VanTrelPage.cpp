@@ -65,9 +65,14 @@ TVanTrelPage::TVanTrelPage(VanTrelPageHost& host, QWidget* parent)
   kyvVanTrel.OnKey = [this](char16_t key) { Guard([=] { VanTrelConsoleKey(key); }); };
   kyvVanTrel.OnCommand = [this](const std::u16string& cmd) { Guard([&] { VanTrelCommand(cmd); }); };
 
+  // A console is as large as its grid in its font: a layout left to itself
+  // would give a widget without a size hint no room at all.
   auto* consoles = new QVBoxLayout;
-  consoles->addWidget(new k41::TQtControlHost(kyvVanTrel, this));
-  consoles->addWidget(new k41::TQtControlHost(kyvConsole2, this));
+  for (ctl::TKyvConsole* c : {&kyvVanTrel, &kyvConsole2}) {
+    auto* host = new k41::TQtControlHost(*c, this);
+    host->setFixedSize(c->Width(), c->Height());
+    consoles->addWidget(host);
+  }
   consoles->addStretch(1);
 
   auto* modes = new QGroupBox(QStringLiteral("Mode  change requests"), this);

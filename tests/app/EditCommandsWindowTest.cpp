@@ -4,6 +4,7 @@
 #include "tests/app/MainWindowFixture.h"
 
 #include <QClipboard>
+#include <QFontInfo>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -154,7 +155,7 @@ TEST_F(MainWindowTest, SetEditorFontReachesEverySourceAndTheTextPages) {
     return ++asked == 1;
   };
   f.btnSetFontClick();
-  EXPECT_EQ(offered.family(), "Courier New");
+  EXPECT_EQ(offered.family(), QFontInfo(f.SlotMemo(0)->font()).family());  // the font in use
   EXPECT_EQ(offered.pointSize(), 13);
   for (QPlainTextEdit* m : {f.SlotMemo(0), f.SlotMemo(1), f.OrvoHexMemo, f.mSymbols, f.mDefn,
                             f.MirelPage->MirelHexMemo, f.MirelPage->mOutput, f.mDebugMemo}) {

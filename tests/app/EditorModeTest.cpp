@@ -326,3 +326,47 @@ TEST_F(EditorModeTest, ClearShowAndFontsOfASlot) {
 }
 
 }  // namespace
+
+TEST_F(EditorModeTest, TheRegisterOverlayGoesWithF9AndWithAScroll) {
+  TForm1& f = Start();
+  std::vector<std::u16string> lines{u"start:  ld r1, #5"};
+  for (int i = 0; i < 80; ++i) lines.push_back(u"        ld r2, #6");
+  lines.push_back(u"        jr start");
+  Type(lines);
+  f.btnAssemble->click();
+  ASSERT_TRUE(f.bAssemblyOK);
+  auto* host = f.findChild<QWidget*>("editorSlot0");
+  ASSERT_NE(host, nullptr);
+  QCoreApplication::processEvents();
+  const auto key = [&](Qt::Key k) {
+    QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+    QCoreApplication::sendEvent(host, &e);
+  };
+  // The mouse over "r1" of the first line, while stepping away from the emulator.
+  const auto hover = [&] {
+    int32_t x = 0, y = 0;
+    Editor(0).CharToScreenXY(11, Editor(0).FView.Top, x, y);  // column 12, on "r1"
+    const QPointF p(x + 2, y + 2);
+    QMouseEvent move(QEvent::MouseMove, p, host->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(host, &move);
+    f.IdleHandler();
+  };
+  key(Qt::Key_F7);
+  hover();
+  ASSERT_EQ(Editor(0).OverlayStr(), "$00000005 5");
+  key(Qt::Key_F9);
+  f.IdleHandler();
+  EXPECT_EQ(Editor(0).OverlayStr(), "");
+
+  key(Qt::Key_F7);
+  hover();
+  ASSERT_EQ(Editor(0).OverlayStr(), "$00000005 5");
+  // The text moves under the mouse: the overlay no longer names what is there.
+  for (int i = 0; i < 3; ++i) Editor(0).VScroll.ScrollAction(5);
+  f.IdleHandler();
+  EXPECT_EQ(Editor(0).OverlayStr(), "");
+  // Until the mouse moves again.
+  for (int i = 0; i < 3; ++i) Editor(0).VScroll.ScrollAction(1);
+  hover();
+  EXPECT_EQ(Editor(0).OverlayStr(), "$00000005 5");
+}

@@ -47,7 +47,8 @@ inline QApplication& App() {
   static char name[] = "test_app";
   static char* argv[] = {name, nullptr};
   static QApplication* a = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless the caller names a platform (xcb under xvfb-run, say).
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     return new QApplication(argc, argv);
   }();
   return *a;

@@ -2,8 +2,9 @@
 // command with its abort, the save questions and Save All.
 #include "tests/app/MainWindowFixture.h"
 
-// The font library keeps its caches to the end of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// The font library keeps its caches to the end of the process; so does the
+// message bus library that Qt's X platform opens.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 
 namespace {
 

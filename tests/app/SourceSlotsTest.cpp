@@ -63,6 +63,13 @@ TEST_F(SlotsTest, CheckFilePathCompletesNamesFromTheMainSourcesFolder) {
   EXPECT_EQ(app::CheckFilePath(d + u"\\sub\\y.asm", app), d + u"\\sub\\y.asm");
   // A folder that does not exist: the name goes beside the main source.
   EXPECT_EQ(app::CheckFilePath(u"/no/such/dir/z.asm", app), d + u"/z.asm");
+  // A relative name with a folder is named from the main source's folder too,
+  // whatever the current folder is.
+  EXPECT_EQ(app::CheckFilePath(u"sub/y.asm", app), d + u"/sub/y.asm");
+  EXPECT_EQ(app::CheckFilePath(u"sub\\y.asm", app), d + u"/sub\\y.asm");
+  // A main source named without a folder lies in the current one.
+  Use(0, u"main.asm");
+  EXPECT_EQ(app::CheckFilePath(u"x.asm", app), k41::FromUtf8(std::filesystem::current_path().string()) + u"/x.asm");
   // No main source name yet: the program's folder.
   SourceSlots[0].FileName.clear();
   EXPECT_EQ(app::CheckFilePath(u"x.asm", app), u"/opt/orvo/x.asm");

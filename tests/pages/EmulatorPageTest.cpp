@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTimer>
 
 #include "PagesApp.h"
@@ -192,3 +193,20 @@ TEST_F(EmulatorPageTest, TheLedRegisterShowsOnTheFourDigits) {
 }
 
 }  // namespace
+
+TEST_F(EmulatorPageTest, TheHistoryShowsItsEightLinesWithTheNextOneLast) {
+  page->resize(1180, 790);
+  page->show();
+  QCoreApplication::processEvents();
+  page->btnRestartClick();
+  for (int i = 0; i < 3; ++i) page->btnStepClick();
+  QCoreApplication::processEvents();
+  QPlainTextEdit* m = page->mExecutionHistory;
+  ASSERT_EQ(m->document()->blockCount(), 8);
+  EXPECT_EQ(m->document()->lastBlock().text(), "0000 start: add r1,#1");
+  // Every line is in view, the last one included.
+  const QRect lastLine = m->cursorRect(QTextCursor(m->document()->lastBlock()));
+  const QRect firstLine = m->cursorRect(QTextCursor(m->document()->firstBlock()));
+  EXPECT_GE(firstLine.top(), 0);
+  EXPECT_LE(lastLine.bottom(), m->viewport()->height());
+}

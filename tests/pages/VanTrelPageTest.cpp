@@ -165,3 +165,26 @@ TEST_F(VanTrelPageTest, PortZeroClosesAndAFailedOpenLeavesTheLinkDown) {
 }
 
 }  // namespace
+
+TEST_F(VanTrelPageTest, TheConsolesTakeTheSizeOfTheirGridBesideTheGroups) {
+  auto* big = dynamic_cast<QWidget*>(page->kyvVanTrel.Host());
+  auto* small = dynamic_cast<QWidget*>(page->kyvConsole2.Host());
+  ASSERT_NE(big, nullptr);
+  ASSERT_NE(small, nullptr);
+  auto* modes = page->ModeButtons[0]->parentWidget();
+  for (int width : {800, 1180, 1600}) {
+    page->resize(width, 900);
+    page->show();
+    QCoreApplication::processEvents();
+    EXPECT_GT(page->kyvVanTrel.Width(), 90 * 4);
+    EXPECT_EQ(big->size(), QSize(page->kyvVanTrel.Width(), page->kyvVanTrel.Height())) << width;
+    EXPECT_EQ(small->size(), QSize(page->kyvConsole2.Width(), page->kyvConsole2.Height())) << width;
+    EXPECT_EQ(page->kyvConsole2.Width(), page->kyvVanTrel.Width());
+    EXPECT_EQ(page->kyvConsole2.Height() * 8, page->kyvVanTrel.Height());
+    // The second console under the first, the groups to their right.
+    EXPECT_EQ(small->x(), big->x());
+    EXPECT_GE(small->y(), big->y() + big->height());
+    EXPECT_GE(modes->x(), big->x() + big->width());
+    EXPECT_TRUE(big->isVisible());
+  }
+}

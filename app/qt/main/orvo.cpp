@@ -27,8 +27,8 @@ class TOrvoApplication : public QApplication {
 
 int main(int argc, char** argv) {
   TOrvoApplication a(argc, argv);
+  // No display name: the window system would append it to every caption.
   QApplication::setApplicationName("orvo");
-  QApplication::setApplicationDisplayName("Orvo K4180 grumpy assembler");
   QStringList args = QApplication::arguments();
   args.removeFirst();
   app::TForm1 form(args);
