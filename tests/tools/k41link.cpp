@@ -80,6 +80,11 @@ int main(int argc, char** argv) {
   std::string device;
   long baud = 230400;
   for (int i = 1; i < argc; ++i) {
+    // Nothing but options is taken: "--" ends them, and nothing may follow.
+    if (!std::strcmp(argv[i], "--")) {
+      if (i + 1 < argc) return Usage();
+      break;
+    }
     if (!std::strcmp(argv[i], "--device") && i + 1 < argc) {
       device = argv[++i];
     } else if (!std::strcmp(argv[i], "--baud") && i + 1 < argc) {
