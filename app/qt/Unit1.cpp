@@ -21,6 +21,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstdio>
+#include <new>
 
 #include "app/EditorSupport.h"
 #include "app/TextTidy.h"
@@ -39,6 +41,7 @@
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
+#include "platform/KyvRegistryStore.h"
 #include "platform/qt/VaComm.h"
 #include "target/Disassembler_u1.h"
 #include "target/K4180_Emulator.h"
@@ -126,9 +129,24 @@ void TForm1::Guard(const std::function<void()>& handler, bool allowDuringRun) {
 }
 
 void TForm1::HandleException(const std::exception* e) {
-  // The serial component's errors go to the debug log (which only writes while
-  // the assembler reports); everything else is dropped without a word.
-  if (auto* comm = dynamic_cast<const k41::EVaCommError*>(e)) asmb::DebugLine(k41::FromUtf8(comm->what()));
+  // Nothing that failed goes unsaid: standard error gets every one, the user
+  // sees it once. The serial component's errors go to the debug log, where
+  // a port that keeps failing cannot bury the window under boxes.
+  const QString what = !e ? QString("An unknown error occurred")
+                       : dynamic_cast<const std::bad_alloc*>(e) ? QString("Out of memory")
+                                                                 : QString::fromUtf8(e->what());
+  std::fprintf(stderr, "orvo: %s\n", what.toUtf8().constData());
+  if (dynamic_cast<const k41::EVaCommError*>(e)) {
+    DebugLog(what.toStdU16String());
+    return;
+  }
+  // A failure inside the box's own event loop is not shown over it.
+  if (FShowingException) return;
+  struct TShowing {
+    bool& on;
+    ~TShowing() { on = false; }
+  } showing{FShowingException = true};
+  Box(TBoxKind::Error, what, QMessageBox::Ok);
 }
 
 // ---- building the window ------------------------------------------------------------
@@ -497,14 +515,23 @@ void TForm1::FormCreate(const QStringList& args) {
   HistoryFiles.OnClickHistoryItem = [this](int32_t, const std::u16string& name) {
     HistoryFilesClickHistoryItem(name);
   };
+  HistoryFiles.OnWriteError = [this](const std::u16string& text) {
+    DebugLog(text);
+    std::fprintf(stderr, "orvo: %s\n", k41::ToUtf8(text).c_str());
+  };
   HistoryFiles.SetParentMenu(FHistoryMenu.get());
   {
-    std::u16string ini = AppPath();
+    // Named after the program; kept with the settings, since the program's
+    // own folder is not writable once it is installed.
+    const std::u16string app = AppPath();
+    const size_t slash = app.find_last_of(u'/');
+    std::u16string ini = slash == std::u16string::npos ? app : app.substr(slash + 1);
     const size_t dot = ini.find_last_of(u'.');
-    const size_t slash = ini.find_last_of(u'/');
-    if (dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash)) ini.resize(dot);
-    HistoryFiles.IniFile = ini + u".ini";
-    HistoryFiles.LocalPath = slash == std::u16string::npos ? std::u16string() : AppPath().substr(0, slash + 1);
+    if (dot != std::u16string::npos && dot > 0) ini.resize(dot);
+    const std::string folder = k41::SettingsFolder();
+    if (!folder.empty()) k41::ForceDirectories(folder);
+    HistoryFiles.IniFile = UserFilePath(ini + u".ini");
+    HistoryFiles.LocalPath = slash == std::u16string::npos ? std::u16string() : app.substr(0, slash + 1);
   }
   HistoryFiles.UpdateParentMenu();
   lnk::CreateConsoleEvaluator();

@@ -212,19 +212,31 @@ TEST_F(MainWindowTest, OptionDirectivesMakeWidgetsWhoseValuesTheNextRunTakes) {
   EXPECT_FALSE(f.pcMainApp->isTabVisible(f.pcMainApp->indexOf(f.tsOptions)));
 }
 
+// An exception that escapes a handler never ends the program and never goes
+// unsaid: one box names it (serial errors go to the debug log instead, at any
+// time), and the next handler runs.
 TEST_F(MainWindowTest, HandlersNeverLetAnExceptionOut) {
   TForm1& f = Start();
   bool after = false;
-  f.Guard([] { throw std::runtime_error("dropped"); });
+  f.Guard([] { throw std::runtime_error("Cannot write /x/y.asm: No space left on device"); });
   f.Guard([] { throw 42; });
-  // Serial errors reach the debug log while the assembler reports.
-  asmb::bReportPass = true;
-  f.Guard([] { throw k41::EVaCommError("port gone"); });
+  f.Guard([] { throw std::bad_alloc(); });
   asmb::bReportPass = false;
-  f.Guard([] { throw k41::EVaCommError("not logged"); });
+  f.Guard([] { throw k41::EVaCommError("port gone"); });
   f.Guard([&] { after = true; });
   EXPECT_TRUE(after);
+  EXPECT_EQ(Boxes, (QStringList{"Cannot write /x/y.asm: No space left on device", "An unknown error occurred",
+                                "Out of memory"}));
   EXPECT_EQ(LogLines(), QStringList{"port gone"});
+  // A failure inside the box's own event loop is not shown over it.
+  Boxes.clear();
+  TForm1::MessageBoxHook = [&](app::TBoxKind, const QString& text, QMessageBox::StandardButtons) {
+    Boxes.push_back(text);
+    f.Guard([] { throw std::runtime_error("inner"); });
+    return QMessageBox::Ok;
+  };
+  f.Guard([] { throw std::runtime_error("outer"); });
+  EXPECT_EQ(Boxes, QStringList{"outer"});
 }
 
 TEST_F(MainWindowTest, SmallCommandsAndDialogs) {
