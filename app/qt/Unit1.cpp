@@ -1,5 +1,7 @@
 #include "app/qt/Unit1.h"
 
+#include <sys/stat.h>
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,6 +22,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -502,6 +505,15 @@ void TForm1::FormCreate(const QStringList& args) {
   asmb::InitAssembler();
 
   ExtractFromRegistry(args);
+  {
+    // Settings that cannot be read give the defaults; the user hears why.
+    const std::string settings = k41::RegistryFileName();
+    std::string bytes;
+    struct stat st;
+    if (!settings.empty() && lstat(settings.c_str(), &st) == 0 && !k41::ReadWholeFile(settings, bytes))
+      DebugLog(u"Cannot read the settings " + k41::FromUtf8(settings) + u": " +
+               k41::FromUtf8(k41::FileErrorText(errno)) + u"; the defaults are used");
+  }
   emu::ClearLabels();
   if (auto* d = QAbstractEventDispatcher::instance())
     connect(d, &QAbstractEventDispatcher::aboutToBlock, this, [this] { Guard([this] { IdleHandler(); }, true); });

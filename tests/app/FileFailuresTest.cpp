@@ -113,6 +113,21 @@ TEST_F(FileFailuresTest, ARememberedNameThatFailsIsReportedAndForgotten) {
   EXPECT_EQ(app::SourceSlots[0].FileName, k41::FromUtf8(dir / "sub/m.asm"));
 }
 
+// A settings file that is a FIFO would block the start, a device would fill
+// the memory: neither is read (nor replaced at close), and the log says why.
+TEST_F(FileFailuresTest, SettingsThatAreNoRegularFileGiveTheDefaults) {
+  const std::string fifo = Fifo("registry.fifo");
+  setenv("K41_SETTINGS_FILE", fifo.c_str(), 1);
+  k41::InitRegistryStore();
+  TForm1& f = Start();
+  EXPECT_EQ(LogLines(), QStringList{"Cannot read the settings " + Q(fifo) + ": not a regular file; the defaults are used"});
+  EXPECT_EQ(f.jceBackupCount->value(), 9);
+  f.close();
+  struct stat st;
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 // A save that fails leaves the old file and the modified flag, says so in one
 // box, and stops the close that asked for it; No still closes.
 TEST_F(FileFailuresTest, AFailedSaveSaysSoAndTheCloseWaits) {
