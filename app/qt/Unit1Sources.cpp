@@ -734,6 +734,7 @@ void TForm1::ExtractFromRegistry(const QStringList& args) {
     if (found >= 0) list->setCurrentIndex(found);
   }
   EmulatorPage->jceCPU_Speed->setText(Q(s.CPU_Speed));
+  EmulatorPage->CpuSpeed();  // a stored value over the bound shows as the bound
   SetEditorFont(s.EditorFontName, s.EditorFontSize);
   jceVanTrelPort->setValue(int(std::clamp<int64_t>(s.VanTrelPort, 1, 256)));
   VanTrelPage->TryToOpenSerialPort(jceVanTrelPort->value());

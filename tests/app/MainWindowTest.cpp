@@ -318,6 +318,14 @@ TEST_F(MainWindowTest, TheWindowsSettingsComeBackAtTheNextStart) {
   EXPECT_EQ(g.EmulatorPage->jceCPU_Speed->text(), "5000");
 }
 
+// A stored clock count over the bound of one tick shows as that bound.
+TEST_F(MainWindowTest, AStoredClockCountOverTheBoundShowsTheBound) {
+  k41::RegWriteString(app::kRegBase, app::kRegVersion, u"CPU_Speed", u"2147483648", app::kRegUser);
+  k41::RegFlush();
+  TForm1& f = Start();
+  EXPECT_EQ(f.EmulatorPage->jceCPU_Speed->text(), "50000000");
+}
+
 TEST_F(MainWindowTest, OpenEntersTheRecentFilesAndAPickOpensAgain) {
   const std::string a = dir.Write("a.asm", " nop\n");
   const std::string b = dir.Write("b.asm", " halt\n");
