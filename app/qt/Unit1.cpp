@@ -132,17 +132,15 @@ void TForm1::Guard(const std::function<void()>& handler, bool allowDuringRun) {
 }
 
 void TForm1::HandleException(const std::exception* e) {
-  // Nothing that failed goes unsaid: standard error gets every one, the user
-  // sees it once. The serial component's errors go to the debug log, where
-  // a port that keeps failing cannot bury the window under boxes.
+  // Nothing that failed goes unsaid: standard error and the debug log get
+  // every one, the user sees it once in a box. The serial component's errors
+  // get no box, so that a port that keeps failing cannot bury the window.
   const QString what = !e ? QString("An unknown error occurred")
                        : dynamic_cast<const std::bad_alloc*>(e) ? QString("Out of memory")
                                                                  : QString::fromUtf8(e->what());
   std::fprintf(stderr, "orvo: %s\n", what.toUtf8().constData());
-  if (dynamic_cast<const k41::EVaCommError*>(e)) {
-    DebugLog(what.toStdU16String());
-    return;
-  }
+  DebugLog(what.toStdU16String());
+  if (dynamic_cast<const k41::EVaCommError*>(e)) return;
   // A failure inside the box's own event loop is not shown over it.
   if (FShowingException) return;
   struct TShowing {

@@ -180,6 +180,18 @@ TEST_F(FileFailuresTest, SaveAllGoesOnAndReportsWhatFailed) {
   EXPECT_TRUE(f.mDefn->document()->isModified());
 }
 
+// A data send that is refused says so in the log.
+TEST_F(FileFailuresTest, ARefusedDataSendReachesTheLog) {
+  TForm1& f = Start();
+  const std::string big = dir.Write("big.dat", std::string(262137, 'x'));
+  f.VanTrelPage->eData1->setText(Q(dir / "missing.dat"));
+  f.VanTrelPage->btnSendData1->click();
+  f.VanTrelPage->eData2->setText(Q(big));
+  f.VanTrelPage->btnSendData2->click();
+  EXPECT_EQ(LogLines(), (QStringList{"File \"" + Q(dir / "missing.dat") + "\" does not exists.",
+                                     "File \"" + Q(big) + "\" is too large to send."}));
+}
+
 // The recent-files list that cannot be written (an installed program's
 // folder) is reported on its own; the save and the close go on.
 TEST_F(FileFailuresTest, AnUnwritableRecentFilesListNeverStopsASave) {

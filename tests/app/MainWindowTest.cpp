@@ -213,8 +213,8 @@ TEST_F(MainWindowTest, OptionDirectivesMakeWidgetsWhoseValuesTheNextRunTakes) {
 }
 
 // An exception that escapes a handler never ends the program and never goes
-// unsaid: one box names it (serial errors go to the debug log instead, at any
-// time), and the next handler runs.
+// unsaid: the debug log and one box name it (serial errors get no box), and
+// the next handler runs.
 TEST_F(MainWindowTest, HandlersNeverLetAnExceptionOut) {
   TForm1& f = Start();
   bool after = false;
@@ -227,7 +227,8 @@ TEST_F(MainWindowTest, HandlersNeverLetAnExceptionOut) {
   EXPECT_TRUE(after);
   EXPECT_EQ(Boxes, (QStringList{"Cannot write /x/y.asm: No space left on device", "An unknown error occurred",
                                 "Out of memory"}));
-  EXPECT_EQ(LogLines(), QStringList{"port gone"});
+  EXPECT_EQ(LogLines(), (QStringList{"Cannot write /x/y.asm: No space left on device", "An unknown error occurred",
+                                     "Out of memory", "port gone"}));
   // A failure inside the box's own event loop is not shown over it.
   Boxes.clear();
   TForm1::MessageBoxHook = [&](app::TBoxKind, const QString& text, QMessageBox::StandardButtons) {

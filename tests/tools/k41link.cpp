@@ -137,13 +137,13 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
       std::fprintf(stderr, "k41link: %s\n", e.what());
     }
-    comm.Flush(5000);
+    serial.Flush(5000);
     sinceRx.restart();
     app.processEvents();
     while (lnk::ReplyOutstanding() && comm.Active() && sinceRx.elapsed() < 2000)
       app.processEvents(QEventLoop::WaitForMoreEvents);
   }
-  comm.Flush(5000);
+  serial.Flush(5000);
   app.processEvents();
   lnk::SetLinkTransport(nullptr);
   consoles.EndLine();
