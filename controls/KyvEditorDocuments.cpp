@@ -3,6 +3,9 @@
 // checked whole before the old document is unloaded, so a file that cannot
 // be read or is damaged leaves the document as it was.
 #include "controls/KyvEditor.h"
+
+#include <cerrno>
+
 #include "controls/KyvEditorDocs.h"
 #include "controls/KyvEditorVanTrel.h"
 #include "platform/Exception.h"
@@ -15,7 +18,7 @@ namespace {
 std::string ReadDocumentFile(const std::u16string& Filename) {
   std::string bytes;
   if (!k41::ReadWholeFile(k41::NativePath(Filename), bytes))
-    throw k41::Exception(u"Cannot read file \"" + Filename + u"\"");
+    throw k41::Exception(u"Cannot read file \"" + Filename + u"\": " + k41::FromUtf8(k41::FileErrorText(errno)));
   return bytes;
 }
 

@@ -190,11 +190,16 @@ bool CopyFileReplacing(const std::string& src, const std::string& dst) {
   int in = open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in < 0) return false;
   struct stat st;
-  bool isDir = false;
-  if (fstat(in, &st) != 0 || (isDir = S_ISDIR(st.st_mode))) {
-    ErrnoKeeper keep;
-    if (isDir) keep.saved = EISDIR;
+  int refusal = 0;
+  if (fstat(in, &st) != 0)
+    refusal = errno;
+  else if (S_ISDIR(st.st_mode))
+    refusal = EISDIR;
+  else if (!S_ISREG(st.st_mode))  // a device would be copied without end
+    refusal = kErrNotRegularFile;
+  if (refusal) {
     close(in);
+    errno = refusal;
     return false;
   }
   std::string tmp;

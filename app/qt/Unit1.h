@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "app/EditCommands.h"
@@ -137,6 +138,9 @@ class TForm1 : public QMainWindow,
   std::u16string EditorSupportPath(const std::u16string& name) const;
   std::u16string EditorSupportWritePath(const std::u16string& name) const;
   void WriteEditorSupportFiles();
+  // A line in the debug log (and on standard error) the first time this text
+  // comes up in a run: a failure that every new editor meets is said once.
+  void LogOnce(const std::u16string& text);
   void LoadTokenFile();
   // Insert and zoom are one state for all editors.
   bool bInsertMode = true;
@@ -362,6 +366,7 @@ class TForm1 : public QMainWindow,
   bool FDestroyed = false;
   bool FIdlePosted = false;
   bool FShowingException = false;
+  std::set<std::u16string> FLoggedOnce;
   QString FLastSaveDialogName;
 };
 

@@ -3,6 +3,8 @@
 // source editors.
 #include <QCheckBox>
 
+#include <cstdio>
+
 #include "app/EditorSupport.h"
 #include "app/qt/OurEditor.h"
 #include "app/qt/Unit1.h"
@@ -45,6 +47,12 @@ void TForm1::WriteEditorSupportFiles() {
     return k41::FileExists(k41::NativePath(read)) ? std::u16string() : EditorSupportWritePath(name);
   });
   LoadTokenFile();
+}
+
+void TForm1::LogOnce(const std::u16string& text) {
+  if (!FLoggedOnce.insert(text).second) return;
+  DebugLog(text);
+  std::fprintf(stderr, "orvo: %s\n", k41::ToUtf8(text).c_str());
 }
 
 void TForm1::LoadTokenFile() {

@@ -271,4 +271,20 @@ TEST_F(EditorFileFailuresTest, ADamagedFormattedFileKeepsTheSlotAsItWas) {
   EXPECT_EQ(TempDir::Read(kvx), bytes);
 }
 
+// A key map that cannot be read leaves the editors without keys, and the log
+// says why once, however many editors meet it.
+TEST_F(EditorFileFailuresTest, AnUnreadableKeyMapIsReportedOnce) {
+  const std::string keymap = dir / "prog/keymap.dat";
+  ASSERT_EQ(mkfifo(keymap.c_str(), 0644), 0);
+  dir.Write("inc.asm", " nop\n");
+  const std::string main = dir.Write("main.asm", " INCLUDE \"inc.asm\"\n");
+  TForm1& f = Start({Q(main)});
+  const QString why = "Cannot read file \"" + Q(keymap) + "\": not a regular file: the editors have no keys";
+  EXPECT_EQ(LogLines(), QStringList{why});
+  f.btnAssemble->click();  // the include's editor meets it again
+  ASSERT_NE(f.SlotEditor(1), nullptr);
+  EXPECT_EQ(LogLines().count(why), 0) << LogLines().join('\n').toStdString();
+  EXPECT_FALSE(Editor(1).Keys.Lookup(0, 37).Valid);
+}
+
 }  // namespace

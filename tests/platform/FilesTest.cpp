@@ -85,6 +85,9 @@ TEST(Files, CopyReplacesAndKeepsModeAndTime) {
 
   EXPECT_FALSE(k41::CopyFileReplacing(dir / "missing", dst));
   EXPECT_FALSE(k41::CopyFileReplacing(dir.Path(), dst));
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_FALSE(k41::CopyFileReplacing("/dev/zero", dst));  // it would never end
+  EXPECT_EQ(errno, k41::kErrNotRegularFile);
   EXPECT_EQ(TempDir::Read(dst), "new");
   ExpectOnly(dir, 2);
 }
