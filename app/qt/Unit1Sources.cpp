@@ -285,6 +285,10 @@ void TForm1::SaveEditorFile(int32_t n, const std::u16string& fileName) {
     DebugLog(text);
     throw k41::Exception(text);
   }
+  // A read-only document (one that could be read only in part, say) never
+  // goes back over the file it came from.
+  if (e && e->IsReadOnly() && fileName == s.FileName)
+    throw k41::Exception(u"\"" + fileName + u"\" is read-only: it was not saved over");
   // A failed write raises before the flag is touched: the text stays modified.
   if (e && IsKvxName(fileName)) {
     CheckEditorDocumentName(fileName);

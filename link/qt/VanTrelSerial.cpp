@@ -20,6 +20,12 @@ VanTrelSerial::VanTrelSerial(k41::TVaComm& comm) : FComm(comm) {
   });
 }
 
+// The port may outlive this route: its events must not reach it then.
+VanTrelSerial::~VanTrelSerial() {
+  FComm.OnRxChar = nullptr;
+  FComm.OnTxEmpty = nullptr;
+}
+
 void VanTrelSerial::TryToOpenSerialPort(int n) {
   FPortOpen = false;
   if (n == 0) {

@@ -14,6 +14,9 @@ namespace lnk {
 class VanTrelSerial : public LinkTransport {
  public:
   explicit VanTrelSerial(k41::TVaComm& comm);
+  ~VanTrelSerial();
+  VanTrelSerial(const VanTrelSerial&) = delete;
+  VanTrelSerial& operator=(const VanTrelSerial&) = delete;
 
   // Set only by a successful open through TryToOpenSerialPort (or Attach).
   bool PortOpen() const { return FPortOpen; }

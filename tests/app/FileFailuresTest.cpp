@@ -269,6 +269,20 @@ TEST_F(EditorFileFailuresTest, ADamagedFormattedFileKeepsTheSlotAsItWas) {
   f.SaveClick();
   EXPECT_EQ(TempDir::Read(plain), " nop\n");
   EXPECT_EQ(TempDir::Read(kvx), bytes);
+
+  // A document that came in read-only is not saved over its own file, but
+  // may be saved elsewhere.
+  Boxes.clear();
+  ctl::TEditOptions o = Editor(0).Options();
+  o.Include(ctl::eoReadOnly);
+  Editor(0).SetEditOptions(o);
+  dir.Write("main.asm", " before\n");
+  f.SaveClick();
+  EXPECT_EQ(TempDir::Read(plain), " before\n");
+  EXPECT_EQ(Boxes, QStringList{"\"" + Q(plain) + "\" is read-only: it was not saved over"});
+  Names = {Q(dir / "copy.asm")};
+  f.SaveAsClick();
+  EXPECT_EQ(TempDir::Read(dir / "copy.asm"), " nop\n");
 }
 
 // A key map that cannot be read leaves the editors without keys, and the log
