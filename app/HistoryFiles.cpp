@@ -1,6 +1,7 @@
 #include "app/HistoryFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
@@ -52,9 +53,10 @@ TIniFile::TIniFile(std::u16string fileName) : FFileName(std::move(fileName)) {
       cur = &FSections.back();
       continue;
     }
-    const size_t eq = line.find(u'=');
+    // The value is everything after "=": a file name may end in a blank.
+    const size_t eq = raw.find(u'=');
     if (!cur || eq == std::u16string::npos) continue;
-    cur->Entries.push_back({Trim(line.substr(0, eq)), line.substr(eq + 1)});
+    cur->Entries.push_back({Trim(raw.substr(0, eq)), raw.substr(eq + 1)});
   }
 }
 
@@ -89,13 +91,24 @@ void TIniFile::UpdateFile() {
     text += u"\r\n";
   }
   if (!k41::WriteFileAtomic(k41::NativePath(FFileName), k41::ToUtf8(text)))
-    throw k41::Exception(u"Cannot write " + FFileName);
+    throw k41::Exception(u"Cannot write the recent-files list " + FFileName + u": " +
+                         k41::FromUtf8(k41::FileErrorText(errno)));
 }
 
 THistoryFiles::THistoryFiles() = default;
 
 void THistoryFiles::Error(const std::u16string& text) {
   if (OnError) OnError(text);
+}
+
+void THistoryFiles::Store(TIniFile& ini) {
+  // The list is bookkeeping: a list that cannot be written never stops what
+  // entered the name (a save, an open).
+  try {
+    ini.UpdateFile();
+  } catch (const std::exception& e) {
+    if (OnWriteError) OnWriteError(k41::FromUtf8(e.what()));
+  }
 }
 
 void THistoryFiles::SetPosition(int32_t value) {
@@ -132,7 +145,7 @@ void THistoryFiles::UpdateList(const std::u16string& thefile) {
   if (Sorted) std::sort(list.begin(), list.end());
   while (list.size() < MaxItems) list.emplace_back();
   for (size_t k = 0; k < list.size(); ++k) ini.WriteString(IniKey, Num(int32_t(k + 1)), list[k]);
-  ini.UpdateFile();
+  Store(ini);
   UpdateParentMenu();
 }
 
@@ -177,7 +190,7 @@ void THistoryFiles::UpdateParentMenu() {
     FParentMenu->Insert(FPosition + FNumberOfItems, u"-", 0, true);
     ++FNumberOfItems;
   }
-  if (iniChanged) ini.UpdateFile();
+  if (iniChanged) Store(ini);
 }
 
 void THistoryFiles::ItemClick(int32_t tag) {

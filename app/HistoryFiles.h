@@ -70,6 +70,9 @@ class THistoryFiles {
   TItemEvent OnHistoryCreateItem;
   // The component's error boxes ("ParentMenu not assigned", ...).
   std::function<void(const std::u16string&)> OnError;
+  // The ini file could not be written (the text names it and the reason);
+  // the list goes on as if it had been.
+  std::function<void(const std::u16string&)> OnWriteError;
 
   uint8_t MaxItems = 5;
   std::u16string IniKey = u"History Files";
@@ -83,6 +86,7 @@ class THistoryFiles {
 
  private:
   void Error(const std::u16string& text);
+  void Store(TIniFile& ini);
 
   std::vector<std::u16string> FItems;
   THistoryMenu* FParentMenu = nullptr;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 #include "assembler/Common.h"
 #include "platform/Exception.h"
@@ -84,27 +85,36 @@ bool bOrvoDirtySources() {
 
 void OrvoSaveBackups(int32_t count, bool separateDirs) {
   if (count < 1) return;
+  // The backups read "\" as a separator: a name that holds one as a
+  // character would have another file's backups rotated.
   for (const TSource& s : SourceSlots)
-    if (s.InUse && !s.FileName.empty()) asmb::MakeBackups(s.FileName, count, separateDirs);
+    if (s.InUse && !s.FileName.empty() && s.FileName.find(u'\\') == std::u16string::npos)
+      asmb::MakeBackups(s.FileName, count, separateDirs);
 }
 
 namespace {
-[[noreturn]] void RaiseFileError(const char16_t* what, const std::u16string& fileName) {
-  const int e = errno;
-  throw k41::Exception(std::u16string(what) + fileName + u": " + k41::FromUtf8(std::strerror(e)));
+[[noreturn]] void RaiseFileError(const char16_t* what, const std::u16string& fileName, int e) {
+  throw k41::Exception(std::u16string(what) + fileName + u": " + k41::FromUtf8(k41::FileErrorText(e)));
 }
 }  // namespace
 
 bool LoadSourceFile(const std::u16string& fileName, std::vector<std::u16string>& lines, TTextFormat& format) {
-  const std::string path = k41::NativePath(fileName);
-  if (!k41::FileExists(path)) return false;
   std::string bytes;
-  if (!k41::ReadWholeFile(path, bytes)) RaiseFileError(u"Cannot read ", fileName);
-  const k41::DecodedText d = k41::DecodeText(bytes);
-  lines = k41::SplitLines(d.text);
-  format.Encoding = d.encoding;
-  format.LineEnding = d.lineEnding;
-  format.FinalLineEnd = !d.text.empty() && (d.text.back() == u'\n' || d.text.back() == u'\r');
+  if (!k41::ReadWholeFile(k41::ToUtf8(fileName), bytes)) {
+    if (errno == ENOENT) return false;
+    RaiseFileError(u"Cannot read ", fileName, errno);
+  }
+  try {
+    const k41::DecodedText d = k41::DecodeText(bytes);
+    std::string().swap(bytes);
+    std::vector<std::u16string> read = k41::SplitLines(d.text);
+    format.Encoding = d.encoding;
+    format.LineEnding = d.lineEnding;
+    format.FinalLineEnd = !d.text.empty() && (d.text.back() == u'\n' || d.text.back() == u'\r');
+    lines = std::move(read);
+  } catch (const std::bad_alloc&) {
+    RaiseFileError(u"Cannot read ", fileName, ENOMEM);
+  }
   return true;
 }
 
@@ -117,8 +127,8 @@ void WriteLines(const std::u16string& fileName, const std::vector<std::u16string
     text += lines[i];
     if (i + 1 < lines.size() || format.FinalLineEnd) text += eol;
   }
-  if (!k41::WriteFileAtomic(k41::NativePath(fileName), k41::EncodeText(text, format.Encoding)))
-    RaiseFileError(u"Cannot write ", fileName);
+  if (!k41::WriteFileAtomic(k41::ToUtf8(fileName), k41::EncodeText(text, format.Encoding)))
+    RaiseFileError(u"Cannot write ", fileName, errno);
 }
 }  // namespace
 

@@ -83,8 +83,14 @@ bool bOrvoDirtySources();
 // sources are written; nothing when count < 1.
 void OrvoSaveBackups(int32_t count, bool separateDirs);
 
+// File names here are taken as they are: "\" is a character of the name
+// (names from a source, a definition or a setting are given with "/" by the
+// caller).
+//
 // A source file's lines and how it was written. A file that does not exist
-// gives false; one that exists but cannot be read raises k41::Exception.
+// gives false; one that cannot be read, is not a regular file or is larger
+// than a source can be raises k41::Exception naming the file and the reason,
+// and lines and format are left as they were.
 bool LoadSourceFile(const std::u16string& fileName, std::vector<std::u16string>& lines, TTextFormat& format);
 // Writes the lines in the given format through a temporary file renamed over
 // the target; raises k41::Exception (the old file untouched) on failure.

@@ -15,6 +15,7 @@ namespace asmb {
 TFILE_Def OutputFiles[kOutputFileSlots + 1];
 int OutputFileCount = 1;
 bool SymbolsListed = false;
+int32_t OutputFilesFailed = 0;
 
 const char* const kProductPageAddress = "https://www.torvane-technology.example/orvo-k4180";
 
@@ -182,7 +183,8 @@ bool WriteOutputBytes(const std::string& fileName, std::string_view bytes, bool 
   errno = 0;
   if (path.empty() || !k41::WriteFileAtomic(path, bytes)) {
     const int e = errno ? errno : ENOENT;
-    Host().DebugLog(u"cannot write " + Text(fileName) + u": " + k41::FromUtf8(std::strerror(e)));
+    Host().DebugLog(u"cannot write " + Text(fileName) + u": " + k41::FromUtf8(k41::FileErrorText(e)));
+    ++OutputFilesFailed;
     return false;
   }
   return true;
@@ -214,6 +216,7 @@ void WriteImageFile(const TFILE_Def& request) {
     const std::u16string what = f.Sort == ftVanTrel ? u"download" : u"cannot write " + Text(f.FileName);
     Host().DebugLog(what + u": range of " + k41::FromUtf8(std::to_string(f.Length)) +
                     u" words refused, more than 16M words");
+    if (f.Sort != ftVanTrel) ++OutputFilesFailed;
     return;
   }
   switch (f.Sort) {
@@ -252,6 +255,7 @@ void ListRegistersRequest(const TFILE_Def& request) {
 
 void WriteOutputFiles() {
   SymbolsListed = false;
+  OutputFilesFailed = 0;
   for (int k = 1; k <= OutputFileCount && k <= kOutputFileSlots; ++k) {
     const TFILE_Def& f = OutputFiles[k];
     switch (f.Sort) {

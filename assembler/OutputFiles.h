@@ -69,6 +69,8 @@ extern const char* const kProductPageAddress;
 
 // Set when a request produced a symbol or register listing.
 extern bool SymbolsListed;
+// The output files that the last WriteOutputFiles could not write.
+extern int32_t OutputFilesFailed;
 
 // Every request in table order, then the default symbol listing when none was
 // asked for, then the table is emptied. Called after a successful assembly.

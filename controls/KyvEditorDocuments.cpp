@@ -6,6 +6,9 @@
 #include <system_error>
 
 #include "controls/KyvEditor.h"
+
+#include <cerrno>
+
 #include "controls/KyvEditorDocs.h"
 #include "controls/KyvEditorVanTrel.h"
 #include "platform/Exception.h"
@@ -18,7 +21,7 @@ namespace {
 std::string ReadDocumentFile(const std::u16string& Filename) {
   std::string bytes;
   if (!k41::ReadWholeFile(k41::NativePath(Filename), bytes))
-    throw k41::Exception(u"Cannot read file \"" + Filename + u"\"");
+    throw k41::Exception(u"Cannot read file \"" + Filename + u"\": " + k41::FromUtf8(k41::FileErrorText(errno)));
   return bytes;
 }
 

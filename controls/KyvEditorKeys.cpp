@@ -1,5 +1,6 @@
 #include "controls/KyvEditorKeys.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/CodePage.h"
@@ -222,7 +223,7 @@ void TKeyMaps::AddDefKey(const std::string& sShift, const std::string& sAlt, con
 void TKeyMaps::AddLinesOfFile(TKeyMapTable& Map, const std::u16string& Filename) const {
   std::string bytes;
   if (!k41::ReadWholeFile(k41::NativePath(Filename), bytes))
-    throw k41::Exception(u"Cannot read file \"" + Filename + u"\"");
+    throw k41::Exception(u"Cannot read file \"" + Filename + u"\": " + k41::FromUtf8(k41::FileErrorText(errno)));
   for (const std::u16string& line : k41::SplitLines(k41::DecodeText(bytes).text))
     AddMapLine(Map, k41::ToCodePage(line));
 }

@@ -1,15 +1,25 @@
 #include "platform/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "platform/CodePage.h"
 
 namespace k41 {
+
+std::string FileErrorText(int err) {
+  if (err == kErrNotRegularFile) return "not a regular file";
+  return std::strerror(err);
+}
 
 std::u16string SlashPath(std::u16string_view path) {
   std::u16string s(path);
@@ -83,18 +93,75 @@ bool ReadChunks(int fd, Take take) {
   }
 }
 
+// The temporary files beside target are named stem + writer's pid + "_" + a
+// number. A long name is shortened so that the temporary name still fits.
+std::string TemporaryStem(const std::string& target) {
+  return std::string(FolderOf(target)) + "." + std::string(NameOf(target).substr(0, 200)) + ".tmp";
+}
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Removes the temporary files of target's name whose writer is gone (a save
+// that was killed); those of a running process are left to it.
+void RemoveStaleTemporaries(const std::string& target) {
+  ErrnoKeeper keep;
+  const std::string stem = TemporaryStem(target);
+  const std::string folder(FolderOf(stem));
+  const std::string prefix(NameOf(stem));
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  while (const dirent* e = readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (!name.starts_with(prefix)) continue;
+    const std::string_view rest = name.substr(prefix.size());
+    const size_t cut = rest.find('_');
+    if (cut == std::string_view::npos || !AllDigits(rest.substr(0, cut)) || !AllDigits(rest.substr(cut + 1)) ||
+        cut > 9)
+      continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(std::string(rest.substr(0, cut))));
+    if (pid <= 0 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+    const std::string path = folder + std::string(name);
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+  }
+  closedir(dir);
+}
+
 // A new file beside target that no one else uses; its name goes to tmp.
 int CreateBeside(const std::string& target, mode_t mode, std::string& tmp) {
   static unsigned counter = 0;
-  // A long name is shortened so that the temporary name still fits.
-  std::string stem = std::string(FolderOf(target)) + "." + std::string(NameOf(target).substr(0, 200)) +
-                     ".tmp" + std::to_string(getpid()) + "_";
+  RemoveStaleTemporaries(target);
+  const std::string stem = TemporaryStem(target) + std::to_string(getpid()) + "_";
   for (int tries = 0; tries < 100; ++tries) {
     tmp = stem + std::to_string(++counter);
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
+}
+
+// Where a write to target lands: through symbolic links, dangling ones too,
+// to the name they point to. Empty (errno set) when a link cannot be read or
+// the links go round.
+std::string ThroughLinks(const std::string& target) {
+  std::string path = target;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat lst;
+    if (lstat(path.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) return path;
+    std::string to(PATH_MAX, '\0');
+    const ssize_t n = readlink(path.c_str(), to.data(), to.size());
+    if (n <= 0) return {};
+    if (static_cast<size_t>(n) >= to.size()) {
+      errno = ENAMETOOLONG;
+      return {};
+    }
+    to.resize(static_cast<size_t>(n));
+    path = to[0] == '/' ? to : std::string(FolderOf(path)) + to;
+  }
+  errno = ELOOP;
+  return {};
 }
 
 // Closes fd, flushed, and renames tmp over target; on any failure removes tmp.
@@ -123,11 +190,16 @@ bool CopyFileReplacing(const std::string& src, const std::string& dst) {
   int in = open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in < 0) return false;
   struct stat st;
-  bool isDir = false;
-  if (fstat(in, &st) != 0 || (isDir = S_ISDIR(st.st_mode))) {
-    ErrnoKeeper keep;
-    if (isDir) keep.saved = EISDIR;
+  int refusal = 0;
+  if (fstat(in, &st) != 0)
+    refusal = errno;
+  else if (S_ISDIR(st.st_mode))
+    refusal = EISDIR;
+  else if (!S_ISREG(st.st_mode))  // a device would be copied without end
+    refusal = kErrNotRegularFile;
+  if (refusal) {
     close(in);
+    errno = refusal;
     return false;
   }
   std::string tmp;
@@ -156,20 +228,14 @@ bool MoveFileReplacing(const std::string& src, const std::string& dst) {
 }
 
 bool WriteFileAtomic(const std::string& target, std::string_view bytes) {
-  // Through a symbolic link the file it points to is replaced, not the link.
-  std::string path = target;
-  struct stat lst;
-  if (lstat(target.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-    char* real = realpath(target.c_str(), nullptr);
-    if (real) {
-      path = real;
-      free(real);
-    }
-  }
+  // Through a symbolic link the file it points to is written, never the link.
+  const std::string path = ThroughLinks(target);
+  if (path.empty()) return false;
   struct stat st;
   bool replacing = stat(path.c_str(), &st) == 0;
-  if (replacing && S_ISDIR(st.st_mode)) {
-    errno = EISDIR;
+  if (replacing && !S_ISREG(st.st_mode)) {
+    // A rename would put a regular file in the place of a FIFO or a device.
+    errno = S_ISDIR(st.st_mode) ? EISDIR : kErrNotRegularFile;
     return false;
   }
   std::string tmp;
@@ -180,16 +246,46 @@ bool WriteFileAtomic(const std::string& target, std::string_view bytes) {
   return FinishBeside(fd, tmp, path, ok);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
+bool ReadWholeFile(const std::string& path, std::string& bytes, int64_t maxBytes) {
   bytes.clear();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  bool ok = ReadChunks(fd, [&bytes](const char* p, size_t n) {
-    bytes.append(p, n);
-    return true;
-  });
+  // Looked at before it is opened: opening a device can do things of its own.
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  int fd = -1;
+  int refusal = 0;
+  if (S_ISDIR(st.st_mode))
+    refusal = EISDIR;
+  else if (!S_ISREG(st.st_mode))
+    refusal = kErrNotRegularFile;
+  else if ((fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) < 0)
+    return false;
+  else if (fstat(fd, &st) != 0)
+    refusal = errno;
+  else if (!S_ISREG(st.st_mode))  // replaced since it was looked at
+    refusal = kErrNotRegularFile;
+  else if (st.st_size > maxBytes)
+    refusal = EFBIG;
+  bool ok = refusal == 0;
+  if (ok) {
+    try {
+      bytes.reserve(static_cast<size_t>(st.st_size));
+      ok = ReadChunks(fd, [&bytes, maxBytes](const char* p, size_t n) {
+        if (static_cast<int64_t>(bytes.size() + n) > maxBytes) {  // grew while read
+          errno = EFBIG;
+          return false;
+        }
+        bytes.append(p, n);
+        return true;
+      });
+    } catch (const std::bad_alloc&) {
+      ok = false;
+      refusal = ENOMEM;
+    }
+  }
   ErrnoKeeper keep;
-  close(fd);
+  if (refusal) keep.saved = refusal;
+  if (fd >= 0) close(fd);
+  if (!ok) std::string().swap(bytes);
   return ok;
 }
 

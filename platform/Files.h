@@ -5,10 +5,22 @@
 // the cause of the failure.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace k41 {
+
+// errno after a refusal of something that is not a regular file (a FIFO, a
+// device, a socket); FileErrorText names it.
+constexpr int kErrNotRegularFile = 0x10001;
+// The largest file read whole: far above any real source, far below what
+// would exhaust the memory.
+constexpr int64_t kMaxWholeFileBytes = int64_t(256) << 20;
+
+// The reason for errno err, as the system words it (and for the refusals
+// above).
+std::string FileErrorText(int err);
 
 // "\" -> "/", kept wide.
 std::u16string SlashPath(std::u16string_view path);
@@ -41,10 +53,15 @@ bool MoveFileReplacing(const std::string& src, const std::string& dst);
 // and renames it over path. On failure path is untouched and the temporary
 // file is removed. A new file gets the usual permissions (0666 less the
 // umask); a replaced one keeps its own. Through a symbolic link the file it
-// points to is replaced.
+// points to is written, also when that file does not exist yet; the link
+// stays. Only a regular file is replaced: a folder (EISDIR), a FIFO or a
+// device (kErrNotRegularFile) is refused. Temporary files of path's name that
+// a writer which is gone left behind are removed.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes);
 
-// The whole content of a file; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string& bytes);
+// The whole content of a regular file of at most maxBytes. False when it
+// cannot be opened or read, when it is a folder (EISDIR), not a regular file
+// (kErrNotRegularFile), larger (EFBIG), or no memory holds it (ENOMEM).
+bool ReadWholeFile(const std::string& path, std::string& bytes, int64_t maxBytes = kMaxWholeFileBytes);
 
 }  // namespace k41

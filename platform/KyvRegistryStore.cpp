@@ -154,6 +154,13 @@ std::string RegistryFileName() {
   return base + "/orvo-k4180/registry.ini";
 }
 
+std::string SettingsFolder() {
+  const std::string file = RegistryFileName();
+  if (file.empty()) return {};
+  const std::string_view folder = FolderOf(file);
+  return folder.empty() ? std::string("./") : std::string(folder);
+}
+
 TRegistryStore::TRegistryStore(std::string fileName) : FFileName(std::move(fileName)) {}
 
 std::string TRegistryStore::Format(const std::vector<TKey>& keys) {

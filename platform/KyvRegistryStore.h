@@ -28,6 +28,10 @@ namespace k41 {
 // "orvo-k4180/registry.ini" under $XDG_CONFIG_HOME (default ~/.config).
 // Empty when no home folder can be found.
 std::string RegistryFileName();
+// The folder of RegistryFileName() with its final "/": the per-user folder
+// where the program keeps the files it writes for itself. Empty when there
+// is no settings file name.
+std::string SettingsFolder();
 
 class TRegistryStore {
  public:

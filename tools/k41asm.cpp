@@ -1,12 +1,16 @@
 // Headless assembly driver: one assembly run of MAIN, the debug log on
-// standard output. Exit 0 success, 1 failure, 2 could not run.
+// standard output. Exit 0 success, 1 failure (also an output file that could
+// not be written), 2 could not run (MAIN unreadable, no memory).
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <string>
 
+#include "assembler/OutputFiles.h"
+#include "tools/lib/DriverMain.h"
 #include "tools/lib/HeadlessAssembler.h"
 #include "platform/CodePage.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -17,20 +21,26 @@ int Usage(const char* why) {
   return 2;
 }
 
+// False, with the reason on standard error, when the file could not be written.
 bool WriteLines(const std::string& path, const std::vector<std::u16string>& lines) {
-  std::ofstream out(path, std::ios::binary);
-  for (const auto& l : lines) out << k41::ToUtf8(l) << "\r\n";
-  return bool(out);
+  std::string bytes;
+  for (const auto& l : lines) bytes += k41::ToUtf8(l) + "\r\n";
+  if (k41::WriteFileAtomic(path, bytes)) return true;
+  std::cerr << "k41asm: cannot write " << path << ": " << k41::FileErrorText(errno) << "\n";
+  return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   tools::AsmSwitches sw;
   std::string dumpFile, symbolsFile, mainFile;
+  bool options = true;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--detailed") sw.Detailed = true;
+    if (!options || a.size() < 2 || a[0] != '-') {
+      if (!mainFile.empty()) return Usage("only one MAIN");
+      mainFile = a;
+    } else if (a == "--") options = false;
+    else if (a == "--detailed") sw.Detailed = true;
     else if (a == "--silent-octal") sw.SilentOctal = true;
     else if (a == "--executing-checks") sw.ExecutingChecks = true;
     else if (a == "--org-changes") sw.OrgChanges = true;
@@ -38,12 +48,8 @@ int main(int argc, char** argv) {
     else if (a == "--dump" || a == "--symbols") {
       if (i + 1 >= argc) return Usage(("missing file after " + a).c_str());
       (a == "--dump" ? dumpFile : symbolsFile) = argv[++i];
-    } else if (a.size() > 1 && a[0] == '-') {
-      return Usage(("unknown switch " + a).c_str());
-    } else if (mainFile.empty()) {
-      mainFile = a;
     } else {
-      return Usage("only one MAIN");
+      return Usage(("unknown switch " + a).c_str());
     }
   }
   if (mainFile.empty()) return Usage("no MAIN given");
@@ -54,13 +60,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::cout.flush();
-  if (!dumpFile.empty() && !WriteLines(dumpFile, r.CodeLines)) {
-    std::cerr << "k41asm: cannot write " << dumpFile << "\n";
-    return 2;
-  }
-  if (!symbolsFile.empty() && r.Success && !WriteLines(symbolsFile, r.SymbolLines)) {
-    std::cerr << "k41asm: cannot write " << symbolsFile << "\n";
-    return 2;
-  }
-  return r.Success ? 0 : 1;
+  // The log names each output file that failed, with its reason.
+  bool written = asmb::OutputFilesFailed == 0;
+  if (!written)
+    std::cerr << "k41asm: " << asmb::OutputFilesFailed << " output file(s) of the source could not be written\n";
+  if (!dumpFile.empty()) written = WriteLines(dumpFile, r.CodeLines) && written;
+  if (!symbolsFile.empty() && r.Success) written = WriteLines(symbolsFile, r.SymbolLines) && written;
+  return r.Success && written ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return tools::GuardedMain("k41asm", [&] { return Run(argc, argv); });
 }

@@ -5,7 +5,8 @@
 //          [--rename-instructions] [--image MAIN] DEFINITION
 //
 // Exit 0 after a disassembly, 1 if the assembly of MAIN failed, 2 on usage
-// errors.
+// errors and when a file cannot be read.
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <sstream>
@@ -13,8 +14,10 @@
 
 #include "assembler/MemoryImage.h"
 #include "tools/lib/DisassemblerHosts.h"
+#include "tools/lib/DriverMain.h"
 #include "tools/lib/HeadlessAssembler.h"
 #include "platform/CodePage.h"
+#include "platform/Files.h"
 #include "disassembler/Disassembler_u1.h"
 
 namespace {
@@ -49,14 +52,18 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   tools::TextDisassemblerHost host;
   std::optional<std::string> image, definition;
+  bool options = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--comment-addr") {
+    if (!options || arg.size() < 2 || arg[0] != '-') {
+      if (definition) return UsageError("only one definition file");
+      definition = arg;
+    } else if (arg == "--") {
+      options = false;
+    } else if (arg == "--comment-addr") {
       host.commentAddr = true;
     } else if (arg == "--plant-offsets") {
       host.plantOffsets = true;
@@ -67,19 +74,16 @@ int main(int argc, char** argv) {
     } else if (arg == "--image") {
       if (++i >= argc) return UsageError("--image needs the main source");
       image = argv[i];
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return UsageError(("unknown option " + arg).c_str());
-    } else if (definition) {
-      return UsageError("only one definition file");
     } else {
-      definition = arg;
+      return UsageError(("unknown option " + arg).c_str());
     }
   }
   if (!definition) return UsageError("no definition file");
 
-  const std::optional<std::string> bytes = tools::ReadFileBytes(*definition, SIZE_MAX >> 1);
-  if (!bytes) return UsageError(("cannot read " + *definition).c_str());
-  host.definition = k41::SplitLines(k41::DecodeText(*bytes).text);
+  std::string bytes;
+  if (!k41::ReadWholeFile(*definition, bytes))
+    return UsageError(("cannot read " + *definition + ": " + k41::FileErrorText(errno)).c_str());
+  host.definition = k41::SplitLines(k41::DecodeText(bytes).text);
   host.folder = FolderOf(*definition);
 
   ClearMemoryImage();
@@ -91,4 +95,10 @@ int main(int argc, char** argv) {
   for (const std::u16string& line : host.output) out += k41::ToUtf8(line) + "\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return tools::GuardedMain("k41dis", [&] { return Run(argc, argv); });
 }

@@ -80,6 +80,11 @@ int main(int argc, char** argv) {
   std::string device;
   long baud = 230400;
   for (int i = 1; i < argc; ++i) {
+    // Nothing but options is taken: "--" ends them, and nothing may follow.
+    if (!std::strcmp(argv[i], "--")) {
+      if (i + 1 < argc) return Usage();
+      break;
+    }
     if (!std::strcmp(argv[i], "--device") && i + 1 < argc) {
       device = argv[++i];
     } else if (!std::strcmp(argv[i], "--baud") && i + 1 < argc) {
@@ -131,13 +136,13 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
       std::fprintf(stderr, "k41link: %s\n", e.what());
     }
-    comm.Flush(5000);
+    serial.Flush(5000);
     sinceRx.restart();
     app.processEvents();
     while (lnk::ReplyOutstanding() && comm.Active() && sinceRx.elapsed() < 2000)
       app.processEvents(QEventLoop::WaitForMoreEvents);
   }
-  comm.Flush(5000);
+  serial.Flush(5000);
   app.processEvents();
   lnk::SetLinkTransport(nullptr);
   consoles.EndLine();

@@ -4,10 +4,13 @@
 #include <iostream>
 #include <sstream>
 
+#include "tools/lib/DriverMain.h"
 #include "tools/lib/HeadlessAssembler.h"
 #include "tools/lib/K41Run.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   tools::RunOptions options;
   std::string error;
   if (!tools::ParseRunOptions(argc, argv, options, error)) {
@@ -30,4 +33,10 @@ int main(int argc, char** argv) {
                                                                             : nullptr;
   };
   return tools::RunMachine(options, sourceLines, std::cout, std::cerr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return tools::GuardedMain("k41run", [&] { return Run(argc, argv); });
 }

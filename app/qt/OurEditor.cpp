@@ -77,8 +77,9 @@ TOurEditor::TOurEditor(TForm1& AOwner) {
 
   try {
     LoadDefKeys(form->EditorSupportPath(u"keymap.dat"));
-  } catch (...) {
-    ClearDefKeys();  // an unreadable key map is an empty one
+  } catch (const std::exception& e) {
+    ClearDefKeys();  // an unreadable key map is an empty one, and the log says why
+    form->LogOnce(k41::FromUtf8(e.what()) + u": the editors have no keys");
   }
 
   OnToolEvent = [form](k41::TObject* Sender, int Event) {

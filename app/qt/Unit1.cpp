@@ -1,5 +1,7 @@
 #include "app/qt/Unit1.h"
 
+#include <sys/stat.h>
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,7 +23,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <new>
 
 #include "app/EditorSupport.h"
 #include "app/TextTidy.h"
@@ -40,6 +45,7 @@
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
+#include "platform/KyvRegistryStore.h"
 #include "platform/qt/VaComm.h"
 #include "disassembler/Disassembler_u1.h"
 #include "emulator/K4180_Emulator.h"
@@ -146,9 +152,22 @@ void TForm1::Guard(const std::function<void()>& handler, bool allowDuringRun) {
 }
 
 void TForm1::HandleException(const std::exception* e) {
-  // The serial component's errors go to the debug log (which only writes while
-  // the assembler reports); everything else is dropped without a word.
-  if (auto* comm = dynamic_cast<const k41::EVaCommError*>(e)) asmb::DebugLine(k41::FromUtf8(comm->what()));
+  // Nothing that failed goes unsaid: standard error and the debug log get
+  // every one, the user sees it once in a box. The serial component's errors
+  // get no box, so that a port that keeps failing cannot bury the window.
+  const QString what = !e ? QString("An unknown error occurred")
+                       : dynamic_cast<const std::bad_alloc*>(e) ? QString("Out of memory")
+                                                                 : QString::fromUtf8(e->what());
+  std::fprintf(stderr, "orvo: %s\n", what.toUtf8().constData());
+  DebugLog(what.toStdU16String());
+  if (dynamic_cast<const k41::EVaCommError*>(e)) return;
+  // A failure inside the box's own event loop is not shown over it.
+  if (FShowingException) return;
+  struct TShowing {
+    bool& on;
+    ~TShowing() { on = false; }
+  } showing{FShowingException = true};
+  Box(TBoxKind::Error, what, QMessageBox::Ok);
 }
 
 // ---- building the window ------------------------------------------------------------
@@ -509,6 +528,15 @@ void TForm1::FormCreate(const QStringList& args) {
   asmb::InitAssembler();
 
   ExtractFromRegistry(args);
+  {
+    // Settings that cannot be read give the defaults; the user hears why.
+    const std::string settings = k41::RegistryFileName();
+    std::string bytes;
+    struct stat st;
+    if (!settings.empty() && lstat(settings.c_str(), &st) == 0 && !k41::ReadWholeFile(settings, bytes))
+      DebugLog(u"Cannot read the settings " + k41::FromUtf8(settings) + u": " +
+               k41::FromUtf8(k41::FileErrorText(errno)) + u"; the defaults are used");
+  }
   emu::ClearLabels();
   if (auto* d = QAbstractEventDispatcher::instance())
     connect(d, &QAbstractEventDispatcher::aboutToBlock, this, [this] { Guard([this] { IdleHandler(); }, true); });
@@ -522,14 +550,23 @@ void TForm1::FormCreate(const QStringList& args) {
   HistoryFiles.OnClickHistoryItem = [this](int32_t, const std::u16string& name) {
     HistoryFilesClickHistoryItem(name);
   };
+  HistoryFiles.OnWriteError = [this](const std::u16string& text) {
+    DebugLog(text);
+    std::fprintf(stderr, "orvo: %s\n", k41::ToUtf8(text).c_str());
+  };
   HistoryFiles.SetParentMenu(FHistoryMenu.get());
   {
-    std::u16string ini = AppPath();
+    // Named after the program; kept with the settings, since the program's
+    // own folder is not writable once it is installed.
+    const std::u16string app = AppPath();
+    const size_t slash = app.find_last_of(u'/');
+    std::u16string ini = slash == std::u16string::npos ? app : app.substr(slash + 1);
     const size_t dot = ini.find_last_of(u'.');
-    const size_t slash = ini.find_last_of(u'/');
-    if (dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash)) ini.resize(dot);
-    HistoryFiles.IniFile = ini + u".ini";
-    HistoryFiles.LocalPath = slash == std::u16string::npos ? std::u16string() : AppPath().substr(0, slash + 1);
+    if (dot != std::u16string::npos && dot > 0) ini.resize(dot);
+    const std::string folder = k41::SettingsFolder();
+    if (!folder.empty()) k41::ForceDirectories(folder);
+    HistoryFiles.IniFile = UserFilePath(ini + u".ini");
+    HistoryFiles.LocalPath = slash == std::u16string::npos ? std::u16string() : app.substr(0, slash + 1);
   }
   HistoryFiles.UpdateParentMenu();
   lnk::CreateConsoleEvaluator();

@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "app/EditCommands.h"
@@ -128,11 +129,18 @@ class TForm1 : public QMainWindow,
   void ShowSourceLine(int32_t n, int32_t line);
 
   // ---- the editor mode ------------------------------------------------------------
-  // The folder of the editor's support files: the program's own unless set
-  // (tests keep theirs apart).
+  // The folder of the editor's support files when set (tests keep theirs
+  // apart). Otherwise they are written to the per-user folder beside the
+  // settings, and read from there or else from beside the program.
   static std::u16string SupportFolder;
+  // A file the program writes for itself: in the folder of the settings file.
+  static std::u16string UserFilePath(const std::u16string& name);
   std::u16string EditorSupportPath(const std::u16string& name) const;
+  std::u16string EditorSupportWritePath(const std::u16string& name) const;
   void WriteEditorSupportFiles();
+  // A line in the debug log (and on standard error) the first time this text
+  // comes up in a run: a failure that every new editor meets is said once.
+  void LogOnce(const std::u16string& text);
   void LoadTokenFile();
   // Insert and zoom are one state for all editors.
   bool bInsertMode = true;
@@ -151,12 +159,19 @@ class TForm1 : public QMainWindow,
   void SaveClick();
   void SaveAsClick();
   void SaveAllClick();
-  void OrvoLoadMainSource(const std::u16string& fileName);
-  void SaveOrvoFile(int32_t n, bool bUseName);
+  // False when the file failed to load: it is reported, and slot 0 keeps its
+  // name and text.
+  bool OrvoLoadMainSource(const std::u16string& fileName);
+  // False when the save failed (reported; the old file and the modified flag
+  // stay); a cancelled dialog is no failure.
+  bool SaveOrvoFile(int32_t n, bool bUseName);
   QMessageBox::StandardButton OrvoCheckSave();
   void OrvoSaveAll();
-  void MirelSave();
-  void SaveMirelAs();
+  bool MirelSave();
+  bool SaveMirelAs();
+  // Makes a file the definition; false (reported, the definition as it was)
+  // when it fails to load.
+  bool LoadDefinition(const std::u16string& fileName);
   QMessageBox::StandardButton MirelCheckSave();
   void SaveSymbolFile();
   void HistoryFilesClickHistoryItem(const std::u16string& fileName);
@@ -331,6 +346,12 @@ class TForm1 : public QMainWindow,
   QMessageBox::StandardButton Box(TBoxKind kind, const QString& text, QMessageBox::StandardButtons buttons);
   QString FileDialog(TFileDialogKind kind, const QString& initialName);
   void SetCaption(const QString& prefix, const std::u16string& name);
+  // A file that failed to open or save: one error box, or a line of the
+  // report that GatherSaveFailures shows once its saves are done.
+  void ReportFileError(const QString& text);
+  void GatherSaveFailures(const QString& heading, const std::function<void()>& saves);
+  static QString OpenFailureText(const std::u16string& fileName, const std::exception& e);
+  QStringList* FSaveFailures = nullptr;
   void SnapshotSourceLines();
   bool FormClose();
 
@@ -349,6 +370,8 @@ class TForm1 : public QMainWindow,
   bool FIdlePosted = false;
   // The stored height of the source tabs, until the splitter is laid out.
   int FPendingOrvoHeight = -1;
+  bool FShowingException = false;
+  std::set<std::u16string> FLoggedOnce;
   QString FLastSaveDialogName;
 };
 

@@ -147,8 +147,8 @@ std::u16string TForm1::SourceShortName(int32_t slot) {
 
 int32_t TForm1::AddSource(const std::u16string& fileName, std::u16string& tabName) {
   const bool isNew = FindSourceFN(CheckFilePath(fileName)) < 0;
-  // An unreadable file keeps its slot with an empty text and raises: the
-  // include reports it as an error of the run.
+  // A file that fails to load gets no slot; the failure goes back to the
+  // include, which reports it with its reason.
   tabName = AddSourceSlot(fileName);
   const int32_t n = tabName.empty() ? -1 : FindSourceFN(CheckFilePath(fileName));
   if (n >= 0 && isNew) {
@@ -165,13 +165,15 @@ int32_t TForm1::AddSource(const std::u16string& fileName, std::u16string& tabNam
 int32_t TForm1::FindSourceTab(const std::u16string& tabName) { return FindSourceTabName(tabName); }
 
 std::string TForm1::ResolvePath(const std::u16string& name) {
+  // The name comes from a source ("\" a separator); the main source's name
+  // is the file's own.
   std::u16string p = k41::SlashPath(name);
   if (!p.empty() && p[0] != u'/') {
-    const std::u16string main = k41::SlashPath(SourceSlots[0].FileName);
+    const std::u16string& main = SourceSlots[0].FileName;
     const size_t slash = main.find_last_of(u'/');
     if (slash != std::u16string::npos) p = main.substr(0, slash + 1) + p;
   }
-  return k41::NativePath(p);
+  return k41::ToUtf8(p);
 }
 
 void TForm1::ProcessMessages() { QCoreApplication::processEvents(); }
@@ -255,7 +257,7 @@ bool TForm1::CopyToMainSource(const std::vector<std::u16string>& lines) {
 }
 
 std::string TForm1::DefinitionFolder() {
-  const std::string p = k41::NativePath(DefFileName);
+  const std::string p = k41::ToUtf8(DefFileName);  // the file's own name
   return std::string(k41::FolderOf(p));
 }
 

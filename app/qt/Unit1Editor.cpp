@@ -3,26 +3,56 @@
 // source editors.
 #include <QCheckBox>
 
+#include <cstdio>
+
 #include "app/EditorSupport.h"
 #include "app/qt/OurEditor.h"
 #include "app/qt/Unit1.h"
 #include "assembler/Common.h"
 #include "platform/CodePage.h"
+#include "platform/Files.h"
+#include "platform/KyvRegistryStore.h"
 #include "emulator/EmulatorBreakpoints.h"
 
 namespace app {
 
 std::u16string TForm1::SupportFolder;
 
+std::u16string TForm1::UserFilePath(const std::u16string& name) {
+  const std::string folder = k41::SettingsFolder();
+  return folder.empty() ? asmb::PathInAppFolder(name) : k41::FromUtf8(folder) + name;
+}
+
+std::u16string TForm1::EditorSupportWritePath(const std::u16string& name) const {
+  if (!SupportFolder.empty()) return SupportFolder + u"/" + name;
+  return UserFilePath(name);
+}
+
 std::u16string TForm1::EditorSupportPath(const std::u16string& name) const {
-  if (SupportFolder.empty()) return asmb::PathInAppFolder(name);
-  return SupportFolder + u"/" + name;
+  if (!SupportFolder.empty()) return SupportFolder + u"/" + name;
+  // The user's own copy first, then one that came with the program.
+  const std::u16string own = UserFilePath(name);
+  if (k41::FileExists(k41::NativePath(own))) return own;
+  const std::u16string beside = asmb::PathInAppFolder(name);
+  return !beside.empty() && k41::FileExists(k41::NativePath(beside)) ? beside : own;
 }
 
 void TForm1::WriteEditorSupportFiles() {
   std::vector<std::u16string> lines = k41::SplitLines(mEditorFiles->toPlainText().toStdU16String());
-  app::WriteEditorSupportFiles(lines, [this](const std::u16string& name) { return EditorSupportPath(name); });
+  // An installed program's folder is not writable: the files go beside the settings.
+  if (SupportFolder.empty() && !k41::SettingsFolder().empty()) k41::ForceDirectories(k41::SettingsFolder());
+  app::WriteEditorSupportFiles(lines, [this](const std::u16string& name) {
+    // A copy that came with the program is the one read: none is written over it.
+    const std::u16string read = EditorSupportPath(name);
+    return k41::FileExists(k41::NativePath(read)) ? std::u16string() : EditorSupportWritePath(name);
+  });
   LoadTokenFile();
+}
+
+void TForm1::LogOnce(const std::u16string& text) {
+  if (!FLoggedOnce.insert(text).second) return;
+  DebugLog(text);
+  std::fprintf(stderr, "orvo: %s\n", k41::ToUtf8(text).c_str());
 }
 
 void TForm1::LoadTokenFile() {

@@ -88,7 +88,8 @@ void TForm1::UpdateTabName(int32_t n) {
 }
 
 std::u16string TForm1::CheckFilePath(const std::u16string& fileName) const {
-  return app::CheckFilePath(fileName, AppPath());
+  // A name from a source: "\" is a separator.
+  return app::CheckFilePath(k41::SlashPath(fileName), AppPath());
 }
 
 std::u16string TForm1::AddSourceSlot(const std::u16string& fileName) {
@@ -134,7 +135,14 @@ std::u16string TForm1::AddSourceSlot(const std::u16string& fileName) {
     FTexts[size_t(n)] = std::make_unique<TMemoText>(memo);
   }
   s.Text = FTexts[size_t(n)].get();
-  LoadEditorFile(n);
+  try {
+    LoadEditorFile(n);
+  } catch (...) {
+    // No slot holds a text that is not its file's: a save would put it there.
+    FreeSlotControls(n);
+    s = TSource();
+    throw;
+  }
   if (TOurEditor* e = SlotEditor(n)) {
     e->HScroll.SetPosition(0);
     if (TOurEditor* main = SlotEditor(0)) main->UpdateView();
@@ -186,6 +194,13 @@ bool FitsCodePage(const std::vector<std::u16string>& lines) {
   return true;
 }
 
+// The editor's documents read "\" as a separator; a name that holds one as a
+// character cannot go there.
+void CheckEditorDocumentName(const std::u16string& name) {
+  if (name.find(u'\\') != std::u16string::npos)
+    throw k41::Exception(u"\"" + name + u"\" cannot be a formatted document: its name holds a \"\\\"");
+}
+
 void SetReadOnly(ctl::TKyvEditor& e, bool on) {
   ctl::TEditOptions o = e.Options();
   if (on)
@@ -220,18 +235,29 @@ void TForm1::LoadEditorFile(int32_t n, bool bVanTrel) {
   if (!s.Text) return;
   TOurEditor* e = SlotEditor(n);
   if (e && (IsKvxName(s.FileName) || bVanTrel)) {
-    if (!k41::FileExists(k41::NativePath(s.FileName))) {
+    if (!k41::FileExists(k41::ToUtf8(s.FileName))) {
       ClearEditorText(n);
       return;
     }
-    if (IsKvxName(s.FileName))
-      e->LoadDocument(s.FileName);
-    else
-      e->LoadVanTrelDocument(s.FileName, "K41");
+    CheckEditorDocumentName(s.FileName);
+    // A failed load leaves the document, and so the read-only state that
+    // this slot's text had, as they were.
+    if (s.Lossy) SetReadOnly(*e, false);
+    try {
+      if (IsKvxName(s.FileName))
+        e->LoadDocument(s.FileName);
+      else
+        e->LoadVanTrelDocument(s.FileName, "K41");
+    } catch (...) {
+      if (s.Lossy) SetReadOnly(*e, true);
+      throw;
+    }
     s.Format = TTextFormat();
     s.Lossy = false;
-    SetReadOnly(*e, false);
     e->ClearChanges();
+    // A document read only in part comes in read-only; the log says where
+    // it stopped.
+    if (IsKvxName(s.FileName) && e->LoadStoppedAtLine() > 0) DebugLog(e->LoadDamage());
     return;
   }
   std::vector<std::u16string> lines;
@@ -264,8 +290,13 @@ void TForm1::SaveEditorFile(int32_t n, const std::u16string& fileName) {
     DebugLog(text);
     throw k41::Exception(text);
   }
+  // A read-only document (one that could be read only in part, say) never
+  // goes back over the file it came from.
+  if (e && e->IsReadOnly() && fileName == s.FileName)
+    throw k41::Exception(u"\"" + fileName + u"\" is read-only: it was not saved over");
   // A failed write raises before the flag is touched: the text stays modified.
   if (e && IsKvxName(fileName)) {
+    CheckEditorDocumentName(fileName);
     e->SaveDocument(fileName, true);
   } else if (e) {
     std::vector<std::u16string> lines;
@@ -323,13 +354,27 @@ void TForm1::ShowSourceLine(int32_t n, int32_t line) {
 
 // ---- file commands ------------------------------------------------------------------------
 
-void TForm1::OrvoLoadMainSource(const std::u16string& fileName) {
+bool TForm1::OrvoLoadMainSource(const std::u16string& fileName) {
   OrvoClearSources();
-  SourceSlots[0].FileName = fileName;
+  TSource& s = SourceSlots[0];
+  const std::u16string previous = s.FileName;
+  const QString previousCaption = windowTitle();
+  s.FileName = fileName;
   SetCaption("OrvoK4180 [", fileName);
-  if (!fileName.empty()) LoadEditorFile(0);
+  try {
+    if (!fileName.empty()) LoadEditorFile(0);
+  } catch (const std::exception& e) {
+    // The text is still the previous one: it keeps its own name, so that no
+    // save puts it over the file that failed to load.
+    s.FileName = previous;
+    UpdateTabName(0);
+    setWindowTitle(previousCaption);
+    ReportFileError(OpenFailureText(fileName, e));
+    return false;
+  }
   UpdateTabName(0);
   SetCaption("OrvoK4180 [", fileName);
+  return true;
 }
 
 void TForm1::New1Click() {
@@ -354,20 +399,58 @@ void TForm1::Open1Click() {
     if (OrvoCheckSave() == QMessageBox::Cancel) return;
     const QString name = FileDialog(TFileDialogKind::OpenOrvo, Q(SourceSlots[0].FileName));
     if (name.isEmpty()) return;
-    OrvoLoadMainSource(U(name));
-    HistoryFiles.UpdateList(U(name));
+    if (OrvoLoadMainSource(U(name))) HistoryFiles.UpdateList(U(name));
   } else {
     if (MirelCheckSave() == QMessageBox::Cancel) return;
     const QString name = FileDialog(TFileDialogKind::OpenMirel, Q(DefFileName));
     if (name.isEmpty()) return;
-    DefFileName = U(name);
-    SetCaption("Mirel [", DefFileName);
-    std::vector<std::u16string> lines;
-    TTextFormat f;
-    mDefn->clear();
-    if (LoadSourceFile(DefFileName, lines, f)) TMemoText(mDefn).SetLines(lines);
-    mDefn->document()->setModified(false);
+    if (LoadDefinition(U(name))) SetCaption("Mirel [", DefFileName);
   }
+}
+
+bool TForm1::LoadDefinition(const std::u16string& fileName) {
+  std::vector<std::u16string> lines;
+  TTextFormat f;
+  try {
+    LoadSourceFile(fileName, lines, f);
+  } catch (const std::exception& e) {
+    // The definition shown keeps its name, as the source slots do.
+    ReportFileError(OpenFailureText(fileName, e));
+    return false;
+  }
+  DefFileName = fileName;
+  TMemoText(mDefn).SetLines(lines);
+  mDefn->document()->setModified(false);
+  return true;
+}
+
+QString TForm1::OpenFailureText(const std::u16string& fileName, const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return "Cannot read " + Q(fileName) + ": out of memory";
+  return QString::fromUtf8(e.what());
+}
+
+void TForm1::ReportFileError(const QString& text) {
+  if (FSaveFailures)
+    FSaveFailures->push_back(text);
+  else
+    Box(TBoxKind::Error, text, QMessageBox::Ok);
+}
+
+void TForm1::GatherSaveFailures(const QString& heading, const std::function<void()>& saves) {
+  if (FSaveFailures) {  // inside another gathering: its report names these too
+    saves();
+    return;
+  }
+  QStringList failed;
+  FSaveFailures = &failed;
+  try {
+    saves();
+  } catch (...) {
+    FSaveFailures = nullptr;
+    throw;
+  }
+  FSaveFailures = nullptr;
+  if (!failed.isEmpty()) ReportFileError(heading + "\n" + failed.join('\n'));
 }
 
 void TForm1::SaveClick() {
@@ -410,21 +493,28 @@ void TForm1::SaveAsClick() {
   }
 }
 
-void TForm1::SaveOrvoFile(int32_t n, bool bUseName) {
+bool TForm1::SaveOrvoFile(int32_t n, bool bUseName) {
   TSource& s = SourceSlots[size_t(n)];
-  if (bUseName && k41::FileExists(k41::NativePath(s.FileName))) {
-    SaveEditorFile(n, s.FileName);
-    return;
+  try {
+    if (bUseName && k41::FileExists(k41::ToUtf8(s.FileName))) {
+      SaveEditorFile(n, s.FileName);
+      return true;
+    }
+    FLastSaveDialogName = Q(s.FileName);
+    HistoryFiles.UpdateList(s.FileName);
+    const QString name = FileDialog(TFileDialogKind::SaveOrvo, FLastSaveDialogName);
+    if (name.isEmpty()) return true;
+    FLastSaveDialogName = name;
+    SaveEditorFile(n, U(name));
+    s.FileName = U(name);
+    UpdateTabName(n);
+    if (n == 0) SetCaption("Orvo-ish [", s.FileName);
+  } catch (const std::exception& e) {
+    // The old file is intact and the text stays modified.
+    ReportFileError(QString::fromUtf8(e.what()));
+    return false;
   }
-  FLastSaveDialogName = Q(s.FileName);
-  HistoryFiles.UpdateList(s.FileName);
-  const QString name = FileDialog(TFileDialogKind::SaveOrvo, FLastSaveDialogName);
-  if (name.isEmpty()) return;
-  FLastSaveDialogName = name;
-  SaveEditorFile(n, U(name));
-  s.FileName = U(name);
-  UpdateTabName(n);
-  if (n == 0) SetCaption("Orvo-ish [", s.FileName);
+  return true;
 }
 
 QMessageBox::StandardButton TForm1::OrvoCheckSave() {
@@ -438,7 +528,8 @@ QMessageBox::StandardButton TForm1::OrvoCheckSave() {
     answer = Box(TBoxKind::Confirmation,
                  named ? "(Orvo) Save changes to " + Q(s.FileName) + " ?" : QString("(Orvo) Save the new source ?"),
                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (answer == QMessageBox::Yes) SaveOrvoFile(i, named);
+    // A save that failed stops what asked, as Cancel does: the text would be lost.
+    if (answer == QMessageBox::Yes && !SaveOrvoFile(i, named)) answer = QMessageBox::Cancel;
   }
   return answer;
 }
@@ -446,33 +537,47 @@ QMessageBox::StandardButton TForm1::OrvoCheckSave() {
 void TForm1::OrvoSaveAll() {
   if (!bOrvoDirtySources()) return;
   OrvoSaveBackups(jceBackupCount->value(), cbSeparateDirs->isChecked());
-  for (int32_t i = 0; i < kSourceSlotCount; ++i) {
-    TSource& s = SourceSlots[size_t(i)];
-    if (s.InUse && s.Text && s.Text->Modified()) SaveOrvoFile(i, !s.FileName.empty());
-  }
+  // Every slot is tried; the ones that failed are reported together.
+  GatherSaveFailures("These sources were not saved:", [this] {
+    for (int32_t i = 0; i < kSourceSlotCount; ++i) {
+      TSource& s = SourceSlots[size_t(i)];
+      if (s.InUse && s.Text && s.Text->Modified()) SaveOrvoFile(i, !s.FileName.empty());
+    }
+  });
 }
 
 void TForm1::SaveAllClick() {
-  OrvoSaveAll();
-  MirelSave();
+  GatherSaveFailures("Save All could not save:", [this] {
+    OrvoSaveAll();
+    MirelSave();
+  });
 }
 
-void TForm1::MirelSave() {
-  if (DefFileName.empty() || DefFileName == u"NEWFILE.DEF") {
-    SaveMirelAs();
-    return;
+bool TForm1::MirelSave() {
+  if (DefFileName.empty() || DefFileName == u"NEWFILE.DEF") return SaveMirelAs();
+  try {
+    SaveTextFileCRLF(DefFileName, TMemoText(mDefn).GetLines());
+  } catch (const std::exception& e) {
+    ReportFileError(QString::fromUtf8(e.what()));
+    return false;
   }
-  SaveTextFileCRLF(DefFileName, TMemoText(mDefn).GetLines());
   mDefn->document()->setModified(false);
+  return true;
 }
 
-void TForm1::SaveMirelAs() {
+bool TForm1::SaveMirelAs() {
   const QString name = FileDialog(TFileDialogKind::SaveMirel, Q(DefFileName));
-  if (name.isEmpty()) return;
-  SaveTextFileCRLF(U(name), TMemoText(mDefn).GetLines());
+  if (name.isEmpty()) return true;
+  try {
+    SaveTextFileCRLF(U(name), TMemoText(mDefn).GetLines());
+  } catch (const std::exception& e) {
+    ReportFileError(QString::fromUtf8(e.what()));
+    return false;
+  }
   DefFileName = U(name);
   SetCaption("Mirel [", DefFileName);
   mDefn->document()->setModified(false);
+  return true;
 }
 
 QMessageBox::StandardButton TForm1::MirelCheckSave() {
@@ -483,7 +588,7 @@ QMessageBox::StandardButton TForm1::MirelCheckSave() {
                !DefFileName.empty() ? "(Mirel) Save changes to " + Q(DefFileName) + " ?"
                                     : QString("(Mirel) Save the new definition?"),
                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-  if (answer == QMessageBox::Yes) MirelSave();
+  if (answer == QMessageBox::Yes && !MirelSave()) answer = QMessageBox::Cancel;
   return answer;
 }
 
@@ -494,7 +599,11 @@ void TForm1::SaveSymbolFile() {
   if (!initial.isEmpty()) initial += "*.asm";
   const QString name = FileDialog(TFileDialogKind::SaveSymbols, initial);
   if (name.isEmpty()) return;
-  SaveTextFileCRLF(U(name), TMemoText(mSymbols).GetLines());
+  try {
+    SaveTextFileCRLF(U(name), TMemoText(mSymbols).GetLines());
+  } catch (const std::exception& e) {
+    ReportFileError(QString::fromUtf8(e.what()));
+  }
 }
 
 bool TForm1::MainSourceGone(const std::u16string& fileName) {
@@ -587,32 +696,23 @@ void TForm1::ExtractFromRegistry(const QStringList& args) {
   // The source tabs' height places the splitter below them once the page is
   // laid out; before that the splitter has no height to share.
   FPendingOrvoHeight = s.pcOrvoHeight < 0 ? -1 : int(std::min<int64_t>(s.pcOrvoHeight, 10000));
-  try {
-    if (!args.isEmpty()) {
-      // A full name, so that the sources it includes and the settings find
-      // it from any folder.
-      const std::u16string initial = U(args.first());
-      if (!initial.empty() && initial != kNewSourceName) OrvoLoadMainSource(AbsoluteName(initial));
-    } else {
-      SourceSlots[0].FileName = s.InitialFile;
-      if (!s.InitialFile.empty() && s.InitialFile != kNewSourceName) {
-        if (MainSourceGone(s.InitialFile))
-          SourceSlots[0].FileName = kNewSourceName;
-        else
-          OrvoLoadMainSource(AbsoluteName(s.InitialFile));  // a name an older run kept relative
-      }
+  // Names from the settings read "\" as a separator; the command line's are
+  // taken as they are. Either is made full, so that the sources it includes
+  // and the settings find it from any folder (an older run kept names
+  // relative). A remembered name that is gone or fails to load is reported
+  // and forgotten, so that it is not tried again at every start.
+  {
+    const std::u16string initial = !args.isEmpty() ? U(args.first()) : k41::SlashPath(s.InitialFile);
+    if (args.isEmpty()) SourceSlots[0].FileName = initial;
+    if (!initial.empty() && initial != kNewSourceName &&
+        ((args.isEmpty() && MainSourceGone(initial)) || !OrvoLoadMainSource(AbsoluteName(initial)))) {
+      SourceSlots[0].FileName = kNewSourceName;
+      UpdateTabName(0);
     }
-  } catch (...) {
   }
-  try {
-    DefFileName = s.InitialMirelFile;
-    if (!DefFileName.empty() && DefFileName != u"NEWFILE.DEF") {
-      std::vector<std::u16string> lines;
-      TTextFormat f;
-      if (LoadSourceFile(DefFileName, lines, f)) TMemoText(mDefn).SetLines(lines);
-    }
-  } catch (...) {
-  }
+  DefFileName = k41::SlashPath(s.InitialMirelFile);
+  if (!DefFileName.empty() && DefFileName != u"NEWFILE.DEF" && !LoadDefinition(DefFileName))
+    DefFileName = u"NEWFILE.DEF";
   mDefn->document()->setModified(false);
   cbORG_Change->setChecked(s.bORG_Changes);
   cbSilentOctal->setChecked(s.bSilentOctal);
@@ -646,6 +746,7 @@ void TForm1::ExtractFromRegistry(const QStringList& args) {
     if (found >= 0) list->setCurrentIndex(found);
   }
   EmulatorPage->jceCPU_Speed->setText(Q(s.CPU_Speed));
+  EmulatorPage->CpuSpeed();  // a stored value over the bound shows as the bound
   SetEditorFont(s.EditorFontName, s.EditorFontSize);
   jceVanTrelPort->setValue(int(std::clamp<int64_t>(s.VanTrelPort, 1, 256)));
   VanTrelPage->TryToOpenSerialPort(jceVanTrelPort->value());

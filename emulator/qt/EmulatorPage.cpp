@@ -88,6 +88,7 @@ TEmulatorPage::TEmulatorPage(EmulatorPageHost& host, TK4180Machine& machine, QWi
   grid->addWidget(new QLabel(QStringLiteral("Clks per 16mS"), group), 4 + kRegisterRows, 0);
   jceCPU_Speed = new QLineEdit(QStringLiteral("2000000"), group);
   grid->addWidget(jceCPU_Speed, 4 + kRegisterRows, 1);
+  connect(jceCPU_Speed, &QLineEdit::editingFinished, this, [this] { Guard([this] { CpuSpeed(); }); });
 
   Image1 = new QLabel(this);
   Image1->setFixedSize(kScreenWidth, kScreenHeight);
@@ -327,9 +328,13 @@ void TEmulatorPage::SetLedDigit(int digit, uint8_t segments) {
   if (digit >= 1 && digit <= 4) KyvDigit[static_cast<size_t>(digit - 1)].SetValue(segments);
 }
 
-double TEmulatorPage::CpuSpeed() const {
+double TEmulatorPage::CpuSpeed() {
   bool ok = false;
   const double v = jceCPU_Speed->text().trimmed().toDouble(&ok);
+  if (ok && v > kMaxTickClocks) {
+    jceCPU_Speed->setText(QString::number(kMaxTickClocks));
+    return kMaxTickClocks;
+  }
   return ok ? v : 0.0;
 }
 

@@ -53,6 +53,11 @@ class EmulatorPageHost {
   virtual void HandleException(const std::exception& e) = 0;
 };
 
+// The most clocks one 16 ms tick runs: the window is blocked while it runs,
+// and at this bound a tick of the slowest kind of program (one that stores
+// into its image) takes about 0.1 s here.
+constexpr int32_t kMaxTickClocks = 50000000;
+
 class TEmulatorPage : public QWidget, public EmulatorHost {
   Q_OBJECT
 
@@ -90,6 +95,9 @@ class TEmulatorPage : public QWidget, public EmulatorHost {
   void RedrawDisplay();
 
   const std::vector<uint32_t>& Screen() const { return FScreen; }
+  // The field's clocks per tick, at most kMaxTickClocks: a larger value is
+  // put back into the field as that bound.
+  double CpuSpeed();
 
   // Controls, by the program's names.
   QPushButton *btnRestart, *btnRun, *btnStep;
@@ -114,7 +122,6 @@ class TEmulatorPage : public QWidget, public EmulatorHost {
   void NoteWhereStarted() { FStartedAway = !FHost.EmulatorPageShown(); }
   void cbFlagClick(int box);
   bool ReadField(QLineEdit* field, uint32_t& value);
-  double CpuSpeed() const;
   void ShowScreen();  // the display buffer into Image1
 
   EmulatorPageHost& FHost;

@@ -1,11 +1,29 @@
 #include "link/qt/VanTrelSerial.h"
 
-#include <QTimer>
+#include <QDeadlineTimer>
+
+#include <algorithm>
 
 namespace lnk {
 
 VanTrelSerial::VanTrelSerial(k41::TVaComm& comm) : FComm(comm) {
   FComm.OnRxChar = [this](int) { RxChar(); };
+  FComm.OnTxEmpty = [this] { Drain(); };
+  FStall.setSingleShot(true);
+  FStall.setInterval(kStallMs);
+  QObject::connect(&FStall, &QTimer::timeout, &FComm, [this] {
+    try {
+      Stalled();
+    } catch (const std::exception& e) {
+      if (FComm.OnHandlerError) FComm.OnHandlerError(e);
+    }
+  });
+}
+
+// The port may outlive this route: its events must not reach it then.
+VanTrelSerial::~VanTrelSerial() {
+  FComm.OnRxChar = nullptr;
+  FComm.OnTxEmpty = nullptr;
 }
 
 void VanTrelSerial::TryToOpenSerialPort(int n) {
@@ -45,37 +63,60 @@ void VanTrelSerial::OpenDevice(const std::string& path) {
 
 bool VanTrelSerial::Ready() { return FComm.Active() && FPortOpen; }
 
-// A frame larger than the write queue goes out in pieces as the port drains;
-// only a port that stops draining raises "Output buffer is full".
+namespace {
+constexpr const char* kOutputFull = "Output buffer is full. Please check comm status.";
+}  // namespace
+
 void VanTrelSerial::Send(const uint8_t* bytes, size_t count) {
-  FSending = true;
-  try {
-    const size_t piece = k41::TVaComm::Buffers / 2;
-    for (size_t done = 0; done < count;) {
-      int n = static_cast<int>(std::min(piece, count - done));
-      FComm.WaitForRoom(n, 10000);
-      FComm.WriteBuf(bytes + done, n);
-      done += static_cast<size_t>(n);
-    }
-  } catch (...) {
-    FSending = false;
-    throw;
+  if (Pending() + count > kMaxPending) throw k41::EVaCommError(kOutputFull);
+  if (FSent > 0 && FSent == FPending.size()) {
+    FPending.clear();
+    FSent = 0;
   }
-  FSending = false;
-  // Bytes that arrived while the port drained are taken once the frame is out.
-  if (FRxDeferred) {
-    FRxDeferred = false;
-    k41::TVaComm* comm = &FComm;
-    QTimer::singleShot(0, comm, [comm] { comm->DeliverRxChar(); });
+  FPending.append(reinterpret_cast<const char*>(bytes), count);
+  Drain();
+}
+
+void VanTrelSerial::Drain() {
+  if (!FComm.Active()) {  // a closed port sends nothing of what waited
+    FPending.clear();
+    FSent = 0;
   }
+  bool moved = false;
+  while (Pending() > 0) {
+    const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(FComm.OutRoom()), Pending()));
+    if (n <= 0) break;
+    FComm.WriteBuf(FPending.data() + FSent, n);
+    FSent += static_cast<size_t>(n);
+    moved = true;
+  }
+  if (Pending() == 0) {
+    FPending.clear();
+    FSent = 0;
+    FStall.stop();
+  } else if (moved || !FStall.isActive()) {
+    FStall.start();
+  }
+}
+
+void VanTrelSerial::Stalled() {
+  const bool stalled = Pending() > 0 && FComm.Active();
+  FPending.clear();
+  FSent = 0;
+  if (stalled) throw k41::EVaCommError(kOutputFull);
+}
+
+bool VanTrelSerial::Flush(int msecs) {
+  QDeadlineTimer deadline(msecs);
+  while (Pending() > 0 && FComm.Active() && !deadline.hasExpired()) {
+    FComm.WaitForRoom(1, static_cast<int>(deadline.remainingTime()));
+    Drain();
+  }
+  return Pending() == 0 && FComm.Flush(static_cast<int>(std::max<qint64>(0, deadline.remainingTime())));
 }
 
 void VanTrelSerial::RxChar() {
   if (!FComm.Active() || !FPortOpen) return;
-  if (FSending) {  // never re-enter the receiver from inside a send
-    FRxDeferred = true;
-    return;
-  }
   uint8_t buf[32768];
   while (FComm.Active() && FComm.InQueue() > 0) {
     int n = FComm.ReadBuf(buf, sizeof buf);

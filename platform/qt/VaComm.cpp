@@ -2,11 +2,21 @@
 
 #include <QDeadlineTimer>
 
+#include <algorithm>
+
 namespace k41 {
 
 TVaComm::TVaComm(QObject* parent) : QObject(parent) {
   FPort.setReadBufferSize(Buffers);
   connect(&FPort, &QSerialPort::readyRead, this, [this] { DeliverRxChar(); });
+  connect(&FPort, &QSerialPort::bytesWritten, this, [this](qint64) {
+    if (!OnTxEmpty) return;
+    try {
+      OnTxEmpty();
+    } catch (const std::exception& e) {
+      if (OnHandlerError) OnHandlerError(e);
+    }
+  });
   connect(&FPort, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
     if (e == QSerialPort::ResourceError) FPort.close();  // the device went away
   });
@@ -63,6 +73,10 @@ int TVaComm::WriteBuf(const void* buf, int size) {
   qint64 n = FPort.write(static_cast<const char*>(buf), size);
   if (n != size) throw EVaCommError("Write error: " + FPort.errorString().toStdString());
   return size;
+}
+
+int TVaComm::OutRoom() const {
+  return Active() ? std::max(0, Buffers - static_cast<int>(FPort.bytesToWrite())) : 0;
 }
 
 bool TVaComm::WaitForRoom(int size, int msecs) {

@@ -41,6 +41,8 @@ class TVaComm : public QObject {
   int InQueue() const;                    // received bytes waiting
   int ReadBuf(void* buf, int size);       // returns the bytes read
   int WriteBuf(const void* buf, int size);
+  // How many more bytes the write queue takes now.
+  int OutRoom() const;
   // Waits up to msecs until the write queue can take size more bytes.
   bool WaitForRoom(int size, int msecs);
   // Waits up to msecs until everything written has gone out.
@@ -50,7 +52,10 @@ class TVaComm : public QObject {
   std::function<void(int)> OnRxChar;
   // Calls OnRxChar now (for bytes left waiting), with the same guard.
   void DeliverRxChar();
-  // An exception that escaped OnRxChar; it never crosses the event loop.
+  // Some of the written bytes have gone out (room in the write queue);
+  // called on the GUI thread, with the same guard.
+  std::function<void()> OnTxEmpty;
+  // An exception that escaped OnRxChar or OnTxEmpty; it never crosses the event loop.
   std::function<void(const std::exception&)> OnHandlerError;
 
  private:

@@ -91,4 +91,23 @@ TEST_F(HistoryTest, SeparatorsVanishedFilesAndErrors) {
   EXPECT_EQ(errors.back(), u"ParentMenu not assigned");
 }
 
+// Names are read back as they were written, blanks at either end included;
+// a list that cannot be written is reported and the menu still rebuilt.
+TEST_F(HistoryTest, NamesComeBackUntrimmedAndAFailedWriteIsReported) {
+  std::vector<std::u16string> writeErrors;
+  h.OnWriteError = [&](const std::u16string& e) { writeErrors.push_back(e); };
+  h.UpdateList(u"/w/ends in a blank ");
+  h.UpdateList(u"/w/ lead.asm");
+  app::TIniFile ini(h.IniFile);
+  EXPECT_EQ(ini.ReadString(u"History Files", u"2", u""), u"/w/ends in a blank ");
+  EXPECT_EQ(ini.ReadString(u"History Files", u"1", u""), u"/w/ lead.asm");
+  EXPECT_TRUE(writeErrors.empty());
+
+  h.IniFile = k41::FromUtf8(dir.Path());  // a folder stands where the file would go
+  h.UpdateList(u"/w/x.asm");
+  EXPECT_EQ(writeErrors, std::vector<std::u16string>{u"Cannot write the recent-files list " + h.IniFile +
+                                                     u": Is a directory"});
+  EXPECT_TRUE(errors.empty());
+}
+
 }  // namespace

@@ -213,19 +213,32 @@ TEST_F(MainWindowTest, OptionDirectivesMakeWidgetsWhoseValuesTheNextRunTakes) {
   EXPECT_FALSE(f.pcMainApp->isTabVisible(f.pcMainApp->indexOf(f.tsOptions)));
 }
 
+// An exception that escapes a handler never ends the program and never goes
+// unsaid: the debug log and one box name it (serial errors get no box), and
+// the next handler runs.
 TEST_F(MainWindowTest, HandlersNeverLetAnExceptionOut) {
   TForm1& f = Start();
   bool after = false;
-  f.Guard([] { throw std::runtime_error("dropped"); });
+  f.Guard([] { throw std::runtime_error("Cannot write /x/y.asm: No space left on device"); });
   f.Guard([] { throw 42; });
-  // Serial errors reach the debug log while the assembler reports.
-  asmb::bReportPass = true;
-  f.Guard([] { throw k41::EVaCommError("port gone"); });
+  f.Guard([] { throw std::bad_alloc(); });
   asmb::bReportPass = false;
-  f.Guard([] { throw k41::EVaCommError("not logged"); });
+  f.Guard([] { throw k41::EVaCommError("port gone"); });
   f.Guard([&] { after = true; });
   EXPECT_TRUE(after);
-  EXPECT_EQ(LogLines(), QStringList{"port gone"});
+  EXPECT_EQ(Boxes, (QStringList{"Cannot write /x/y.asm: No space left on device", "An unknown error occurred",
+                                "Out of memory"}));
+  EXPECT_EQ(LogLines(), (QStringList{"Cannot write /x/y.asm: No space left on device", "An unknown error occurred",
+                                     "Out of memory", "port gone"}));
+  // A failure inside the box's own event loop is not shown over it.
+  Boxes.clear();
+  TForm1::MessageBoxHook = [&](app::TBoxKind, const QString& text, QMessageBox::StandardButtons) {
+    Boxes.push_back(text);
+    f.Guard([] { throw std::runtime_error("inner"); });
+    return QMessageBox::Ok;
+  };
+  f.Guard([] { throw std::runtime_error("outer"); });
+  EXPECT_EQ(Boxes, QStringList{"outer"});
 }
 
 TEST_F(MainWindowTest, SmallCommandsAndDialogs) {
@@ -305,6 +318,14 @@ TEST_F(MainWindowTest, TheWindowsSettingsComeBackAtTheNextStart) {
   EXPECT_EQ(checked, "1,000,000");
   EXPECT_EQ(g.EmulatorPage->cbRegName[2]->currentText(), regName);
   EXPECT_EQ(g.EmulatorPage->jceCPU_Speed->text(), "5000");
+}
+
+// A stored clock count over the bound of one tick shows as that bound.
+TEST_F(MainWindowTest, AStoredClockCountOverTheBoundShowsTheBound) {
+  k41::RegWriteString(app::kRegBase, app::kRegVersion, u"CPU_Speed", u"2147483648", app::kRegUser);
+  k41::RegFlush();
+  TForm1& f = Start();
+  EXPECT_EQ(f.EmulatorPage->jceCPU_Speed->text(), "50000000");
 }
 
 TEST_F(MainWindowTest, OpenEntersTheRecentFilesAndAPickOpensAgain) {

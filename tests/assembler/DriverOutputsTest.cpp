@@ -2,7 +2,9 @@
 // source asks for, byte for byte as expected.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,8 +13,9 @@
 
 namespace {
 
-int RunK41asm(const std::string& args, std::string& out) {
-  const std::string cmd = std::string(K41_BIN_DIR) + "/k41asm " + args + " 2>&1";
+int RunK41asm(const std::string& args, std::string& out, const std::string& folder = ".") {
+  // Bounded, so that a driver that would block fails the test instead.
+  const std::string cmd = "cd " + folder + " && timeout 20 " + std::string(K41_BIN_DIR) + "/k41asm " + args + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return -1;
   char buf[4096];
@@ -52,6 +55,57 @@ TEST(DriverOutputs, AFailedRunWritesNothing) {
   EXPECT_EQ(RunK41asm("--symbols " + dir / "page.txt" + " " + dir / "bad.asm", log), 1);
   EXPECT_FALSE(std::filesystem::exists(dir / "x.bin"));
   EXPECT_FALSE(std::filesystem::exists(dir / "page.txt"));
+}
+
+// Output files that cannot be written make the run a failure, each named
+// with its reason; the files that could be written still are.
+TEST(DriverOutputs, UnwrittenOutputFilesFailTheRun) {
+  k41test::TempDir dir;
+  std::filesystem::create_directory(dir / "x.bin");  // a folder in the way
+  dir.Write("main.asm", " OUTPUT_BIN \"x.bin\", 0, 1\n OUTPUT_BIN \"y.bin\", 0, 1\n DEFW 0x41\n");
+  std::string log;
+  EXPECT_EQ(RunK41asm(dir / "main.asm", log), 1);
+  EXPECT_NE(log.find("cannot write x.bin: Is a directory"), std::string::npos) << log;
+  EXPECT_EQ(k41test::TempDir::Read(dir / "y.bin"), "A");
+
+  for (const std::string opt : {"--symbols", "--dump"}) {
+    log.clear();
+    const std::string aside = dir / "no-such-folder/page.txt";
+    EXPECT_EQ(RunK41asm(opt + " " + aside + " " + dir / "main.asm", log), 1) << opt;
+    EXPECT_NE(log.find("cannot write " + aside + ": No such file or directory"), std::string::npos) << log;
+  }
+}
+
+// A MAIN that is no regular file, or too large to hold, is refused with the
+// reason before anything is read: it never blocks, never aborts.
+TEST(DriverOutputs, MainThatIsNoRegularFileIsRefused) {
+  k41test::TempDir dir;
+  const std::string fifo = dir / "fifo.asm";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const std::string big = dir / "big.asm";
+  ASSERT_EQ(truncate(dir.Write("big.asm", "").c_str(), off_t(1) << 30), 0);  // sparse: no disk used
+  const std::pair<std::string, std::string> cases[] = {{dir.Path(), "Is a directory"},
+                                                       {fifo, "not a regular file"},
+                                                       {"/dev/zero", "not a regular file"},
+                                                       {big, "File too large"}};
+  for (const auto& [main, reason] : cases) {
+    std::string log;
+    EXPECT_EQ(RunK41asm(main, log), 2) << main;
+    EXPECT_EQ(log, "k41asm: cannot read " + main + ": " + reason + "\n");
+  }
+}
+
+// "--" ends the switches: a MAIN whose name starts with "-" assembles.
+TEST(DriverOutputs, DoubleDashEndsTheSwitches) {
+  k41test::TempDir dir;
+  dir.Write("-m.asm", " OUTPUT_BIN \"m.bin\", 0, 1\n DEFW 0x4D\n");
+  std::string log;
+  EXPECT_EQ(RunK41asm("--silent-octal -- " + dir / "-m.asm", log), 0) << log;
+  EXPECT_EQ(k41test::TempDir::Read(dir / "m.bin"), "M");
+  log.clear();
+  EXPECT_EQ(RunK41asm("-- -m.asm", log, dir.Path()), 0) << log;
+  EXPECT_EQ(RunK41asm("-- -m.asm --detailed", log, dir.Path()), 2);  // only one MAIN
+  EXPECT_EQ(RunK41asm("-m.asm", log, dir.Path()), 2);                 // a switch it does not know
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The headless disassembly driver: golden output and exit codes.
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -21,9 +23,11 @@ std::string Slurp(const std::string& path) {
   return ss.str();
 }
 
-Result RunDriver(const std::string& args) {
+Result RunDriver(const std::string& args, const std::string& folder = ".") {
   const std::string base = ::testing::TempDir() + "k41dis_" + std::to_string(::getpid());
-  const std::string cmd = std::string(K41_BIN_DIR) + "/k41dis " + args + " >" + base + ".out 2>" + base + ".err";
+  // Bounded, so that a driver that would block fails the test instead.
+  const std::string cmd =
+      "cd " + folder + " && timeout 20 " + std::string(K41_BIN_DIR) + "/k41dis " + args + " >" + base + ".out 2>" + base + ".err";
   Result r;
   const int status = std::system(cmd.c_str());
   r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -80,6 +84,28 @@ TEST(K41DisDriver, AssembledProgramRoundTrips) {
   EXPECT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.out, Slurp(kGolden + "program.out"));
   EXPECT_THAT(r.out, ::testing::HasSubstr("ld counter,#10"));
+}
+
+// A definition or an "f" file that is a FIFO or a device is refused, never
+// waited on; "--" ends the switches.
+TEST(K41DisDriver, FilesThatAreNoRegularFilesAreRefused) {
+  const std::string dir = ::testing::TempDir() + "k41dis_fifo_" + std::to_string(::getpid());
+  ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+  const std::string fifo = dir + "/data.bin", def = dir + "/-fifo.def";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  std::ofstream(def) << "fdata.bin\nb4\n";
+  for (const std::string& name : {fifo, std::string("/dev/zero")}) {
+    const Result r = RunDriver(name);
+    EXPECT_EQ(r.rc, 2) << name;
+    EXPECT_THAT(r.err, ::testing::HasSubstr("cannot read " + name + ": not a regular file")) << name;
+  }
+  const Result f = RunDriver("-- -fifo.def", dir);
+  EXPECT_EQ(f.rc, 0) << f.err;
+  EXPECT_THAT(f.out, ::testing::HasSubstr("File not found \"data.bin\""));
+  EXPECT_THAT(RunDriver("-fifo.def", dir).err, ::testing::HasSubstr("unknown option -fifo.def"));
+  std::remove(def.c_str());
+  std::remove(fifo.c_str());
+  ::rmdir(dir.c_str());
 }
 
 }  // namespace

@@ -82,6 +82,8 @@ TEST(K41RunOptions, UsageErrors) {
       {"--steps", "-3", "a.asm"},
       {"--screen"},
       {"--fast", "a.asm"},
+      {"-a.asm"},
+      {"--", "a.asm", "--steps"},
   };
   for (auto args : cases) {
     args.insert(args.begin(), "k41run");
@@ -95,6 +97,9 @@ TEST(K41RunOptions, UsageErrors) {
   const tools::RunOptions o = Options({"--budget", "99999999999", "--uart-in", "00fF", "m.asm"});
   EXPECT_EQ(o.Budget, emu::kMaxBudget);
   EXPECT_EQ(o.UartIn, (std::vector<uint8_t>{0x00, 0xFF}));
+  // "--" ends the switches: what follows is MAIN, whatever it starts with.
+  EXPECT_EQ(Options({"--steps", "2", "--", "-m.asm"}).MainFile, "-m.asm");
+  EXPECT_EQ(Options({"--", "--steps"}).MainFile, "--steps");
 }
 
 // ---- the driver ---------------------------------------------------------------------

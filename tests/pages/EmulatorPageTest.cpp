@@ -130,6 +130,24 @@ TEST_F(EmulatorPageTest, RunTogglesAndTheTimerStopsOnceStopped) {
   EXPECT_EQ(page->btnRun->text(), "Run");
 }
 
+// One tick blocks the window while it runs: a field over the bound is
+// clamped to it, and the field shows the value taken.
+TEST_F(EmulatorPageTest, ClocksPerTickAreBounded) {
+  for (const char* huge : {"2147483648", "1e12"}) {
+    page->jceCPU_Speed->setText(huge);
+    page->btnRunClick();
+    page->EmulationTimerTimer();
+    EXPECT_EQ(page->jceCPU_Speed->text(), QString::number(emu::kMaxTickClocks)) << huge;
+    page->btnRunClick();
+  }
+  page->jceCPU_Speed->setText("3000000");
+  page->jceCPU_Speed->editingFinished();
+  EXPECT_EQ(page->jceCPU_Speed->text(), "3000000");
+  page->jceCPU_Speed->setText("60000000");
+  page->jceCPU_Speed->editingFinished();
+  EXPECT_EQ(page->jceCPU_Speed->text(), "50000000");
+}
+
 TEST_F(EmulatorPageTest, BreakpointStopsTheRunAndShowsTheRunLineAway) {
   MemoryImage[2].Breakpoint = 1;
   host.shown = false;

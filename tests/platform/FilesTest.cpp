@@ -1,7 +1,11 @@
 #include "platform/Files.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -81,6 +85,9 @@ TEST(Files, CopyReplacesAndKeepsModeAndTime) {
 
   EXPECT_FALSE(k41::CopyFileReplacing(dir / "missing", dst));
   EXPECT_FALSE(k41::CopyFileReplacing(dir.Path(), dst));
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_FALSE(k41::CopyFileReplacing("/dev/zero", dst));  // it would never end
+  EXPECT_EQ(errno, k41::kErrNotRegularFile);
   EXPECT_EQ(TempDir::Read(dst), "new");
   ExpectOnly(dir, 2);
 }
@@ -111,6 +118,116 @@ TEST(Files, ReadWholeFile) {
   EXPECT_EQ(bytes, std::string(200000, 'r'));
   EXPECT_FALSE(k41::ReadWholeFile(dir / "missing", bytes));
   EXPECT_FALSE(k41::ReadWholeFile(dir.Path(), bytes));
+}
+
+// A FIFO and a socket in the folder, made to stand where files are expected.
+std::string MakeFifo(const TempDir& dir, const std::string& name) {
+  std::string p = dir / name;
+  EXPECT_EQ(mkfifo(p.c_str(), 0644), 0);
+  return p;
+}
+
+std::string MakeSocket(const TempDir& dir, const std::string& name) {
+  std::string p = dir / name;
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", p.c_str());
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  close(fd);
+  return p;
+}
+
+// Devices and FIFOs would never end (or block); a file over the cap would
+// take all memory: each is refused with its own reason, before any reading.
+TEST(Files, ReadWholeFileTakesBoundedRegularFilesOnly) {
+  TempDir dir;
+  const std::string fifo = MakeFifo(dir, "fifo");
+  const struct {
+    std::string path;
+    int64_t cap;
+    int err;
+  } refused[] = {{"/dev/zero", k41::kMaxWholeFileBytes, k41::kErrNotRegularFile},
+                 {"/dev/urandom", k41::kMaxWholeFileBytes, k41::kErrNotRegularFile},
+                 {fifo, k41::kMaxWholeFileBytes, k41::kErrNotRegularFile},
+                 {MakeSocket(dir, "sock"), k41::kMaxWholeFileBytes, k41::kErrNotRegularFile},
+                 {dir.Write("big", std::string(1001, 'b')), 1000, EFBIG},
+                 {dir.Path(), k41::kMaxWholeFileBytes, EISDIR}};
+  for (const auto& r : refused) {
+    std::string bytes = "stale";
+    errno = 0;
+    EXPECT_FALSE(k41::ReadWholeFile(r.path, bytes, r.cap)) << r.path;
+    EXPECT_EQ(errno, r.err) << r.path;
+    EXPECT_TRUE(bytes.empty()) << r.path;
+  }
+  std::string bytes;
+  EXPECT_TRUE(k41::ReadWholeFile(dir.Write("fits", std::string(1000, 'f')), bytes, 1000));
+  EXPECT_EQ(k41::FileErrorText(k41::kErrNotRegularFile), "not a regular file");
+  EXPECT_EQ(k41::FileErrorText(EFBIG), "File too large");
+  EXPECT_GE(k41::kMaxWholeFileBytes, int64_t(256) << 20);
+}
+
+// Renaming over a FIFO or a socket would put a regular file in its place.
+TEST(Files, AtomicWriteRefusesWhatIsNotARegularFile) {
+  TempDir dir;
+  for (const std::string& p : {MakeFifo(dir, "fifo"), MakeSocket(dir, "sock")}) {
+    errno = 0;
+    EXPECT_FALSE(k41::WriteFileAtomic(p, "x")) << p;
+    EXPECT_EQ(errno, k41::kErrNotRegularFile) << p;
+  }
+  struct stat st;
+  ASSERT_EQ(lstat((dir / "fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(lstat((dir / "sock").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  ExpectOnly(dir, 2);
+}
+
+TEST(Files, AtomicWriteThroughADanglingLinkCreatesItsTarget) {
+  TempDir dir;
+  fs::create_directory(dir / "sub");
+  fs::create_symlink("sub/target.asm", dir / "rel.asm");  // relative to the link's folder
+  fs::create_symlink(dir / "abs-target.asm", dir / "sub/abs.asm");
+  ASSERT_TRUE(k41::WriteFileAtomic(dir / "rel.asm", "rel"));
+  ASSERT_TRUE(k41::WriteFileAtomic(dir / "sub/abs.asm", "abs"));
+  EXPECT_TRUE(fs::is_symlink(dir / "rel.asm"));
+  EXPECT_TRUE(fs::is_symlink(dir / "sub/abs.asm"));
+  EXPECT_EQ(TempDir::Read(dir / "sub/target.asm"), "rel");
+  EXPECT_EQ(TempDir::Read(dir / "abs-target.asm"), "abs");
+
+  fs::create_symlink("loop2", dir / "loop1");
+  fs::create_symlink("loop1", dir / "loop2");
+  EXPECT_FALSE(k41::WriteFileAtomic(dir / "loop1", "x"));
+  EXPECT_TRUE(fs::is_symlink(dir / "loop1"));
+}
+
+// A process id that no process has any more.
+pid_t GonePid() {
+  pid_t p = fork();
+  if (p == 0) _exit(0);
+  waitpid(p, nullptr, 0);
+  return p;
+}
+
+// Saves that were killed leave their temporary files; the next save of the
+// same name removes those, and only those.
+TEST(Files, AtomicWriteRemovesTemporariesOfWritersThatAreGone) {
+  TempDir dir;
+  const std::string gone = std::to_string(GonePid());
+  const std::string stale1 = dir.Write(".s.asm.tmp" + gone + "_1", "torn"),
+                    stale2 = dir.Write(".s.asm.tmp" + gone + "_17", "torn"),
+                    running = dir.Write(".s.asm.tmp1_2", "pid 1 is still writing"),
+                    own = dir.Write(".s.asm.tmp" + std::to_string(getpid()) + "_9", "ours"),
+                    other = dir.Write(".t.asm.tmp" + gone + "_1", "another file's"),
+                    user1 = dir.Write(".s.asm.tmp" + gone + "_1x", "not the pattern"),
+                    user2 = dir.Write(".s.asm.tmp_1", "not the pattern");
+  fs::create_directory(dir / (".s.asm.tmp" + gone + "_5"));
+  ASSERT_TRUE(k41::WriteFileAtomic(dir / "s.asm", "saved"));
+  EXPECT_FALSE(fs::exists(stale1));
+  EXPECT_FALSE(fs::exists(stale2));
+  for (const std::string& kept : {running, own, other, user1, user2, dir / (".s.asm.tmp" + gone + "_5")})
+    EXPECT_TRUE(fs::exists(kept)) << kept;
+  EXPECT_EQ(TempDir::Read(dir / "s.asm"), "saved");
 }
 
 }  // namespace

@@ -113,3 +113,22 @@ TEST_F(SerialLinkTest, EmulatingDropsWhatThePortReceives) {
   ASSERT_TRUE(WaitUntil([&] { return !rec.console2.empty(); }));
   EXPECT_EQ(rec.console2, u"Rx: shown\r\n");
 }
+
+// A peer that stops reading never holds up the caller: the frame waits in
+// the queue, and once nothing has gone out for the stall time it is dropped
+// with the message; a frame the queue cannot take is refused at once.
+TEST_F(SerialLinkTest, ADeafPeerNeverBlocksASend) {
+  serial.TryToOpenSerialPort(PortNumber(pty.slaveName));  // nobody reads the other end
+  ASSERT_TRUE(serial.Ready());
+  std::vector<std::string> errors;
+  comm.OnHandlerError = [&](const std::exception& e) { errors.push_back(e.what()); };
+  serial.SetStallMs(200);
+  lnk::SendData(std::vector<uint8_t>(262136, 0xA6));
+  EXPECT_GT(serial.Pending(), 0u);  // returned with the frame still waiting
+  EXPECT_THROW(serial.Send(std::vector<uint8_t>(lnk::VanTrelSerial::kMaxPending).data(),
+                           lnk::VanTrelSerial::kMaxPending),
+               k41::EVaCommError);
+  ASSERT_TRUE(WaitUntil([&] { return !errors.empty(); }));
+  EXPECT_EQ(errors, std::vector<std::string>{"Output buffer is full. Please check comm status."});
+  EXPECT_EQ(serial.Pending(), 0u);
+}

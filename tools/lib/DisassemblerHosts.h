@@ -29,7 +29,8 @@ inline std::string ResolveDefinitionPath(const std::string& folder, const std::u
 
 // Up to maxBytes of a file; nullopt when it cannot be opened or is no file.
 inline std::optional<std::string> ReadFileBytes(const std::string& path, size_t maxBytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO is refused below instead of waiting for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::nullopt;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -1,12 +1,12 @@
 #include "tools/lib/HeadlessAssembler.h"
 
-#include <fstream>
-#include <sstream>
+#include <cerrno>
 
 #include "assembler/MioAsm.h"
 #include "assembler/OutputFiles.h"
 #include "assembler/Reports.h"
 #include "platform/CodePage.h"
+#include "platform/Files.h"
 
 namespace tools {
 
@@ -24,14 +24,15 @@ std::string BaseName(const std::string& path) {
 }  // namespace
 
 bool HeadlessAssemblerHost::ReadSlot(const std::string& path, Slot& slot) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return false;
+  // A regular file of a bounded size only: a FIFO or a device would never end.
+  std::string bytes;
+  if (!k41::ReadWholeFile(path, bytes)) {
+    Error = "cannot read " + path + ": " + k41::FileErrorText(errno);
+    return false;
+  }
   slot.Path = path;
   slot.ShortName = k41::FromUtf8(BaseName(path));
-  slot.Lines = k41::SplitLines(k41::DecodeText(bytes.str()).text);
+  slot.Lines = k41::SplitLines(k41::DecodeText(bytes).text);
   return true;
 }
 
@@ -41,10 +42,7 @@ bool HeadlessAssemblerHost::LoadMain(const std::string& path) {
   Slots.reserve(kMaxSlots);
   MainFolder = FolderOf(path);
   Slot s;
-  if (!ReadSlot(path, s)) {
-    Error = "cannot read " + path;
-    return false;
-  }
+  if (!ReadSlot(path, s)) return false;
   Slots.push_back(std::move(s));
   return true;
 }

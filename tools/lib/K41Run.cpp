@@ -50,8 +50,21 @@ std::string Hex(uint32_t v, int digits) {
 }  // namespace
 
 bool ParseRunOptions(int argc, const char* const* argv, RunOptions& o, std::string& error) {
+  bool options = true;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (!options || a.size() < 2 || a[0] != '-') {
+      if (!o.MainFile.empty()) {
+        error = "only one MAIN";
+        return false;
+      }
+      o.MainFile = a;
+      continue;
+    }
+    if (a == "--") {
+      options = false;
+      continue;
+    }
     const bool takesValue = a == "--reg" || a == "--uart-in" || a == "--steps" || a == "--budget" || a == "--screen";
     if (takesValue && i + 1 >= argc) {
       error = "missing value after " + a;
@@ -100,13 +113,8 @@ bool ParseRunOptions(int argc, const char* const* argv, RunOptions& o, std::stri
       }
     } else if (a == "--screen") {
       o.ScreenFile = argv[++i];
-    } else if (a.size() > 1 && a[0] == '-') {
-      error = "unknown switch " + a;
-      return false;
-    } else if (o.MainFile.empty()) {
-      o.MainFile = a;
     } else {
-      error = "only one MAIN";
+      error = "unknown switch " + a;
       return false;
     }
   }
