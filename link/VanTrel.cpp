@@ -175,12 +175,13 @@ void DispatchReply() {
       s.ReplyAddress = s.Payload[0];
       uint32_t count = s.N == 0 ? 0 : s.N - 1;
       if (count > kReplyArea) count = kReplyArea;
-      s.ReplyCount = count;
+      s.ReplyCount = s.ReplyWords = count;
       std::copy(s.Payload.begin() + 1, s.Payload.begin() + 1 + count, s.ReplyData.begin());
       ContinueRequest(s.Cont);
       break;
     }
     case 0x03:
+      s.ReplyWords = 0;
       ContinueRequest(s.Cont);
       break;
     case 0x0C:

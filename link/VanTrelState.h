@@ -55,6 +55,7 @@ struct TVanTrelState {
   bool Outstanding = false;
   uint32_t ReplyAddress = 0;
   uint32_t ReplyCount = 0;
+  uint32_t ReplyWords = 0;  // data words of the reply being handled: 0 for an acknowledgement
   std::vector<uint32_t> ReplyData = std::vector<uint32_t>(kReplyArea);
   uint8_t ConsoleMode = 0;
 
