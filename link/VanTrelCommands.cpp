@@ -47,6 +47,7 @@ void DivisionByZero() { ConsoleWriteLine(u"Division by zero"); }
 
 void ModifyWrite(uint32_t count, const uint32_t* words) {
   TVanTrelState& s = VanTrel();
+  for (int i = 0; i < s.RepeatDepth; ++i) s.Repeats[i].Wrote = true;
   SendWriteMemory(s.ModifyAddress, count, words, 2, 0);
   s.ModifyAddress += count;
 }
@@ -55,6 +56,10 @@ void ModifyWrite(uint32_t count, const uint32_t* words) {
 // command finished or an error was reported).
 bool ModifyStep(TIntEval& e) {
   TVanTrelState& s = VanTrel();
+  if (++s.ModifySteps > s.ModifyStepLimit) {
+    ConsoleWriteLine(u"MODIFY ERROR! too many repeats");
+    return true;
+  }
   uint32_t v;
   if (s.ModifyState == 0) {
     if (IsModifyM(e)) {
@@ -105,8 +110,10 @@ bool ModifyStep(TIntEval& e) {
       ConsoleWriteLine(u"MODIFY ERROR! ] without [");
       return true;
     }
+    // A pass that wrote nothing would write nothing again: the group ends.
     TRepeatLevel& level = s.Repeats[s.RepeatDepth - 1];
-    if (++level.Passes < static_cast<int32_t>(v)) {
+    if (level.Wrote && ++level.Passes < static_cast<int32_t>(v)) {
+      level.Wrote = false;
       e.SetIndex(level.Position);
       e.GetItem();
     } else {
@@ -170,6 +177,7 @@ void Command(TIntEval& e, char16_t c) {
     case u'm':
       s.ModifyState = 0;
       s.RepeatDepth = 0;
+      s.ModifySteps = 0;
       ModifyRun();
       break;
     case u'c':

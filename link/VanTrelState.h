@@ -18,6 +18,7 @@ namespace lnk {
 struct TRepeatLevel {
   int Position = 0;   // of its "[" in the command text
   int32_t Passes = 0;
+  bool Wrote = false;  // the current pass has sent a write
 };
 
 // One browse: the shown address or register, the last one a command gave, a
@@ -29,6 +30,9 @@ struct TBrowse {
 };
 
 constexpr int kRepeatLevels = 101;
+// Items one modify command may take in all, repeats included: enough to fill
+// the largest memory word by word, and a bound on what a line can ask for.
+constexpr uint32_t kModifySteps = 1u << 24;
 constexpr int kRegisterValues = 101;
 
 struct TVanTrelState {
@@ -73,6 +77,8 @@ struct TVanTrelState {
   uint32_t ModifyAddress = 0;
   int RepeatDepth = 0;
   std::array<TRepeatLevel, kRepeatLevels> Repeats;
+  uint32_t ModifySteps = 0;  // taken by the current command
+  uint32_t ModifyStepLimit = kModifySteps;
 
   TScanResults ScanResults;
 };

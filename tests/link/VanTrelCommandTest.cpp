@@ -96,6 +96,50 @@ TEST_F(LinkTest, ModifyErrors) {
   }
 }
 
+TEST_F(LinkTest, RepeatsThatWriteNothingEndAtOnce) {
+  // Each line reads the word it ends at, and that is all it sends.
+  const struct {
+    const char16_t* line;
+    uint32_t shown;
+  } cases[] = {
+      {u"m 10 [] 10000000", 0x10},
+      {u"m 10 [ ] FFFFFFFF", 0x10},
+      {u"m 10 [ [ ] FFFFFF ] FFFF", 0x10},
+      {u"m 10 [ m 20 ] 7FFFFFFF", 0x20},
+      {u"m 10 1 [ [ ] 7FFFFFFF 2 ] 3", 0x14},  // the outer group writes: it runs 3 times
+  };
+  for (const auto& c : cases) {
+    ClearSent();
+    rec.console1.clear();
+    Command(c.line);
+    Pump();
+    const auto f = Sent();
+    ASSERT_FALSE(f.empty()) << k41::ToUtf8(c.line);
+    EXPECT_EQ(f.back().payload, (Words{c.shown, 1})) << k41::ToUtf8(c.line);
+    EXPECT_EQ(rec.console1.find(u"MODIFY ERROR!"), std::u16string::npos) << k41::ToUtf8(c.line);
+  }
+  EXPECT_EQ(board.Memory(0x10), 1u);
+  EXPECT_EQ((Words{board.Memory(0x11), board.Memory(0x12), board.Memory(0x13)}), (Words{2, 2, 2}));
+}
+
+TEST_F(LinkTest, AModifyCommandsWorkIsBounded) {
+  link.ModifyStepLimit = 50;  // the program's bound, scaled down
+  Command(u"m 10 [ 0 ] 1000");
+  Pump();
+  EXPECT_EQ(rec.console1, u"MODIFY ERROR! too many repeats\r\n");
+  const size_t writes = Sent().size();
+  EXPECT_GT(writes, 10u);
+  EXPECT_LT(writes, 50u);
+  EXPECT_FALSE(ReplyOutstanding());
+  // The next command starts with the whole bound again.
+  ClearSent();
+  rec.console1.clear();
+  Command(u"m 10 [ 1 ] 5");
+  Pump();
+  EXPECT_EQ(Sent().size(), 6u);  // five writes and the read at the end
+  EXPECT_EQ(rec.console1, u"\r\x1Bm 000015 00000000");
+}
+
 TEST_F(LinkTest, CommandsAndTheirErrorLines) {
   AddConsoleSymbol(u"start", 0x4000);
   struct Case {
