@@ -166,9 +166,37 @@ void RegisterWrite() {
   SendWriteRegisters(reg, static_cast<uint32_t>(values.size()), values.data(), 0, 0);
 }
 
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+// The bulk read's operands behind the start address: the count is the next
+// word, and the file is all the text after it, to the end of the line or
+// between double quotes, so that a path is not read as an expression.
+void SplitBulkOperands(const std::u16string& rest, std::u16string& count, std::u16string& file) {
+  size_t i = 0;
+  while (i < rest.size() && IsBlank(rest[i])) ++i;
+  const size_t countStart = i;
+  while (i < rest.size() && !IsBlank(rest[i])) ++i;
+  count = rest.substr(countStart, i - countStart);
+  while (i < rest.size() && IsBlank(rest[i])) ++i;
+  file = rest.substr(i);
+  if (!file.empty() && file[0] == u'"') {
+    const size_t close = file.find(u'"', 1);
+    file = file.substr(1, close == std::u16string::npos ? std::u16string::npos : close - 1);
+  }
+}
+
+void BulkCommand(TIntEval& e) {
+  uint32_t start, count;
+  if (!EvaluateConsoleValue(start)) return;
+  std::u16string countText, file;
+  SplitBulkOperands(e.RemainingStr(), countText, file);
+  e.SetExpr(countText);
+  if (EvaluateConsoleValue(count)) StartBulkRead(start, count, file);
+}
+
 void Command(TIntEval& e, char16_t c) {
   TVanTrelState& s = VanTrel();
-  uint32_t v, count;
+  uint32_t v;
   switch (c) {
     case u't':
       if (EvaluateConsoleValue(v)) s.Mem.Last = v;
@@ -198,8 +226,7 @@ void Command(TIntEval& e, char16_t c) {
       RegisterWrite();
       break;
     case u'>':
-      if (EvaluateConsoleValue(v) && EvaluateConsoleValue(count))
-        StartBulkRead(v, count, e.RemainingStr());
+      BulkCommand(e);
       break;
     default:
       ConsoleWriteLine(u"Unknown command - not t,m,c,e,b,r or w");

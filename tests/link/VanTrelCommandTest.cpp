@@ -1,5 +1,8 @@
 #include "LinkFixture.h"
 #include "platform/CodePage.h"
+#include "tests/support/TempDir.h"
+
+#include <filesystem>
 
 using namespace lnk;
 using Words = std::vector<uint32_t>;
@@ -190,21 +193,25 @@ TEST_F(LinkTest, RegisterWriteKeepsAtMost101Values) {
 }
 
 TEST_F(LinkTest, BulkCommandTakesTheRestOfTheLineAsTheFileName) {
-  // Relative: an absolute name would begin with "/", which the count's
-  // expression would take as a division.
-  std::string path = "k41 bulk cmd.bin";
+  k41test::TempDir dir;
+  std::filesystem::create_directories(dir / "sub folder");
   board.SetMemory(0x10, {0x11223344, 0x55667788});
-  Command(u"> 10 2 " + std::u16string(path.begin(), path.end()));
-  Pump();
-  EXPECT_EQ(rec.console1, u"ok");
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  unsigned char buf[16];
-  size_t n = std::fread(buf, 1, sizeof buf, f);
-  std::fclose(f);
-  std::remove(path.c_str());
-  EXPECT_EQ(std::vector<unsigned char>(buf, buf + n),
-            (std::vector<unsigned char>{0x44, 0x33, 0x22, 0x11, 0x88, 0x77, 0x66, 0x55}));
+  const std::string expected("\x44\x33\x22\x11\x88\x77\x66\x55");
+  const struct {
+    std::string operands, file;  // after "> 10 "
+  } cases[] = {
+      {"2 " + (dir / "sub folder/a b.bin"), dir / "sub folder/a b.bin"},  // bare, to the end of the line
+      {"2\t \"" + (dir / "q.bin") + "\"", dir / "q.bin"},                  // between quotes
+      {"1+1 \"" + (dir / "sub folder/x\"y") + "\"", dir / "sub folder/x"},  // up to the closing quote
+      {"2 \"" + (dir / "open.bin"), dir / "open.bin"},                   // no closing quote
+  };
+  for (const auto& c : cases) {
+    rec.console1.clear();
+    Command(k41::FromUtf8("> 10 " + c.operands));
+    Pump();
+    EXPECT_EQ(rec.console1, u"ok") << c.operands;
+    EXPECT_EQ(k41test::TempDir::Read(c.file), expected) << c.operands;
+  }
 }
 
 TEST_F(LinkTest, TwoLinksKeepTheirOwnState) {
