@@ -2,14 +2,23 @@
 
 #include <QTimer>
 
+#include <cstdlib>
+
 namespace lnk {
 
 VanTrelSerial::VanTrelSerial(k41::TVaComm& comm) : FComm(comm) {
   FComm.OnRxChar = [this](int) { RxChar(); };
+  SetDeviceTemplate(FComm.DeviceName());
+}
+
+void VanTrelSerial::SetDeviceTemplate(const std::string& deviceTemplate) {
+  const char* path = std::getenv(kSerialDeviceVariable);
+  FComm.SetDeviceName(path && *path ? path : deviceTemplate);
 }
 
 void VanTrelSerial::TryToOpenSerialPort(int n) {
   FPortOpen = false;
+  FOpenError.clear();
   if (n == 0) {
     FComm.Close();
     return;
@@ -24,7 +33,8 @@ void VanTrelSerial::TryToOpenSerialPort(int n) {
     FComm.SetPortNum(n);
     FComm.Open();
     FPortOpen = true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    FOpenError = e.what();
     try {
       FComm.Close();
       if (previous != 0) {
