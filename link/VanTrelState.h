@@ -51,7 +51,9 @@ struct TVanTrelState {
   uint32_t Header = 0;
   uint32_t N = 0;
   uint32_t PayloadIndex = 0;
-  std::vector<uint32_t> Payload = std::vector<uint32_t>(kPayloadArea + 1);
+  // Payload words and the check word: grows to the largest frame taken (at
+  // most kPayloadArea + 1) and never shrinks, so that a fresh link is cheap.
+  std::vector<uint32_t> Payload = std::vector<uint32_t>(1);
 
   // requests
   uint8_t Cont = 0;
@@ -60,7 +62,7 @@ struct TVanTrelState {
   uint32_t ReplyAddress = 0;
   uint32_t ReplyCount = 0;
   uint32_t ReplyWords = 0;  // data words of the reply being handled: 0 for an acknowledgement
-  std::vector<uint32_t> ReplyData = std::vector<uint32_t>(kReplyArea);
+  std::vector<uint32_t> ReplyData = std::vector<uint32_t>(1);  // grows like Payload, up to kReplyArea
   uint8_t ConsoleMode = 0;
 
   TBrowse Mem, Reg;  // memory address, register number
@@ -80,7 +82,8 @@ struct TVanTrelState {
   uint32_t ModifySteps = 0;  // taken by the current command
   uint32_t ModifyStepLimit = kModifySteps;
 
-  TScanResults ScanResults;
+  // Made when first used: a link that never plots stays small.
+  std::unique_ptr<TScanResults> ScanResults;
 };
 
 // Makes another link current for the scope's lifetime.
