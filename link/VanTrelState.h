@@ -80,7 +80,7 @@ struct TVanTrelState {
   int RepeatDepth = 0;
   std::array<TRepeatLevel, kRepeatLevels> Repeats;
   uint32_t ModifySteps = 0;  // taken by the current command
-  uint32_t ModifyStepLimit = kModifySteps;
+  uint32_t ModifyStepLimit = kModifySteps;  // a test may set a smaller bound
 
   // Made when first used: a link that never plots stays small.
   std::unique_ptr<TScanResults> ScanResults;
