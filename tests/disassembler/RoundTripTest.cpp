@@ -100,8 +100,7 @@ class RoundTripTest : public DisassemblerTest {
   // Disassembles the planted image with the renaming switch as given and
   // assembles the output again; true when the run succeeded.
   bool Reassemble(uint32_t words, bool rename) {
-    std::vector<std::string> lines = Dis({"Z", "i" + std::string(k41::ToUtf8(emu::Hex(words, 1)))},
-                                         {.registerNames = false, .rename = rename});
+    const std::vector<std::string> lines = Dis({"Z", "i" + k41::ToUtf8(emu::Hex(words, 1))}, {.rename = rename});
     // The decoder's fixed register names, as a source names them.
     std::string source = "rzero REG 0\nlr REG 123\nilr REG 124\nflr REG 125\nstatus REG 126\npc REG 127\n";
     for (const std::string& l : lines) source += l + "\n";
@@ -144,8 +143,7 @@ TEST_F(RoundTripTest, DecodedWordsAssembleToTheSameWords) {
         ADD_FAILURE() << std::hex << wrong[i].first[0] << " came back as " << wrong[i].second << ": "
                       << Dis({"Z", "i" + std::to_string(wrong[i].first.size())}, {.rename = rename}).front();
       }
-      const size_t mismatches = wrong.size();
-      ASSERT_EQ(mismatches, 0u);
+      ASSERT_TRUE(wrong.empty()) << wrong.size() << " instructions came back otherwise";
     }
   }
 }
