@@ -75,6 +75,7 @@ TOrvoSettings ReadSettings(const TOrvoSettings& d, int32_t consoleRows) {
   s.BaudRate230400 = RB(u"BaudRate230400", true);
   s.bEmulateSerialPort = RB(u"bEmulateSerialPort", false);
   s.VanTrelPort = RI(u"VanTrelPort", 1);
+  s.VanTrelDevice = RS(u"VanTrelDevice", u"/dev/ttyS%d");
   s.VanTrelTerm.assign(size_t(consoleRows > 0 ? consoleRows : 0), std::u16string());
   for (int32_t r = 0; r < consoleRows; ++r)
     s.VanTrelTerm[size_t(r)] = k41::RegReadString(kRegBase, kRegVersion, VanTrelTermName(r), u"", kRegUser);
@@ -118,6 +119,7 @@ bool WriteSettings(const TOrvoSettings& s) {
   WB(u"BaudRate115200", s.BaudRate115200);
   WB(u"BaudRate230400", s.BaudRate230400);
   WI(u"VanTrelPort", s.VanTrelPort);
+  WS(u"VanTrelDevice", s.VanTrelDevice);
   WB(u"bEmulateSerialPort", s.bEmulateSerialPort);
   WB(u"bNewIonCounter", s.bNewIonCounter);
   for (size_t r = 0; r < s.VanTrelTerm.size(); ++r) WS(VanTrelTermName(int32_t(r)), s.VanTrelTerm[r]);

@@ -38,6 +38,7 @@ struct TOrvoSettings {
        BaudRate230400 = true;
   bool bEmulateSerialPort = false;
   int64_t VanTrelPort = 1;
+  std::u16string VanTrelDevice = u"/dev/ttyS%d";  // the device of a port number: "%d" the number
   std::vector<std::u16string> VanTrelTerm;  // one text per console row
   int64_t VanTrelCaretX = 0, VanTrelCaretY = 0;
   std::u16string AppData1, AppData2;

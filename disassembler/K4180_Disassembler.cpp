@@ -70,8 +70,9 @@ namespace {
 
 bool InCodeMap(int64_t a) { return a >= 0 && a < kCodeMapSize; }
 
-// The F part ("ld" forms, "br") or the NF part (everything else): condition
-// and flag text, surrounded by one space each, or a single space.
+// The F part (the forms whose `f` the assembler clears by default: "ld",
+// "br", "jl") or the NF part (everything else): condition and flag text,
+// surrounded by one space each, or a single space.
 std::u16string FlagPart(uint32_t word, const std::u16string& flag) {
   std::u16string r = ConditionText(Cond(word));
   if (!r.empty() && !flag.empty()) r += u' ';
@@ -154,7 +155,7 @@ Decoded MemoryText(uint32_t w) {
     case memStorePre: return {u"ld" + F + IndexText(ra, imm7, imBefore) + u"," + r};
     case memLoadPost: return {u"ld" + F + r + u"," + IndexText(ra, imm7, imAfter)};
     case memStorePost: return {u"ld" + F + IndexText(ra, imm7, imAfter) + u"," + r};
-    case memJL: return {u"jl" + NF + JumpTarget(Imm14(w)) + u"," + r, true};
+    case memJL: return {u"jl" + F + JumpTarget(Imm14(w)) + u"," + r, true};
     case memJP: return {u"jp" + NF + RegisterText(ra), true};
     default: return {Cat(u"{extended op=$", Hex(op, 1), u"}")};
   }

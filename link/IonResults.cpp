@@ -96,7 +96,11 @@ void FileSamples(TScanResults& s, const std::vector<uint32_t>& v) {
 
 }  // namespace
 
-TScanResults& ScanResults() { return VanTrel().ScanResults; }
+TScanResults& ScanResults() {
+  std::unique_ptr<TScanResults>& s = VanTrel().ScanResults;
+  if (!s) s = std::make_unique<TScanResults>();
+  return *s;
+}
 
 std::vector<uint32_t> DecodeScanStream(const uint8_t* bytes, size_t count, uint32_t length) {
   const size_t end = std::min<size_t>(length, kStreamBytes);

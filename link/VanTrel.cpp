@@ -135,7 +135,10 @@ void ReceiveWord(uint32_t w) {
       s.N = w & 0xFFFFFF;
       if (s.N > kPayloadArea) {
         s.State = TWordState::Idle;  // more than the area holds: dropped
-      } else if (s.N == 0) {
+        break;
+      }
+      if (s.Payload.size() < s.N + 1) s.Payload.resize(s.N + 1);
+      if (s.N == 0) {
         s.State = TWordState::Check;
       } else {
         s.PayloadIndex = 0;
@@ -175,12 +178,14 @@ void DispatchReply() {
       s.ReplyAddress = s.Payload[0];
       uint32_t count = s.N == 0 ? 0 : s.N - 1;
       if (count > kReplyArea) count = kReplyArea;
-      s.ReplyCount = count;
+      s.ReplyCount = s.ReplyWords = count;
+      if (s.ReplyData.size() < count) s.ReplyData.resize(count);
       std::copy(s.Payload.begin() + 1, s.Payload.begin() + 1 + count, s.ReplyData.begin());
       ContinueRequest(s.Cont);
       break;
     }
     case 0x03:
+      s.ReplyWords = 0;
       ContinueRequest(s.Cont);
       break;
     case 0x0C:

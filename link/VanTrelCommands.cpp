@@ -47,6 +47,7 @@ void DivisionByZero() { ConsoleWriteLine(u"Division by zero"); }
 
 void ModifyWrite(uint32_t count, const uint32_t* words) {
   TVanTrelState& s = VanTrel();
+  for (int i = 0; i < s.RepeatDepth; ++i) s.Repeats[i].Wrote = true;
   SendWriteMemory(s.ModifyAddress, count, words, 2, 0);
   s.ModifyAddress += count;
 }
@@ -55,6 +56,10 @@ void ModifyWrite(uint32_t count, const uint32_t* words) {
 // command finished or an error was reported).
 bool ModifyStep(TIntEval& e) {
   TVanTrelState& s = VanTrel();
+  if (++s.ModifySteps > s.ModifyStepLimit) {
+    ConsoleWriteLine(u"MODIFY ERROR! too many repeats");
+    return true;
+  }
   uint32_t v;
   if (s.ModifyState == 0) {
     if (IsModifyM(e)) {
@@ -105,8 +110,10 @@ bool ModifyStep(TIntEval& e) {
       ConsoleWriteLine(u"MODIFY ERROR! ] without [");
       return true;
     }
+    // A pass that wrote nothing would write nothing again: the group ends.
     TRepeatLevel& level = s.Repeats[s.RepeatDepth - 1];
-    if (++level.Passes < static_cast<int32_t>(v)) {
+    if (level.Wrote && ++level.Passes < static_cast<int32_t>(v)) {
+      level.Wrote = false;
       e.SetIndex(level.Position);
       e.GetItem();
     } else {
@@ -159,9 +166,37 @@ void RegisterWrite() {
   SendWriteRegisters(reg, static_cast<uint32_t>(values.size()), values.data(), 0, 0);
 }
 
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+// The bulk read's operands behind the start address: the count is the next
+// word, and the file is all the text after it, to the end of the line or
+// between double quotes, so that a path is not read as an expression.
+void SplitBulkOperands(const std::u16string& rest, std::u16string& count, std::u16string& file) {
+  size_t i = 0;
+  while (i < rest.size() && IsBlank(rest[i])) ++i;
+  const size_t countStart = i;
+  while (i < rest.size() && !IsBlank(rest[i])) ++i;
+  count = rest.substr(countStart, i - countStart);
+  while (i < rest.size() && IsBlank(rest[i])) ++i;
+  file = rest.substr(i);
+  if (!file.empty() && file[0] == u'"') {
+    const size_t close = file.find(u'"', 1);
+    file = file.substr(1, close == std::u16string::npos ? std::u16string::npos : close - 1);
+  }
+}
+
+void BulkCommand(TIntEval& e) {
+  uint32_t start, count;
+  if (!EvaluateConsoleValue(start)) return;
+  std::u16string countText, file;
+  SplitBulkOperands(e.RemainingStr(), countText, file);
+  e.SetExpr(countText);
+  if (EvaluateConsoleValue(count)) StartBulkRead(start, count, file);
+}
+
 void Command(TIntEval& e, char16_t c) {
   TVanTrelState& s = VanTrel();
-  uint32_t v, count;
+  uint32_t v;
   switch (c) {
     case u't':
       if (EvaluateConsoleValue(v)) s.Mem.Last = v;
@@ -170,6 +205,7 @@ void Command(TIntEval& e, char16_t c) {
     case u'm':
       s.ModifyState = 0;
       s.RepeatDepth = 0;
+      s.ModifySteps = 0;
       ModifyRun();
       break;
     case u'c':
@@ -190,8 +226,7 @@ void Command(TIntEval& e, char16_t c) {
       RegisterWrite();
       break;
     case u'>':
-      if (EvaluateConsoleValue(v) && EvaluateConsoleValue(count))
-        StartBulkRead(v, count, e.RemainingStr());
+      BulkCommand(e);
       break;
     default:
       ConsoleWriteLine(u"Unknown command - not t,m,c,e,b,r or w");

@@ -207,11 +207,13 @@ void StartBrowse(bool memory, uint32_t at) {
 void StartMemoryBrowse(uint32_t address) { StartBrowse(true, address); }
 void StartRegisterBrowse(uint32_t reg) { StartBrowse(false, reg); }
 
+// Only the words this reply carried: the data area still holds those of
+// earlier replies, which lay at other addresses.
 void ShowMemoryLine() {
   TVanTrelState& s = VanTrel();
-  if (s.Mem.At == s.ReplyAddress) {
+  if (s.Mem.At == s.ReplyAddress && s.ReplyWords > 0) {
     std::u16string line = kClearRow + Hex(s.Mem.At & 0xFFFFFF, 6) + u" ";
-    for (int i = 0; i < 8; ++i) line += Hex(s.ReplyData[i], 8) + u" ";
+    for (uint32_t i = 0; i < s.ReplyWords && i < 8; ++i) line += Hex(s.ReplyData[i], 8) + u" ";
     ConsoleWrite(line);
   }
   BrowseReplied(true);

@@ -18,6 +18,7 @@ namespace lnk {
 struct TRepeatLevel {
   int Position = 0;   // of its "[" in the command text
   int32_t Passes = 0;
+  bool Wrote = false;  // the current pass has sent a write
 };
 
 // One browse: the shown address or register, the last one a command gave, a
@@ -29,6 +30,9 @@ struct TBrowse {
 };
 
 constexpr int kRepeatLevels = 101;
+// Items one modify command may take in all, repeats included: enough to fill
+// the largest memory word by word, and a bound on what a line can ask for.
+constexpr uint32_t kModifySteps = 1u << 24;
 constexpr int kRegisterValues = 101;
 
 struct TVanTrelState {
@@ -47,7 +51,9 @@ struct TVanTrelState {
   uint32_t Header = 0;
   uint32_t N = 0;
   uint32_t PayloadIndex = 0;
-  std::vector<uint32_t> Payload = std::vector<uint32_t>(kPayloadArea + 1);
+  // Payload words and the check word: grows to the largest frame taken (at
+  // most kPayloadArea + 1) and never shrinks, so that a fresh link is cheap.
+  std::vector<uint32_t> Payload = std::vector<uint32_t>(1);
 
   // requests
   uint8_t Cont = 0;
@@ -55,7 +61,8 @@ struct TVanTrelState {
   bool Outstanding = false;
   uint32_t ReplyAddress = 0;
   uint32_t ReplyCount = 0;
-  std::vector<uint32_t> ReplyData = std::vector<uint32_t>(kReplyArea);
+  uint32_t ReplyWords = 0;  // data words of the reply being handled: 0 for an acknowledgement
+  std::vector<uint32_t> ReplyData = std::vector<uint32_t>(1);  // grows like Payload, up to kReplyArea
   uint8_t ConsoleMode = 0;
 
   TBrowse Mem, Reg;  // memory address, register number
@@ -72,8 +79,11 @@ struct TVanTrelState {
   uint32_t ModifyAddress = 0;
   int RepeatDepth = 0;
   std::array<TRepeatLevel, kRepeatLevels> Repeats;
+  uint32_t ModifySteps = 0;  // taken by the current command
+  uint32_t ModifyStepLimit = kModifySteps;  // a test may set a smaller bound
 
-  TScanResults ScanResults;
+  // Made when first used: a link that never plots stays small.
+  std::unique_ptr<TScanResults> ScanResults;
 };
 
 // Makes another link current for the scope's lifetime.

@@ -749,6 +749,7 @@ void TForm1::ExtractFromRegistry(const QStringList& args) {
   EmulatorPage->CpuSpeed();  // a stored value over the bound shows as the bound
   SetEditorFont(s.EditorFontName, s.EditorFontSize);
   jceVanTrelPort->setValue(int(std::clamp<int64_t>(s.VanTrelPort, 1, 256)));
+  VanTrelPage->SetSerialDevice(s.VanTrelDevice);
   VanTrelPage->TryToOpenSerialPort(jceVanTrelPort->value());
   ctl::TKyvConsole& con = VanTrelPage->kyvVanTrel;
   for (int32_t r = 0; r < con.cHeight() && size_t(r) < s.VanTrelTerm.size(); ++r)

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "link/VanTrelInstrument.h"
+#include "platform/CodePage.h"
 #include "platform/qt/QtControlHost.h"
 #include "platform/qt/SlotGuard.h"
 
@@ -155,7 +156,14 @@ void TVanTrelPage::Guard(const std::function<void()>& f) {
   k41::GuardSlot([this](const std::exception& e) { FHost.HandleException(e); }, f);
 }
 
-void TVanTrelPage::TryToOpenSerialPort(int n) { FSerial->TryToOpenSerialPort(n); }
+void TVanTrelPage::SetSerialDevice(const std::u16string& deviceTemplate) {
+  FSerial->SetDeviceTemplate(k41::ToUtf8(deviceTemplate));
+}
+
+void TVanTrelPage::TryToOpenSerialPort(int n) {
+  FSerial->TryToOpenSerialPort(n);
+  if (!FSerial->OpenError().empty()) WriteConsole2(k41::FromUtf8(FSerial->OpenError()) + u"\r\n");
+}
 
 void TVanTrelPage::ModeButtonClick(size_t index) {
   SendModeChange(kModeButtons.at(index).Value);

@@ -60,7 +60,10 @@ class TVanTrelPage : public QWidget, public ConsoleWriter, public LinkHost {
 
   k41::TVaComm& VaVanTrelComm() { return *FComm; }
   VanTrelSerial& Serial() { return *FSerial; }
-  // Opens the link on port n (0 closes it); failures are swallowed.
+  // The device template of the settings ("%d" the port number).
+  void SetSerialDevice(const std::u16string& deviceTemplate);
+  // Opens the link on port n (0 closes it); a failure is written to the
+  // second console, naming the device and the reason.
   void TryToOpenSerialPort(int n);
 
   void ModeButtonClick(size_t index);  // btnStopClick, btnStart_M1Click ..

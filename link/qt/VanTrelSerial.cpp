@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace lnk {
 
@@ -18,6 +19,7 @@ VanTrelSerial::VanTrelSerial(k41::TVaComm& comm) : FComm(comm) {
       if (FComm.OnHandlerError) FComm.OnHandlerError(e);
     }
   });
+  SetDeviceTemplate(FComm.DeviceName());
 }
 
 // The port may outlive this route: its events must not reach it then.
@@ -26,8 +28,14 @@ VanTrelSerial::~VanTrelSerial() {
   FComm.OnTxEmpty = nullptr;
 }
 
+void VanTrelSerial::SetDeviceTemplate(const std::string& deviceTemplate) {
+  const char* path = std::getenv(kSerialDeviceVariable);
+  FComm.SetDeviceName(path && *path ? path : deviceTemplate);
+}
+
 void VanTrelSerial::TryToOpenSerialPort(int n) {
   FPortOpen = false;
+  FOpenError.clear();
   if (n == 0) {
     FComm.Close();
     return;
@@ -42,7 +50,8 @@ void VanTrelSerial::TryToOpenSerialPort(int n) {
     FComm.SetPortNum(n);
     FComm.Open();
     FPortOpen = true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    FOpenError = e.what();
     try {
       FComm.Close();
       if (previous != 0) {

@@ -9,7 +9,13 @@
 #include "link/VanTrel.h"
 #include "platform/qt/VaComm.h"
 
+#include <string>
+
 namespace lnk {
+
+// Names one device path that every port number opens (a pseudo-terminal, a
+// USB adapter), in place of the template.
+constexpr const char* kSerialDeviceVariable = "K41_SERIAL_DEVICE";
 
 class VanTrelSerial : public LinkTransport {
  public:
@@ -18,11 +24,16 @@ class VanTrelSerial : public LinkTransport {
   VanTrelSerial(const VanTrelSerial&) = delete;
   VanTrelSerial& operator=(const VanTrelSerial&) = delete;
 
+  // The device a port number opens: the template with "%d" standing for the
+  // number, unless K41_SERIAL_DEVICE names a path.
+  void SetDeviceTemplate(const std::string& deviceTemplate);
   // Set only by a successful open through TryToOpenSerialPort (or Attach).
   bool PortOpen() const { return FPortOpen; }
-  // Opens port n (0 closes it); a failure is swallowed and leaves the link
-  // without a port, also when the previous port could be opened again.
+  // Opens port n (0 closes it); a failure leaves the link without a port,
+  // also when the previous port could be opened again, and OpenError says
+  // which device failed and why.
   void TryToOpenSerialPort(int n);
+  const std::string& OpenError() const { return FOpenError; }
   // Opens the device by its path; raises the port's error.
   void OpenDevice(const std::string& path);
   // "Emulate Serial Port": bytes from the real port are read and dropped.
@@ -55,6 +66,7 @@ class VanTrelSerial : public LinkTransport {
 
   k41::TVaComm& FComm;
   bool FPortOpen = false;
+  std::string FOpenError;
   uint64_t FBytesRead = 0;
   std::string FPending;  // bytes from FSent on are still to go to the port
   size_t FSent = 0;

@@ -34,6 +34,7 @@ TEST_F(SettingsTest, FirstStartGivesTheDefaults) {
   EXPECT_EQ(s.InitialMirelFile, u"NEWFILE.DEF");
   EXPECT_EQ(s.BackupFileCount, 9);
   EXPECT_EQ(s.VanTrelPort, 1);
+  EXPECT_EQ(s.VanTrelDevice, u"/dev/ttyS%d");
   EXPECT_EQ(s.CPU_Speed, u"1000000");
   EXPECT_EQ(s.EditorFontName, u"CourierNew");
   EXPECT_EQ(s.EditorFontSize, 10);
@@ -65,6 +66,7 @@ TEST_F(SettingsTest, EveryValueComesBackAtTheNextStart) {
   s.BaudRate1M5 = true;
   s.bEmulateSerialPort = true;
   s.VanTrelPort = 17;
+  s.VanTrelDevice = u"/dev/ttyUSB%d";
   s.VanTrelTerm.assign(40, u"");
   s.VanTrelTerm[0] = u"> r 100";
   s.VanTrelTerm[39] = u"last row";
@@ -91,6 +93,7 @@ TEST_F(SettingsTest, EveryValueComesBackAtTheNextStart) {
   EXPECT_EQ(r.BackupFileCount, 3);
   EXPECT_EQ(app::SelectedBaudRate(r), 1500000);
   EXPECT_EQ(r.VanTrelPort, 17);
+  EXPECT_EQ(r.VanTrelDevice, u"/dev/ttyUSB%d");
   EXPECT_EQ(r.VanTrelTerm, s.VanTrelTerm);
   EXPECT_EQ(r.VanTrelCaretY, 39);
   EXPECT_EQ(r.AppData1, u"d1.bin");

@@ -135,7 +135,7 @@ TEST_F(DisassemblerTest, JumpsLabelTheirTargetsAndEndWithAnEmptyLine) {
             MakeWord14(2, NZ, true, 0, 127, 0x3FFD),  // br nz f back to 0
             0, 0});
   EXPECT_THAT(Dis({"Z", "i5"}, {.rename = true}),
-              ElementsAre(Code("br L0004", "L0000"), "", Code("jl nf L0010,lr"), "", Code("br nz f L0000"), "",
+              ElementsAre(Code("br L0004", "L0000"), "", Code("jl L0010,lr"), "", Code("br nz f L0000"), "",
                           Code("nop"), Code("nop", "L0004"), Equ("L0010", "$0010")));
   // Unrenamed, the branch is an add to pc: no label, no empty line.
   EXPECT_THAT(Dis({"Z", "i1"}), ElementsAre(Code("add nf pc,#3")));
@@ -143,10 +143,10 @@ TEST_F(DisassemblerTest, JumpsLabelTheirTargetsAndEndWithAnEmptyLine) {
 
 TEST_F(DisassemblerTest, TargetsOutsideTheCodeMapAreWrittenSoTheyReassemble) {
   Plant(0, {MakeWord14(2, A, false, 0, 127, 0x3FFB),  // br -5 from 0: before the map
-            MakeWord14(3, A, false, 6, 123, 0x2005)});  // jl to 0x2005 (taken as negative)
+            MakeWord14(3, A, true, 6, 123, 0x2005)});  // jl f to 0x2005 (taken as negative)
   Plant(8190, {MakeWord14(2, A, false, 0, 127, 8191)});  // br past the end
   EXPECT_THAT(Dis({"Z", "i2", "o1FFE", "i1"}, {.rename = true}),
-              ElementsAre(Code("br $-4"), "", Code("jl nf $2005,lr"), "", Line("", "ORG $1FFE"),
+              ElementsAre(Code("br $-4"), "", Code("jl f $2005,lr"), "", Line("", "ORG $1FFE"),
                           Code("br $+8192"), ""));
 }
 

@@ -1,5 +1,8 @@
 #include "LinkFixture.h"
 #include "platform/CodePage.h"
+#include "tests/support/TempDir.h"
+
+#include <filesystem>
 
 using namespace lnk;
 using Words = std::vector<uint32_t>;
@@ -96,6 +99,50 @@ TEST_F(LinkTest, ModifyErrors) {
   }
 }
 
+TEST_F(LinkTest, RepeatsThatWriteNothingEndAtOnce) {
+  // Each line reads the word it ends at, and that is all it sends.
+  const struct {
+    const char16_t* line;
+    uint32_t shown;
+  } cases[] = {
+      {u"m 10 [] 10000000", 0x10},
+      {u"m 10 [ ] FFFFFFFF", 0x10},
+      {u"m 10 [ [ ] FFFFFF ] FFFF", 0x10},
+      {u"m 10 [ m 20 ] 7FFFFFFF", 0x20},
+      {u"m 10 1 [ [ ] 7FFFFFFF 2 ] 3", 0x14},  // the outer group writes: it runs 3 times
+  };
+  for (const auto& c : cases) {
+    ClearSent();
+    rec.console1.clear();
+    Command(c.line);
+    Pump();
+    const auto f = Sent();
+    ASSERT_FALSE(f.empty()) << k41::ToUtf8(c.line);
+    EXPECT_EQ(f.back().payload, (Words{c.shown, 1})) << k41::ToUtf8(c.line);
+    EXPECT_EQ(rec.console1.find(u"MODIFY ERROR!"), std::u16string::npos) << k41::ToUtf8(c.line);
+  }
+  EXPECT_EQ(board.Memory(0x10), 1u);
+  EXPECT_EQ((Words{board.Memory(0x11), board.Memory(0x12), board.Memory(0x13)}), (Words{2, 2, 2}));
+}
+
+TEST_F(LinkTest, AModifyCommandsWorkIsBounded) {
+  link.ModifyStepLimit = 50;  // the program's bound, scaled down
+  Command(u"m 10 [ 0 ] 1000");
+  Pump();
+  EXPECT_EQ(rec.console1, u"MODIFY ERROR! too many repeats\r\n");
+  const size_t writes = Sent().size();
+  EXPECT_GT(writes, 10u);
+  EXPECT_LT(writes, 50u);
+  EXPECT_FALSE(ReplyOutstanding());
+  // The next command starts with the whole bound again.
+  ClearSent();
+  rec.console1.clear();
+  Command(u"m 10 [ 1 ] 5");
+  Pump();
+  EXPECT_EQ(Sent().size(), 6u);  // five writes and the read at the end
+  EXPECT_EQ(rec.console1, u"\r\x1Bm 000015 00000000");
+}
+
 TEST_F(LinkTest, CommandsAndTheirErrorLines) {
   AddConsoleSymbol(u"start", 0x4000);
   struct Case {
@@ -146,21 +193,25 @@ TEST_F(LinkTest, RegisterWriteKeepsAtMost101Values) {
 }
 
 TEST_F(LinkTest, BulkCommandTakesTheRestOfTheLineAsTheFileName) {
-  // Relative: an absolute name would begin with "/", which the count's
-  // expression would take as a division.
-  std::string path = "k41 bulk cmd.bin";
+  k41test::TempDir dir;
+  std::filesystem::create_directories(dir / "sub folder");
   board.SetMemory(0x10, {0x11223344, 0x55667788});
-  Command(u"> 10 2 " + std::u16string(path.begin(), path.end()));
-  Pump();
-  EXPECT_EQ(rec.console1, u"ok");
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  unsigned char buf[16];
-  size_t n = std::fread(buf, 1, sizeof buf, f);
-  std::fclose(f);
-  std::remove(path.c_str());
-  EXPECT_EQ(std::vector<unsigned char>(buf, buf + n),
-            (std::vector<unsigned char>{0x44, 0x33, 0x22, 0x11, 0x88, 0x77, 0x66, 0x55}));
+  const std::string expected("\x44\x33\x22\x11\x88\x77\x66\x55");
+  const struct {
+    std::string operands, file;  // after "> 10 "
+  } cases[] = {
+      {"2 " + (dir / "sub folder/a b.bin"), dir / "sub folder/a b.bin"},  // bare, to the end of the line
+      {"2\t \"" + (dir / "q.bin") + "\"", dir / "q.bin"},                  // between quotes
+      {"1+1 \"" + (dir / "sub folder/x\"y") + "\"", dir / "sub folder/x"},  // up to the closing quote
+      {"2 \"" + (dir / "open.bin"), dir / "open.bin"},                   // no closing quote
+  };
+  for (const auto& c : cases) {
+    rec.console1.clear();
+    Command(k41::FromUtf8("> 10 " + c.operands));
+    Pump();
+    EXPECT_EQ(rec.console1, u"ok") << c.operands;
+    EXPECT_EQ(k41test::TempDir::Read(c.file), expected) << c.operands;
+  }
 }
 
 TEST_F(LinkTest, TwoLinksKeepTheirOwnState) {

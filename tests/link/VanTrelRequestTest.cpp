@@ -122,6 +122,42 @@ TEST_F(BrowseTest, ReplyForAnotherAddressIsNotShownButTheBrowseGoesOn) {
   EXPECT_EQ(rec.console1, MemLine(0x1008, 2));
 }
 
+TEST_F(BrowseTest, MemoryLineShowsOnlyTheWordsOfThisReply) {
+  // Each case first fills the data area with 8 words from 0x1000, then
+  // answers "t 100" with the reply given.
+  const struct {
+    const char* name;
+    uint32_t header;
+    Words payload;
+    std::u16string line;
+  } cases[] = {
+      {"two words", 0x02000003, {0x100, 0xA, 0xB}, u"\r\x1B" u"000100 0000000A 0000000B "},
+      {"eight words", 0x02000009, {0x100, 1, 2, 3, 4, 5, 6, 7, 8},
+       u"\r\x1B" u"000100 00000001 00000002 00000003 00000004 00000005 00000006 00000007 00000008 "},
+      {"the address alone", 0x02000001, {0x100}, u""},
+      {"an acknowledgement", 0x03000000, {}, u""},
+  };
+  for (const auto& c : cases) {
+    FreshLink();
+    Command(u"t 1000");
+    Pump();
+    ClearSent();
+    rec.console1.clear();
+    Command(u"t 100");
+    Receive(tools::BoardFrame(c.header, c.payload));
+    EXPECT_EQ(rec.console1, c.line) << c.name;
+    VanTrelConsoleKey(2);  // the browse goes on
+    EXPECT_EQ(rec.sent.size(), 2u) << c.name;
+  }
+  // An acknowledgement answering the first read of address 0 shows nothing
+  // either (the reply address starts at 0).
+  FreshLink();
+  rec.console1.clear();
+  Command(u"t 0");
+  Receive(tools::BoardFrame(0x03000000, {}));
+  EXPECT_EQ(rec.console1, u"");
+}
+
 TEST_F(LinkTest, RegisterLines) {
   SetRegisterName(5, u"PC");
   SetRegisterName(64, u"beyond");  // only 64 names

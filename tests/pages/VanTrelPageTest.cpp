@@ -11,6 +11,7 @@
 #include "link/VanTrelInstrument.h"
 #include "link/VanTrelState.h"
 #include "link/qt/VanTrelPage.h"
+#include "platform/CodePage.h"
 #include "emulator/K4180_Emulator.h"
 
 namespace {
@@ -156,9 +157,13 @@ TEST_F(VanTrelPageTest, BaudButtonsSetTheUserBaudRate) {
 }
 
 TEST_F(VanTrelPageTest, PortZeroClosesAndAFailedOpenLeavesTheLinkDown) {
-  page->VaVanTrelComm().SetDeviceName("/nonexistent/tty%d");
+  page->SetSerialDevice(u"/nonexistent/tty%d");
   page->TryToOpenSerialPort(5);
   EXPECT_FALSE(page->Serial().PortOpen());
+  // The second console says which device failed and why.
+  const std::u16string said = page->kyvConsole2.ReadScreenLine(0);
+  EXPECT_EQ(said.rfind(u"Cannot open /nonexistent/tty5: ", 0), 0u) << k41::ToUtf8(said);
+  EXPECT_GT(said.size(), std::u16string(u"Cannot open /nonexistent/tty5: ").size());
   page->TryToOpenSerialPort(0);
   EXPECT_FALSE(page->VaVanTrelComm().Active());
   EXPECT_TRUE(host.errors.empty());

@@ -6,6 +6,10 @@
 #include "tests/support/QtWait.h"
 #include "../link/LinkFixture.h"
 
+#include <QProcess>
+
+#include <cstdlib>
+
 #include <unistd.h>
 
 namespace {
@@ -131,4 +135,55 @@ TEST_F(SerialLinkTest, ADeafPeerNeverBlocksASend) {
   ASSERT_TRUE(WaitUntil([&] { return !errors.empty(); }));
   EXPECT_EQ(errors, std::vector<std::string>{"Output buffer is full. Please check comm status."});
   EXPECT_EQ(serial.Pending(), 0u);
+}
+
+// The device named by K41_SERIAL_DEVICE is opened whatever the port number,
+// here the pseudo-terminal of k41board as a user would try it.
+TEST(SerialDevice, TheVariableNamesTheDeviceOfEveryPort) {
+  TestApp();
+  QProcess k41board;
+  k41board.start(QString(K41_BIN_DIR) + "/k41board", QStringList());
+  ASSERT_TRUE(k41board.waitForStarted());
+  ASSERT_TRUE(WaitUntil([&] { return k41board.canReadLine(); }));
+  const std::string device = k41board.readLine().trimmed().toStdString();
+
+  lnk::TVanTrelState link;
+  lnk::TVanTrelScope current{link};
+  LinkRecorder rec;
+  k41::TVaComm comm;
+  comm.SetUserBaudrate(230400);
+  setenv(lnk::kSerialDeviceVariable, device.c_str(), 1);
+  lnk::VanTrelSerial serial{comm};
+  serial.SetDeviceTemplate("/dev/ttyS%d");  // the variable wins over the template
+  unsetenv(lnk::kSerialDeviceVariable);
+  lnk::SetConsoleWriter(&rec);
+  lnk::SetLinkHost(&rec);
+  lnk::SetLinkTransport(&serial);
+  lnk::CreateConsoleEvaluator();
+
+  serial.TryToOpenSerialPort(7);
+  ASSERT_TRUE(serial.PortOpen()) << serial.OpenError();
+  EXPECT_EQ(comm.DevicePath(), device);
+  lnk::VanTrelCommand(u"t 100");
+  ASSERT_TRUE(WaitUntil([&] { return !rec.console1.empty(); }));
+  std::u16string zeros;
+  for (int i = 0; i < 8; ++i) zeros += u"00000000 ";
+  EXPECT_EQ(rec.console1, u"\r\x1B" u"000100 " + zeros);
+  serial.TryToOpenSerialPort(0);
+  k41board.closeWriteChannel();
+  EXPECT_TRUE(k41board.waitForFinished());
+}
+
+// Without the variable the template gives the device, and a failed open says
+// which one and why.
+TEST(SerialDevice, TheTemplateMapsThePortNumber) {
+  TestApp();
+  k41::TVaComm comm;
+  lnk::VanTrelSerial serial{comm};
+  serial.SetDeviceTemplate("/nonexistent/ttyUSB%d");
+  serial.TryToOpenSerialPort(3);
+  EXPECT_FALSE(serial.PortOpen());
+  EXPECT_EQ(serial.OpenError().rfind("Cannot open /nonexistent/ttyUSB3: ", 0), 0u) << serial.OpenError();
+  serial.TryToOpenSerialPort(0);
+  EXPECT_EQ(serial.OpenError(), "");
 }
