@@ -1,8 +1,10 @@
 // Headless assembly driver: one assembly run of MAIN, the debug log on
 // standard output. Exit 0 success, 1 failure (also an output file that could
-// not be written), 2 could not run (MAIN unreadable, no memory).
+// not be written, or a folder as MAIN), 2 could not run (MAIN unreadable, no
+// memory).
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -57,7 +59,10 @@ int Run(int argc, char** argv) {
   const tools::AssemblyOutcome r = tools::AssembleFile(mainFile, sw, std::cout);
   if (!r.Ran) {
     std::cerr << "k41asm: " << r.Error << "\n";
-    return 2;
+    // A folder named as MAIN is a mistake in the command, a failed run; a
+    // file that cannot be read at all means the driver could not run.
+    std::error_code ec;
+    return std::filesystem::is_directory(mainFile, ec) ? 1 : 2;
   }
   std::cout.flush();
   // The log names each output file that failed, with its reason.

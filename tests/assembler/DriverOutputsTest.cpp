@@ -84,13 +84,16 @@ TEST(DriverOutputs, MainThatIsNoRegularFileIsRefused) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   const std::string big = dir / "big.asm";
   ASSERT_EQ(truncate(dir.Write("big.asm", "").c_str(), off_t(1) << 30), 0);  // sparse: no disk used
-  const std::pair<std::string, std::string> cases[] = {{dir.Path(), "Is a directory"},
-                                                       {fifo, "not a regular file"},
-                                                       {"/dev/zero", "not a regular file"},
-                                                       {big, "File too large"}};
-  for (const auto& [main, reason] : cases) {
+  const struct {
+    std::string main, reason;
+    int rc;
+  } cases[] = {{dir.Path(), "Is a directory", 1},
+               {fifo, "not a regular file", 2},
+               {"/dev/zero", "not a regular file", 2},
+               {big, "File too large", 2}};
+  for (const auto& [main, reason, rc] : cases) {
     std::string log;
-    EXPECT_EQ(RunK41asm(main, log), 2) << main;
+    EXPECT_EQ(RunK41asm(main, log), rc) << main;
     EXPECT_EQ(log, "k41asm: cannot read " + main + ": " + reason + "\n");
   }
 }
