@@ -9,27 +9,25 @@
 #include "assembler/MemoryImage.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "assembler/Assembler.h"
 
 namespace asmb {
 
-TFILE_Def OutputFiles[kOutputFileSlots + 1];
-int OutputFileCount = 1;
-bool SymbolsListed = false;
 
 const char* const kProductPageAddress = "https://www.torvane-technology.example/orvo-k4180";
 
 void ResetOutputFiles() {
-  for (auto& f : OutputFiles) {
+  for (auto& f : Asm().OutputFiles) {
     f.Sort = ftNull;
     f.FileName.clear();
   }
-  OutputFileCount = 1;
+  Asm().OutputFileCount = 1;
 }
 
 int FindOutputFile(const std::string& fileName) {
-  for (int k = 1; k < OutputFileCount; ++k)
-    if (OutputFiles[k].FileName == fileName || OutputFiles[k].Sort == ftNull) return k;
-  if (OutputFileCount < 254) return OutputFileCount++;
+  for (int k = 1; k < Asm().OutputFileCount; ++k)
+    if (Asm().OutputFiles[k].FileName == fileName || Asm().OutputFiles[k].Sort == ftNull) return k;
+  if (Asm().OutputFileCount < 254) return Asm().OutputFileCount++;
   return -1;
 }
 
@@ -37,7 +35,7 @@ std::vector<uint32_t> ImageRange(uint32_t start, uint32_t length) {
   std::vector<uint32_t> words(length, 0xFFFFFFFFu);
   for (uint32_t i = 0; i < length; ++i) {
     uint64_t a = uint64_t{start} + i;
-    if (a < kMemoryImageSize) words[i] = MemoryImage[a].Value;
+    if (a < kMemoryImageSize) words[i] = Asm().MemoryImage[a].Value;
   }
   return words;
 }
@@ -235,7 +233,7 @@ void WriteImageFile(const TFILE_Def& request) {
 namespace {
 
 void ListingRequest(const TFILE_Def& request, void (*list)(std::vector<std::u16string>&, uint32_t)) {
-  SymbolsListed = true;
+  Asm().SymbolsListed = true;
   std::vector<std::u16string> lines;
   list(lines, request.Options);
   Host().SetSymbolLines(lines);
@@ -251,9 +249,9 @@ void ListRegistersRequest(const TFILE_Def& request) {
 }
 
 void WriteOutputFiles() {
-  SymbolsListed = false;
-  for (int k = 1; k <= OutputFileCount && k <= kOutputFileSlots; ++k) {
-    const TFILE_Def& f = OutputFiles[k];
+  Asm().SymbolsListed = false;
+  for (int k = 1; k <= Asm().OutputFileCount && k <= kOutputFileSlots; ++k) {
+    const TFILE_Def& f = Asm().OutputFiles[k];
     switch (f.Sort) {
       case ftBinary:
       case ftSrecHex:
@@ -265,7 +263,7 @@ void WriteOutputFiles() {
       default: break;
     }
   }
-  if (!SymbolsListed) {
+  if (!Asm().SymbolsListed) {
     std::vector<std::u16string> lines;
     ListSymbols(lines, 0);
     Host().SetSymbolLines(lines);

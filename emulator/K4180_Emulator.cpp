@@ -11,6 +11,7 @@
 
 #include "assembler/MemoryImage.h"
 #include "emulator/K4180_EmulatorInternal.h"
+#include "assembler/Assembler.h"
 
 #if defined(__GNUC__)
 #define K41_INLINE inline __attribute__((always_inline))
@@ -161,7 +162,7 @@ K41_INLINE uint32_t MemRead(uint32_t address, Hot& h) {
   const int32_t a = static_cast<int32_t>(address);
   if (a < 0x1800) {
     h.clk += 3;
-    return MemoryImage[address & kImageMask].Value;
+    return asmb::Asm().MemoryImage[address & kImageMask].Value;
   }
   if (a >= 0x200000 && a < 0x400000) {
     h.clk += 5;
@@ -198,7 +199,7 @@ K41_INLINE void MemWrite(uint32_t address, uint32_t value, Hot& h) {
   if (a < 0x1800) {
     h.clk += 3;
     const uint32_t cell = address & kImageMask;
-    MemoryImage[cell].Value = value;
+    asmb::Asm().MemoryImage[cell].Value = value;
     ImageWrittenCell = ImageWritten && ImageWrittenCell != cell ? kImageWords : cell;
     ImageWritten = true;
     EndFastPath(h);
@@ -321,7 +322,7 @@ K41_INLINE uint32_t Materialize(Hot& h) {
 }
 
 K41_INLINE void FetchLong(Hot& h) {
-  LongImmediate = MemoryImage[h.pc & kImageMask].Value;
+  LongImmediate = asmb::Asm().MemoryImage[h.pc & kImageMask].Value;
   h.pc += 1;
   h.clk += 2;
 }
@@ -728,7 +729,7 @@ void RunEmulator(int32_t budget, uint32_t* target) {
   // image here and after such a store, never at a fetch.
   auto checkCell = [](uint32_t i) {
     TDecoded& e = Decoded[i];
-    const TImageCell& c = MemoryImage[i];
+    const TImageCell& c = asmb::Asm().MemoryImage[i];
     if (__builtin_expect(e.word != c.Value || !e.runThen, 0)) {
       e = Decode(c.Value);
       e.at = static_cast<uint16_t>(i);
@@ -1189,7 +1190,7 @@ slow:
     h.clk += 3;
     if (h.clk >= end) goto done;
     at = h.pc & kImageMask;
-    if (MemoryImage[at].Breakpoint) {
+    if (asmb::Asm().MemoryImage[at].Breakpoint) {
       stopped = true;
       goto done;
     }
@@ -1201,7 +1202,7 @@ slow:
     PcTrace[tp] = at;
     goto done;
   }
-  if (!MemoryImage[at].Breakpoint) {
+  if (!asmb::Asm().MemoryImage[at].Breakpoint) {
     StartFastPath(h, fastPathEnd(h.clk));
     goto fetch;
   }

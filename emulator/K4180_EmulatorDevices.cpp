@@ -14,6 +14,7 @@
 #include "platform/Files.h"
 #include "emulator/K4180_Emulator.h"
 #include "emulator/K4180_EmulatorInternal.h"
+#include "assembler/Assembler.h"
 
 namespace emu {
 
@@ -275,7 +276,7 @@ void ResetEmulator() {
   for (uint32_t& r : Regs) r = 0;
   for (uint32_t& w : Ram) w = NextRandom();
   std::memset(Flash, 0xFF, sizeof Flash);
-  LoadFlashFile(asmb::FlashFileName);
+  LoadFlashFile(asmb::Asm().FlashFileName);
   EmulatorTimer.Reset();
 }
 
@@ -286,7 +287,7 @@ std::array<std::u16string, 8> ExecutionHistory(const TSourceLinesFn& sourceLines
   for (unsigned k = 0; k < 8; ++k) {
     const uint32_t address = PcTrace[static_cast<uint8_t>(TracePosition - 7 + k)];
     if (address >= kImageWords) continue;
-    const TImageCell& cell = MemoryImage[address];
+    const TImageCell& cell = asmb::Asm().MemoryImage[address];
     if (cell.SourceLine <= 0 || cell.SourceSlot < 0 || !sourceLines) continue;
     const std::vector<std::u16string>* lines = sourceLines(cell.SourceSlot);
     if (!lines || static_cast<size_t>(cell.SourceLine) > lines->size()) continue;

@@ -19,6 +19,7 @@
 #include "platform/qt/QtControlHost.h"
 #include "platform/qt/SlotGuard.h"
 #include "platform/VirtualKeys.h"
+#include "assembler/Assembler.h"
 
 namespace emu {
 
@@ -253,7 +254,7 @@ void TEmulatorPage::UpdateRegisterDisplay() {
     eReg[static_cast<size_t>(k)]->setText(reg >= 0 ? Hex8(GetEmulatorRegister(reg)) : QString());
   }
   if (pc < kMemoryImageSize && FStartedAway && !FHost.EmulatorPageShown())
-    FHost.SetRunLine(MemoryImage[pc].SourceSlot, MemoryImage[pc].SourceLine);
+    FHost.SetRunLine(asmb::Asm().MemoryImage[pc].SourceSlot, asmb::Asm().MemoryImage[pc].SourceLine);
 }
 
 bool TEmulatorPage::ReadField(QLineEdit* field, uint32_t& value) {

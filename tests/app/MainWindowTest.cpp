@@ -1,6 +1,7 @@
 // The main window under the offscreen platform: start-up, the Assemble
 // command with its abort, the save questions and Save All.
 #include "tests/app/MainWindowFixture.h"
+#include "assembler/Assembler.h"
 
 // The font library keeps its caches to the end of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -78,13 +79,13 @@ TEST_F(MainWindowTest, AbortDuringARunAndACloseThatWaitsForIt) {
   TForm1& f = Start();
   SetMain("n = 0\n        LOOP 400000\nn = n + 1\n        LEND\n");
   f.SlotMemo(0)->document()->setModified(false);
-  asmb::Pass = 0;
+  asmb::Asm().Pass = 0;
   int clicks = 0;
   bool closedDuringRun = false;
   QString captionAfterAbort;
   // Clicks arrive through the run's own message pumps.
   std::function<void()> poke = [&] {
-    if (f.AssemblyRunning() && asmb::Pass >= 1 && clicks == 0) {
+    if (f.AssemblyRunning() && asmb::Asm().Pass >= 1 && clicks == 0) {
       ++clicks;
       f.close();  // deferred
       closedDuringRun = !f.isVisible();
@@ -218,9 +219,9 @@ TEST_F(MainWindowTest, HandlersNeverLetAnExceptionOut) {
   f.Guard([] { throw std::runtime_error("dropped"); });
   f.Guard([] { throw 42; });
   // Serial errors reach the debug log while the assembler reports.
-  asmb::bReportPass = true;
+  asmb::Asm().bReportPass = true;
   f.Guard([] { throw k41::EVaCommError("port gone"); });
-  asmb::bReportPass = false;
+  asmb::Asm().bReportPass = false;
   f.Guard([] { throw k41::EVaCommError("not logged"); });
   f.Guard([&] { after = true; });
   EXPECT_TRUE(after);

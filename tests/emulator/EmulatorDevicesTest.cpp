@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "EmulatorFixture.h"
+#include "assembler/Assembler.h"
 
 namespace {
 
@@ -15,8 +16,8 @@ using emu::ReadEmulatedMemory;
 using emu::WriteEmulatedMemory;
 
 TEST_F(EmulatorTest, MemoryMapReads) {
-  MemoryImage[0x1FFF].Value = 0x1F1F;
-  MemoryImage[0x17FF].Value = 0x17;
+  asmb::Asm().MemoryImage[0x1FFF].Value = 0x1F1F;
+  asmb::Asm().MemoryImage[0x17FF].Value = 0x17;
   emu::Ram[0x5] = 0xAA;
   emu::Sdram[0x1FFFFF] = 0x5D;
   emu::Flash[1] = 0xB2;
@@ -42,8 +43,8 @@ TEST_F(EmulatorTest, MemoryMapWrites) {
   WriteEmulatedMemory(0x23FFFF, 0x44);    // RAM mirror
   WriteEmulatedMemory(0x400000, 0x55);
   WriteEmulatedMemory(0x800003, 0x66);
-  EXPECT_EQ(MemoryImage[0x100].Value, 0x11u);
-  EXPECT_EQ(MemoryImage[1].Value, 0x22u);
+  EXPECT_EQ(asmb::Asm().MemoryImage[0x100].Value, 0x11u);
+  EXPECT_EQ(asmb::Asm().MemoryImage[1].Value, 0x22u);
   EXPECT_EQ(ReadEmulatedMemory(0x1800), 0xDEADDEADu);
   EXPECT_EQ(emu::Ram[0x1FFFF], 0x44u);
   EXPECT_EQ(emu::Flash[0], 0xFF);
@@ -218,14 +219,14 @@ TEST_F(FlashTest, LoadsTheFileAtReset) {
     std::ofstream f(dir / "image.bin", std::ios::binary);
     f << "\x12\x34\x56";
   }
-  asmb::FlashFileName = Name("image.bin");
+  asmb::Asm().FlashFileName = Name("image.bin");
   emu::ResetEmulator();
   EXPECT_EQ(ReadEmulatedMemory(0x400000), 0x12u);
   EXPECT_EQ(ReadEmulatedMemory(0x400001), 0x34u);
   EXPECT_EQ(ReadEmulatedMemory(0x400003), 0xFFu);
   EXPECT_TRUE(host.errors.empty());
 
-  asmb::FlashFileName = Name("missing.bin");
+  asmb::Asm().FlashFileName = Name("missing.bin");
   emu::ResetEmulator();
   EXPECT_EQ(ReadEmulatedMemory(0x400000), 0xFFu);
   EXPECT_TRUE(host.errors.empty());  // the assembler warned about it already
@@ -252,7 +253,7 @@ TEST_F(FlashTest, UnreadableFileLeavesFlashErasedAndFinishesTheReset) {
   }
   EXPECT_TRUE(emu::LoadFlashFile(Name("image.bin")));
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
-  asmb::FlashFileName = Name("pipe");
+  asmb::Asm().FlashFileName = Name("pipe");
   emu::Regs[3] = 3;
   WriteEmulatedMemory(0x2041, 1);
   emu::ResetEmulator();

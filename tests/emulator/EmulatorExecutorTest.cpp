@@ -1,6 +1,7 @@
 // The processor: ALU results and flags, operand forms, loads and stores,
 // jumps, conditions and clock costs.
 #include "EmulatorFixture.h"
+#include "assembler/Assembler.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ TEST_F(EmulatorTest, StoresIntoTheImageChangeTheProgram) {
   Plant(0, {Si(aluADD, 3, 1, false), Mem(memStore, 4, 0, 0), Br(-3)});
   for (int i = 0; i < 4; ++i) Step();
   EXPECT_EQ(R(3), 101u);
-  MemoryImage[0].Value = Si(aluSUB, 3, 1, false);  // as a new assembly would
+  asmb::Asm().MemoryImage[0].Value = Si(aluSUB, 3, 1, false);  // as a new assembly would
   Regs[rPC] = 0;
   Step();
   EXPECT_EQ(R(3), 100u);
@@ -433,10 +434,10 @@ TEST_F(EmulatorTest, RunLoopAgreesWithTheExecutorRoutines) {
       emu::VBlankEnable = false;
       emu::PendingInterrupt = 0;
       std::fill(emu::Ram, emu::Ram + 0x400, 0x5A5A0000u);
-      for (uint32_t i = 0; i < kImageWords; ++i) MemoryImage[i].Value = image[i];
+      for (uint32_t i = 0; i < kImageWords; ++i) asmb::Asm().MemoryImage[i].Value = image[i];
     };
     Plant(0x100, {words[0], longs[0], words[1], longs[1]});
-    for (uint32_t i = 0; i < kImageWords; ++i) image[i] = MemoryImage[i].Value;
+    for (uint32_t i = 0; i < kImageWords; ++i) image[i] = asmb::Asm().MemoryImage[i].Value;
     setUp();
     Machine fast[2];
     bool interrupted = false;
@@ -449,7 +450,7 @@ TEST_F(EmulatorTest, RunLoopAgreesWithTheExecutorRoutines) {
     setUp();
     for (int k = 0; k < 2; ++k) {
       const uint32_t at = Regs[rPC] & kImageMask;
-      emu::InstructionRegister = MemoryImage[at].Value;
+      emu::InstructionRegister = asmb::Asm().MemoryImage[at].Value;
       Regs[rPC] += 1;
       emu::InstructionClockCount = 2;
       emu::EvaluateCondition(Cond(emu::InstructionRegister));

@@ -13,6 +13,7 @@
 #include "assembler/MemoryImage.h"
 #include "tests/support/K4180Words.h"
 #include "emulator/K4180_Emulator.h"
+#include "assembler/Assembler.h"
 
 struct RecordingHost : emu::EmulatorHost {
   std::array<int, 5> digits{-1, -1, -1, -1, -1};  // [1..4]
@@ -42,7 +43,7 @@ class EmulatorTest : public ::testing::Test {
 
   void SetUp() override {
     ClearMemoryImage();
-    asmb::FlashFileName.clear();
+    asmb::Asm().FlashFileName.clear();
     emu::SetEmulatorHost(&host);
     emu::CreateEmulatorTimer();
     emu::ResetEmulator();
