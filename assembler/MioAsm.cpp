@@ -37,6 +37,8 @@ std::u16string Dec(int64_t v) { return k41::FromUtf8(std::to_string(v)); }
 void NotYetImplemented() { ReportError(234); }
 void DoEnd() { Asm().bEndSource = true; }
 void DoOrvoAbort() { Asm().bAbortAssembly = true; }
+// RAND as a statement reseeds: from here on the numbers follow its operand.
+void DoRand() { SeedRandom(uint32_t(GetIntExpr())); }
 
 void InitDispatch() {
   Asm().Roles.fill(KeywordRole::NotAStatement);
@@ -59,6 +61,7 @@ void InitDispatch() {
     Asm().Roles[t] = KeywordRole::Ordinary;
   Asm().Handlers[tEND] = DoEnd;
   Asm().Handlers[tORVOABORT] = DoOrvoAbort;
+  Asm().Handlers[tRAND] = DoRand;
   InstallOptionDirectives();
 }
 

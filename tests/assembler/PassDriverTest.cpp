@@ -79,6 +79,8 @@ TEST_F(PassDriverTest, StatementGrammar) {
       {"12", {"    1  : Syntax Error"}},
       {"'AB' X:", {"    1  : Syntax Error"}},
       {"END\nNOP", {}},
+      {"L: RAND 3\nRAND 'x'", {}},  // RAND as a statement seeds
+      {"RAND\nRAND \"xy\"", {"    1  : Syntax Error", "    2  : Syntax Error"}},
   };
   for (const auto& c : cases) {
     Run(c.Source);
