@@ -8,29 +8,22 @@
 #include "assembler/Reports.h"
 #include "assembler/Statements.h"
 #include "assembler/SymbolTable.h"
+#include "assembler/Assembler.h"
 
 namespace asmb {
 
-int32_t IfDepth = 0;
-std::array<bool, kMaxIfLevels + 1> IfElseSeen{};
-std::array<TRepeatEntry, kMaxLoopLevels + 1> RepeatStack;
-std::array<TWhileEntry, kMaxLoopLevels + 1> WhileStack;
-std::array<TLoopEntry, kMaxLoopLevels + 1> LoopStack;
-std::array<TForEntry, kMaxLoopLevels + 1> ForStack;
-int32_t SwitchDepth = 0;
-std::array<TExpSort, kMaxSwitchLevels + 1> SwitchSorts{};
 
 namespace {
 
 // Levels opened while passing over source may go deeper than the flags
 // reach; those levels simply keep no flag.
-bool ElseSeen(int32_t level) { return level >= 1 && level <= kMaxIfLevels && IfElseSeen[size_t(level)]; }
+bool ElseSeen(int32_t level) { return level >= 1 && level <= kMaxIfLevels && Asm().IfElseSeen[size_t(level)]; }
 void SetElseSeen(int32_t level, bool seen) {
-  if (level >= 1 && level <= kMaxIfLevels) IfElseSeen[size_t(level)] = seen;
+  if (level >= 1 && level <= kMaxIfLevels) Asm().IfElseSeen[size_t(level)] = seen;
 }
 void OpenIfLevel() {
-  ++IfDepth;
-  SetElseSeen(IfDepth, false);
+  ++Asm().IfDepth;
+  SetElseSeen(Asm().IfDepth, false);
 }
 
 // Takes items with nothing assembled and nothing diagnosed by the lexer until
@@ -38,13 +31,13 @@ void OpenIfLevel() {
 // recognised here: a keyword inside one counts like any other.
 template <class Stop>
 void PassOver(Stop stop) {
-  Skipping = true;
+  Asm().Skipping = true;
   for (;;) {
     GetItem();
     if (AtEndOfSource()) break;
-    if (Lex.Item == I_TokenN && stop(Lex.ITokVal)) break;
+    if (Asm().Lex.Item == I_TokenN && stop(Asm().Lex.ITokVal)) break;
   }
-  Skipping = false;
+  Asm().Skipping = false;
 }
 
 // Up to the keyword that closes the construct just opened, counting nested
@@ -64,29 +57,29 @@ void PassOverBlock(TToken open, TToken close, TToken altClose) {
 enum class IfSkip { Select, AfterElse, AfterElseIf };
 
 void PassOverIf(IfSkip mode) {
-  const int32_t target = IfDepth;
+  const int32_t target = Asm().IfDepth;
   PassOver([&](TToken t) {
     switch (t) {
       case tIF:
         OpenIfLevel();
         return false;
       case tENDIF: {
-        const bool stop = IfDepth == target;
-        --IfDepth;
+        const bool stop = Asm().IfDepth == target;
+        --Asm().IfDepth;
         return stop;
       }
       case tELSE:
       case tELSEIF:
       case tELIF: {
-        const bool atTarget = IfDepth == target;
+        const bool atTarget = Asm().IfDepth == target;
         if (atTarget && mode == IfSkip::AfterElse) {
           ReportError(201);  // a second ELSE part of a level already assembled
           return true;
         }
-        const bool seen = ElseSeen(IfDepth);
+        const bool seen = ElseSeen(Asm().IfDepth);
         if (t == tELSE) {
           if (seen) ReportError(201);
-          SetElseSeen(IfDepth, true);
+          SetElseSeen(Asm().IfDepth, true);
           return atTarget && mode == IfSkip::Select;
         }
         if (seen) {
@@ -94,9 +87,9 @@ void PassOverIf(IfSkip mode) {
           return false;
         }
         if (!atTarget || mode != IfSkip::Select) return false;
-        Skipping = false;
+        Asm().Skipping = false;
         const bool condition = GetIntExpr() != 0;
-        Skipping = true;
+        Asm().Skipping = true;
         return condition;
       }
       default:
@@ -127,15 +120,15 @@ bool IsForVariableKind(const TRec* r) {
 // Errors about a CASE value belong to the CASE's own line, also while a
 // SWITCH further up is selecting.
 void ReportAtLine(int32_t line, int32_t code) {
-  const int32_t statementLine = StatementLine;
-  StatementLine = line;
+  const int32_t statementLine = Asm().StatementLine;
+  Asm().StatementLine = line;
   ReportError(code);
-  StatementLine = statementLine;
+  Asm().StatementLine = statementLine;
 }
 
 // A block comment inside source that SWITCH passes over.
 void SkipComment(std::u16string_view opener, std::u16string_view closer) {
-  Skipping = true;
+  Asm().Skipping = true;
   int32_t depth = 1;
   while (depth > 0) {
     GetItem();
@@ -143,7 +136,7 @@ void SkipComment(std::u16string_view opener, std::u16string_view closer) {
     if (ItemIsChar(opener)) ++depth;
     else if (ItemIsChar(closer)) --depth;
   }
-  Skipping = false;
+  Asm().Skipping = false;
   if (depth > 0) ReportError(207);
 }
 
@@ -156,7 +149,7 @@ enum class SwitchStop { EndOfSource, LevelClosed, BlockChosen };
 SwitchStop PassOverSwitch(const TExpRes* value) {
   int32_t nest = 1;
   for (;;) {
-    Skipping = true;  // the comment skipper clears it when it ends
+    Asm().Skipping = true;  // the comment skipper clears it when it ends
     LookItem();
     GetItem();
     if (AtEndOfSource()) break;
@@ -168,42 +161,42 @@ SwitchStop PassOverSwitch(const TExpRes* value) {
       SkipComment(u"/*", u"*/");
       continue;
     }
-    if (Lex.Item != I_TokenN) continue;
-    const TToken t = Lex.ITokVal;
+    if (Asm().Lex.Item != I_TokenN) continue;
+    const TToken t = Asm().Lex.ITokVal;
     if (t == tSWITCH) {
       ++nest;
     } else if (t == tENDSWITCH) {
       if (--nest == 0) {
-        Skipping = false;
+        Asm().Skipping = false;
         return SwitchStop::LevelClosed;
       }
     } else if (value && nest == 1 && t == tCASE) {
       if (CaseMatches(*value)) {
-        Skipping = false;
+        Asm().Skipping = false;
         return SwitchStop::BlockChosen;
       }
     } else if (value && nest == 1 && t == tDEFAULT) {
-      Skipping = false;
+      Asm().Skipping = false;
       return SwitchStop::BlockChosen;
     }
   }
-  Skipping = false;
+  Asm().Skipping = false;
   return SwitchStop::EndOfSource;
 }
 
 }  // namespace
 
-bool AtEndOfSource() { return Lex.Item == I_Null; }
+bool AtEndOfSource() { return Asm().Lex.Item == I_Null; }
 
-void ResetSwitches() { SwitchDepth = 0; }
+void ResetSwitches() { Asm().SwitchDepth = 0; }
 
 void ResetBlockStacks() {
-  RepeatDepth = WhileDepth = LoopDepth = ForDepth = IfDepth = 0;
-  MacroDepth = 0;
-  for (auto& e : RepeatStack) ClearLexPos(e.StartPos);
-  for (auto& e : WhileStack) ClearLexPos(e.StartPos);
-  for (auto& e : LoopStack) ClearLexPos(e.StartPos);
-  for (auto& e : ForStack) {
+  Asm().RepeatDepth = Asm().WhileDepth = Asm().LoopDepth = Asm().ForDepth = Asm().IfDepth = 0;
+  Asm().MacroDepth = 0;
+  for (auto& e : Asm().RepeatStack) ClearLexPos(e.StartPos);
+  for (auto& e : Asm().WhileStack) ClearLexPos(e.StartPos);
+  for (auto& e : Asm().LoopStack) ClearLexPos(e.StartPos);
+  for (auto& e : Asm().ForStack) {
     ClearLexPos(e.StartPos);
     e.pForVar = nullptr;
   }
@@ -214,7 +207,7 @@ void ResetBlockStacks() {
 // ---- IF ----
 
 void DoIf() {
-  if (IfDepth >= kMaxIfLevels) {
+  if (Asm().IfDepth >= kMaxIfLevels) {
     ReportError(212);
     return;
   }
@@ -224,60 +217,60 @@ void DoIf() {
 }
 
 void DoElse() {
-  if (IfDepth == 0) {
+  if (Asm().IfDepth == 0) {
     ReportError(216);
     return;
   }
-  if (ElseSeen(IfDepth)) ReportError(201);
+  if (ElseSeen(Asm().IfDepth)) ReportError(201);
   PassOverIf(IfSkip::AfterElse);
 }
 
 void DoElseIf() {
-  if (IfDepth == 0) {
+  if (Asm().IfDepth == 0) {
     ReportError(216);
     return;
   }
-  if (ElseSeen(IfDepth)) ReportError(201);
+  if (ElseSeen(Asm().IfDepth)) ReportError(201);
   PassOverIf(IfSkip::AfterElseIf);
 }
 
 void DoEndIf() {
-  if (IfDepth == 0) ReportError(216);
-  else --IfDepth;
+  if (Asm().IfDepth == 0) ReportError(216);
+  else --Asm().IfDepth;
 }
 
 // ---- REPEAT, WHILE, LOOP ----
 
 void DoRepeat() {
   // Saved at the keyword: assembly resumes with the statement after it.
-  if (OpenLoopLevel(RepeatDepth)) SaveLexPos(RepeatStack[size_t(RepeatDepth)].StartPos);
+  if (OpenLoopLevel(Asm().RepeatDepth)) SaveLexPos(Asm().RepeatStack[size_t(Asm().RepeatDepth)].StartPos);
 }
 
 void DoUntil() {
-  if (RepeatDepth == 0) {
+  if (Asm().RepeatDepth == 0) {
     ReportError(214);
     return;
   }
-  if (GetIntExpr() != 0) CloseLoopLevel(RepeatStack, RepeatDepth);
-  else RestoreLexPos(RepeatStack[size_t(RepeatDepth)].StartPos, true);
+  if (GetIntExpr() != 0) CloseLoopLevel(Asm().RepeatStack, Asm().RepeatDepth);
+  else RestoreLexPos(Asm().RepeatStack[size_t(Asm().RepeatDepth)].StartPos, true);
 }
 
 void DoWhile() {
-  if (!OpenLoopLevel(WhileDepth)) return;
+  if (!OpenLoopLevel(Asm().WhileDepth)) return;
   // Saved before the condition, which every WEND has evaluated again.
-  SaveLexPos(WhileStack[size_t(WhileDepth)].StartPos);
+  SaveLexPos(Asm().WhileStack[size_t(Asm().WhileDepth)].StartPos);
   if (GetIntExpr() != 0) return;
-  CloseLoopLevel(WhileStack, WhileDepth);
+  CloseLoopLevel(Asm().WhileStack, Asm().WhileDepth);
   PassOverBlock(tWHILE, tWEND, tWEND);
 }
 
 void DoWend() {
-  if (WhileDepth == 0) {
+  if (Asm().WhileDepth == 0) {
     ReportError(215);
     return;
   }
-  RestoreLexPos(WhileStack[size_t(WhileDepth)].StartPos, true);
-  CloseLoopLevel(WhileStack, WhileDepth);
+  RestoreLexPos(Asm().WhileStack[size_t(Asm().WhileDepth)].StartPos, true);
+  CloseLoopLevel(Asm().WhileStack, Asm().WhileDepth);
   DoWhile();
 }
 
@@ -287,45 +280,45 @@ void DoLoop() {
     PassOverBlock(tLOOP, tLEND, tLEND);
     return;
   }
-  if (!OpenLoopLevel(LoopDepth)) return;
-  TLoopEntry& e = LoopStack[size_t(LoopDepth)];
+  if (!OpenLoopLevel(Asm().LoopDepth)) return;
+  TLoopEntry& e = Asm().LoopStack[size_t(Asm().LoopDepth)];
   e.Count = count;
   SaveLexPos(e.StartPos);
 }
 
 void DoLend() {
-  if (LoopDepth == 0) {
+  if (Asm().LoopDepth == 0) {
     ReportError(213);
     return;
   }
-  TLoopEntry& e = LoopStack[size_t(LoopDepth)];
+  TLoopEntry& e = Asm().LoopStack[size_t(Asm().LoopDepth)];
   if (--e.Count >= 1) RestoreLexPos(e.StartPos, true);
-  else CloseLoopLevel(LoopStack, LoopDepth);
+  else CloseLoopLevel(Asm().LoopStack, Asm().LoopDepth);
 }
 
 // ---- FOR ----
 
 TRec* ParseForVariable() {
   LookItem();
-  if (Lex.Item != I_Ident) return nullptr;
+  if (Asm().Lex.Item != I_Ident) return nullptr;
   GetItem();
-  std::u16string name = Lex.ITxt;
+  std::u16string name = Asm().Lex.ITxt;
   LookItem();
   if (ItemIsChar(u".")) {
     GetItem();
     LookItem();
-    if (Lex.Item != I_Ident) return nullptr;
+    if (Asm().Lex.Item != I_Ident) return nullptr;
     GetItem();
     name += u'.';
-    name += Lex.ITxt;
+    name += Asm().Lex.ITxt;
     TRec* member = FindSymbol(name, true);
     return IsForVariableKind(member) ? member : nullptr;
   }
   TRec* r = FindSymbol(name, false);
   if (!r) {
     AddSymbol(name);
-    DefineVariable(CurSym, 0);
-    return CurSym;
+    DefineVariable(Asm().CurSym, 0);
+    return Asm().CurSym;
   }
   return IsForVariableKind(r) ? r : nullptr;
 }
@@ -358,8 +351,8 @@ void DoFor() {
     PassOverBlock(tFOR, tNEXT, tFEND);
     return;
   }
-  if (!OpenLoopLevel(ForDepth)) return;
-  TForEntry& e = ForStack[size_t(ForDepth)];
+  if (!OpenLoopLevel(Asm().ForDepth)) return;
+  TForEntry& e = Asm().ForStack[size_t(Asm().ForDepth)];
   SaveLexPos(e.StartPos);
   e.pForVar = var;
   e.bIsInteger = !isFloat;
@@ -372,11 +365,11 @@ void DoFor() {
 }
 
 void DoNext() {
-  if (ForDepth == 0) {
+  if (Asm().ForDepth == 0) {
     ReportError(244);
     return;
   }
-  TForEntry& e = ForStack[size_t(ForDepth)];
+  TForEntry& e = Asm().ForStack[size_t(Asm().ForDepth)];
   TRec* var = e.pForVar;
   bool more;
   if (e.bIsInteger) {
@@ -395,13 +388,13 @@ void DoNext() {
     more = (e.StepValueF > 0 && v <= e.FinalValueF) || (e.StepValueF < 0 && v >= e.FinalValueF);
   }
   if (more) RestoreLexPos(e.StartPos, true);
-  else CloseLoopLevel(ForStack, ForDepth);
+  else CloseLoopLevel(Asm().ForStack, Asm().ForDepth);
 }
 
 // ---- SWITCH ----
 
 bool CaseMatches(const TExpRes& v) {
-  const int32_t caseLine = Lex.ILine;
+  const int32_t caseLine = Asm().Lex.ILine;
   TExpRes lo;
   EvalExpression(lo);
   if (IsRangeDots()) {
@@ -435,43 +428,43 @@ bool CaseMatches(const TExpRes& v) {
 void DoSwitch() {
   TExpRes v;
   EvalExpression(v);
-  if (SwitchDepth >= kMaxSwitchLevels) {
+  if (Asm().SwitchDepth >= kMaxSwitchLevels) {
     ReportError(212);
     return;
   }
-  ++SwitchDepth;
-  SwitchSorts[size_t(SwitchDepth)] = v.Sort;
-  if (PassOverSwitch(&v) == SwitchStop::LevelClosed) --SwitchDepth;
+  ++Asm().SwitchDepth;
+  Asm().SwitchSorts[size_t(Asm().SwitchDepth)] = v.Sort;
+  if (PassOverSwitch(&v) == SwitchStop::LevelClosed) --Asm().SwitchDepth;
 }
 
 void DoCase() {
-  if (SwitchDepth == 0) {
+  if (Asm().SwitchDepth == 0) {
     ReportError(201);
     return;
   }
   // The block before ran on into this one: the value is only read and its
   // sort checked.
   TExpRes v;
-  v.Sort = SwitchSorts[size_t(SwitchDepth)];
+  v.Sort = Asm().SwitchSorts[size_t(Asm().SwitchDepth)];
   CaseMatches(v);
 }
 
 void DoDefault() {
-  if (SwitchDepth == 0) ReportError(201);
+  if (Asm().SwitchDepth == 0) ReportError(201);
 }
 
 void DoEndCase() {
-  if (SwitchDepth == 0) {
+  if (Asm().SwitchDepth == 0) {
     ReportError(201);
     return;
   }
-  if (PassOverSwitch(nullptr) == SwitchStop::LevelClosed) --SwitchDepth;
+  if (PassOverSwitch(nullptr) == SwitchStop::LevelClosed) --Asm().SwitchDepth;
   else ReportError(201);
 }
 
 void DoEndSwitch() {
-  if (SwitchDepth == 0) ReportError(201);
-  else --SwitchDepth;
+  if (Asm().SwitchDepth == 0) ReportError(201);
+  else --Asm().SwitchDepth;
 }
 
 void InstallConditionalHandlers() {

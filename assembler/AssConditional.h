@@ -16,8 +16,6 @@ struct TRec;
 
 // The IF stack: depth and one else-seen flag per level 1..256.
 constexpr int32_t kMaxIfLevels = 256;
-extern int32_t IfDepth;
-extern std::array<bool, kMaxIfLevels + 1> IfElseSeen;
 
 // The loop stacks hold levels 1..255; their depths are the pass driver's
 // ForDepth, LoopDepth, RepeatDepth and WhileDepth.
@@ -42,15 +40,9 @@ struct TForEntry {
   long double StepValueF = 0;
   long double FinalValueF = 0;
 };
-extern std::array<TRepeatEntry, kMaxLoopLevels + 1> RepeatStack;
-extern std::array<TWhileEntry, kMaxLoopLevels + 1> WhileStack;
-extern std::array<TLoopEntry, kMaxLoopLevels + 1> LoopStack;
-extern std::array<TForEntry, kMaxLoopLevels + 1> ForStack;
 
 // SWITCH: open levels 1..255 and the sort of each level's switch value.
 constexpr int32_t kMaxSwitchLevels = 255;
-extern int32_t SwitchDepth;
-extern std::array<TExpSort, kMaxSwitchLevels + 1> SwitchSorts;
 
 // Every block stack (loops, IF, macros, SWITCH) empty: at every pass start
 // and at the end of an assembly.

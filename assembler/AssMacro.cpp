@@ -4,15 +4,15 @@
 #include "assembler/Parser.h"
 #include "assembler/Reports.h"
 #include "assembler/SymbolTable.h"
+#include "assembler/Assembler.h"
 
 namespace asmb {
 
-uint32_t MacroInvocationCount = 0;
 
 namespace {
 
 bool IsChar(std::u16string_view c) { return ItemIsChar(c); }
-bool AtLineEnd() { return Lex.Item == I_EOL || Lex.Item == I_Null; }
+bool AtLineEnd() { return Asm().Lex.Item == I_EOL || Asm().Lex.Item == I_Null; }
 
 bool HasFormal(const TMacroParam* list, std::u16string_view name) {
   for (; list; list = list->pNext)
@@ -28,14 +28,14 @@ void ReadFormals(TRec* macro) {
   for (;;) {
     LookItem();
     if (IsChar(u")") || AtLineEnd()) return;
-    if (Lex.Item != I_Ident) {
+    if (Asm().Lex.Item != I_Ident) {
       ReportError(211);
       return;
     }
     GetItem();
-    const bool duplicated = HasFormal(macro->pMacroParams, Lex.ITxt);
+    const bool duplicated = HasFormal(macro->pMacroParams, Asm().Lex.ITxt);
     auto* formal = new TMacroParam;
-    formal->Name = Lex.ITxt;
+    formal->Name = Asm().Lex.ITxt;
     *tail = formal;
     tail = &formal->pNext;
     if (duplicated) {
@@ -57,10 +57,10 @@ void PassOverBody() {
   int32_t nest = 1;
   for (;;) {
     GetItem();
-    if (Lex.Item == I_Null) return;
-    if (Lex.Item != I_TokenN) continue;
-    if (Lex.ITokVal == tMACRO) ++nest;
-    else if (Lex.ITokVal == tMEND && --nest == 0) return;
+    if (Asm().Lex.Item == I_Null) return;
+    if (Asm().Lex.Item != I_TokenN) continue;
+    if (Asm().Lex.ITokVal == tMACRO) ++nest;
+    else if (Asm().Lex.ITokVal == tMEND && --nest == 0) return;
   }
 }
 
@@ -69,7 +69,7 @@ bool AcceptsDefinition(const TRec* label) {
   switch (label->Mode) {
     case T_Undef:
     case T_Addr: return true;
-    case T_Macro: return Lex.cItem == label->cItem_Defn;
+    case T_Macro: return Asm().Lex.cItem == label->cItem_Defn;
     default: return false;
   }
 }
@@ -81,8 +81,8 @@ bool SkipMacroArgs() {
   int32_t parens = 0, braces = 0;
   for (;;) {
     GetItem();
-    if (Lex.Item == I_Null) return false;
-    if (Lex.Item != I_Char) continue;
+    if (Asm().Lex.Item == I_Null) return false;
+    if (Asm().Lex.Item != I_Char) continue;
     if (IsChar(u")")) {
       if (parens == 0 && braces == 0) return true;
       if (parens > 0) --parens;
@@ -99,7 +99,7 @@ bool SkipMacroArgs() {
 // One actual text per formal, bound in the macro-stack entry of `level`. The
 // current looked-at item is the "(" of the list.
 bool BindMacroArgs(const TRec* macro, int32_t level) {
-  TMacroStackEntry& entry = MacroStack[size_t(level)];
+  TMacroStackEntry& entry = Asm().MacroStack[size_t(level)];
   FreeMacroStackEntry(level);
   const TMacroParam* formal = macro->pMacroParams;
   if (!formal) {
@@ -124,7 +124,7 @@ bool BindMacroArgs(const TRec* macro, int32_t level) {
     for (;;) {
       LookItem();
       if (AtLineEnd()) break;
-      if (Lex.Item == I_Char) {
+      if (Asm().Lex.Item == I_Char) {
         if (IsChar(u")") && parens == 0) break;
         if (IsChar(u",") && parens == 0 && braces == 0) break;
         if (IsChar(u"(")) ++parens;
@@ -135,9 +135,9 @@ bool BindMacroArgs(const TRec* macro, int32_t level) {
       empty = false;
       GetItem();
     }
-    actual->LexTermLine = LexTermLine;
-    actual->LexTermPos = LexTermPos;
-    actual->LexTermSrc = LexTermSrc;
+    actual->LexTermLine = Asm().LexTermLine;
+    actual->LexTermPos = Asm().LexTermPos;
+    actual->LexTermSrc = Asm().LexTermSrc;
     if (empty) return false;
     const bool last = formal->pNext == nullptr;
     if (IsChar(u",")) {
@@ -161,7 +161,7 @@ bool BindMacroArgs(const TRec* macro, int32_t level) {
 
 }  // namespace
 
-void ResetMacroExpansions() { MacroInvocationCount = 0; }
+void ResetMacroExpansions() { Asm().MacroInvocationCount = 0; }
 
 std::u16string MacroExpansionPrefix(std::u16string_view name, uint32_t number) {
   // The number in upper-case hex, at least six digits; by hand, as every
@@ -179,9 +179,9 @@ std::u16string MacroExpansionPrefix(std::u16string_view name, uint32_t number) {
 }
 
 void DoMacro() {
-  TRec* label = PendingLabel;
-  PendingLabel = nullptr;
-  if (!Lex.LabelPrefix.empty()) {
+  TRec* label = Asm().PendingLabel;
+  Asm().PendingLabel = nullptr;
+  if (!Asm().Lex.LabelPrefix.empty()) {
     ReportError(219);  // inside a procedure or an expansion
     return;
   }
@@ -198,7 +198,7 @@ void DoMacro() {
     PassOverBody();
     return;
   }
-  if (label->Mode == T_Undef) label->cItem_Defn = Lex.cItem;
+  if (label->Mode == T_Undef) label->cItem_Defn = Asm().Lex.cItem;
   DefineAddress(label, CurrentSegment().PC);
   label->Mode = T_Macro;
   ReadFormals(label);
@@ -212,58 +212,58 @@ void DoMacro() {
 bool ParseMacroArgs(bool bind, TRec* macro) {
   LookItem();
   if (!IsChar(u"(")) return false;
-  return bind && macro ? BindMacroArgs(macro, MacroDepth + 1) : SkipMacroArgs();
+  return bind && macro ? BindMacroArgs(macro, Asm().MacroDepth + 1) : SkipMacroArgs();
 }
 
 void InvokeMacro(const std::u16string& name) {
-  const uint32_t number = ++MacroInvocationCount;
-  PendingLabel = nullptr;  // the pass driver has defined it already
+  const uint32_t number = ++Asm().MacroInvocationCount;
+  Asm().PendingLabel = nullptr;  // the pass driver has defined it already
   TRec* macro = FindSymbol(name, true);
   if (!macro) {
     AddSymbol(name);
-    macro = CurSym;
+    macro = Asm().CurSym;
   }
   if (macro->Mode == T_Undef) {
     // Defined further on: silent until the output pass, by when every
     // definition has been met.
     if (!ParseMacroArgs(false, nullptr)) ReportError(201);
-    else if (bOutputPass) ReportError(227);
+    else if (Asm().bOutputPass) ReportError(227);
     return;
   }
   if (macro->Mode != T_Macro) {
     ReportError(201);
     return;
   }
-  if (MacroDepth >= kMaxMacroNesting) {
+  if (Asm().MacroDepth >= kMaxMacroNesting) {
     ReportFatalError(212);
     return;
   }
   // The new level becomes active only with its arguments read: an error in
   // them belongs to the invocation line alone, not to the expansion too.
-  TMacroStackEntry& entry = MacroStack[size_t(MacroDepth) + 1];
-  entry.InvocationSrc = Lex.cSourceListPos;
-  entry.InvocationLine = StatementLine;
+  TMacroStackEntry& entry = Asm().MacroStack[size_t(Asm().MacroDepth) + 1];
+  entry.InvocationSrc = Asm().Lex.cSourceListPos;
+  entry.InvocationLine = Asm().StatementLine;
   if (!ParseMacroArgs(true, macro)) {
     ReportError(201);
-    FreeMacroStackEntry(MacroDepth + 1);
+    FreeMacroStackEntry(Asm().MacroDepth + 1);
     return;
   }
-  ++MacroDepth;
+  ++Asm().MacroDepth;
   SaveLexPos(entry.ReturnPos);
   RestoreLexPosInSource(macro->StartLex);
-  Lex.pActiveMacro = MacroDepth;
-  Lex.LabelPrefix = MacroExpansionPrefix(name, number);
+  Asm().Lex.pActiveMacro = Asm().MacroDepth;
+  Asm().Lex.LabelPrefix = MacroExpansionPrefix(name, number);
 }
 
 void DoMend() {
-  if (MacroDepth < 1) ReportError(201);
+  if (Asm().MacroDepth < 1) ReportError(201);
   else EndMacroInvocation();
 }
 
 void InstallMacroHandlers() {
   SetStatementHandler(tMACRO, DoMacro);
   SetStatementHandler(tMEND, DoMend);
-  MacroInvocationHandler = InvokeMacro;
+  Asm().MacroInvocationHandler = InvokeMacro;
 }
 
 }  // namespace asmb

@@ -15,7 +15,6 @@ struct TRec;
 // local-label prefix, so two runs of one invocation line (in a loop, or in
 // two expansions of an enclosing macro) never share labels, and the same
 // source numbers them alike in every pass.
-extern uint32_t MacroInvocationCount;
 void ResetMacroExpansions();
 
 // The name, "[", the number as at least six upper-case hexadecimal digits,

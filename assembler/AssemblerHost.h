@@ -71,7 +71,15 @@ class AssemblerHost {
   virtual void SendWriteMemory(uint32_t /*address*/, const std::vector<uint32_t>& /*words*/) {}
 };
 
-// The host the assembler talks to; none means a silent one.
+// What an assembler without a window talks to: nothing is logged or read.
+class SilentAssemblerHost final : public AssemblerHost {
+ public:
+  void DebugLog(const std::u16string&) override {}
+  const std::vector<std::u16string>* SourceLines(int32_t) override { return nullptr; }
+  std::u16string SourceShortName(int32_t) override { return {}; }
+};
+
+// The host the current assembler talks to; none means a silent one.
 void SetAssemblerHost(AssemblerHost* host);
 AssemblerHost& Host();
 

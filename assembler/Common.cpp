@@ -9,6 +9,7 @@
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
+#include "assembler/Assembler.h"
 
 namespace asmb {
 
@@ -100,7 +101,7 @@ uint32_t SumFlash(int32_t Start, int32_t Count) {
   if (Count < 1) return 0;
   FlashRange r = ClipToImage(Start, Count);
   uint32_t sum = 0;
-  for (int64_t a = r.first; a <= r.last; ++a) sum += MemoryImage[static_cast<size_t>(a)].Value;
+  for (int64_t a = r.first; a <= r.last; ++a) sum += Asm().MemoryImage[static_cast<size_t>(a)].Value;
   // Each missing cell adds 0xFFFFFFFF, i.e. subtracts one modulo 2^32.
   return sum - static_cast<uint32_t>(r.outside);
 }
@@ -109,7 +110,7 @@ uint32_t XorFlash(int32_t Start, int32_t Count) {
   if (Count < 1) return 0;
   FlashRange r = ClipToImage(Start, Count);
   uint32_t x = 0;
-  for (int64_t a = r.first; a <= r.last; ++a) x ^= MemoryImage[static_cast<size_t>(a)].Value;
+  for (int64_t a = r.first; a <= r.last; ++a) x ^= Asm().MemoryImage[static_cast<size_t>(a)].Value;
   return (r.outside & 1u) ? ~x : x;
 }
 

@@ -18,10 +18,10 @@
 #include "assembler/unFileMapping.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "assembler/Assembler.h"
 
 namespace asmb {
 
-std::u16string FlashFileName;
 
 namespace {
 
@@ -117,13 +117,13 @@ std::u16string ResolvedPath(const std::u16string& name) { return k41::FromUtf8(H
 
 // One request of the output table, filled in the output pass only.
 TFILE_Def* NewRequest(const std::u16string& fileName, TFileKind kind) {
-  if (!bOutputPass) return nullptr;
+  if (!Asm().bOutputPass) return nullptr;
   const int k = FindOutputFile(k41::ToCodePage(fileName));
   if (k < 1) {
     ReportError(212);
     return nullptr;
   }
-  TFILE_Def& f = OutputFiles[k];
+  TFILE_Def& f = Asm().OutputFiles[k];
   f.Sort = kind;
   f.FileName = k41::ToCodePage(fileName);
   f.UnitName.clear();
@@ -162,8 +162,8 @@ void DoDefFloat() {
 void DoDefs(bool isDv) {
   TRec* variable = nullptr;
   if (isDv) {
-    variable = PendingLabel;
-    PendingLabel = nullptr;
+    variable = Asm().PendingLabel;
+    Asm().PendingLabel = nullptr;
     if (!variable) {
       ReportError(201);
       return;
@@ -183,13 +183,13 @@ void DoDefs(bool isDv) {
   TSegmentEntry& seg = CurrentSegment();
   const int64_t end = int64_t(seg.PC) + count;
   bool fits = true;
-  if (StructDepth == 0 && end < int64_t(seg.Start)) fits = false;
+  if (Asm().StructDepth == 0 && end < int64_t(seg.Start)) fits = false;
   else if (end > int64_t(seg.Start) + int64_t(seg.Size)) fits = false;
   if (!fits) ReportError(205);
   if (count > 0) {
     if (!filled || !fits) {
       seg.PC = int32_t(uint32_t(seg.PC) + uint32_t(count));
-    } else if (StructDepth > 0) {
+    } else if (Asm().StructDepth > 0) {
       ReportError(210);
     } else {
       for (int32_t i = 0; i < count; ++i) EmitDataWord(fill);
@@ -216,14 +216,14 @@ void DoNoFlow() { CurrentSegment().FlowContinues = 0; }
 void DoSpace() { CurrentSegment().AddressSpace = uint32_t(GetIntExpr()); }
 
 void DoWatchArea() {
-  WatchLow = 0x7FFFFFFF;
-  WatchHigh = 0;
+  Asm().WatchLow = 0x7FFFFFFF;
+  Asm().WatchHigh = 0;
   if (AtEndOfStatement()) return;
   const int32_t start = GetIntExpr();
   SkipComma();
   const int32_t length = GetIntExpr();
-  WatchLow = start;
-  WatchHigh = int32_t(uint32_t(start) + uint32_t(length));
+  Asm().WatchLow = start;
+  Asm().WatchHigh = int32_t(uint32_t(start) + uint32_t(length));
 }
 
 void DoInclude() {
@@ -259,8 +259,8 @@ void DoInclude() {
     ReportError(217);
     return;
   }
-  Sources[size_t(slot)].SourceLines = lines;
-  Sources[size_t(slot)].ShortName = tabName.empty() ? Host().SourceShortName(slot) : tabName;
+  Asm().Sources[size_t(slot)].SourceLines = lines;
+  Asm().Sources[size_t(slot)].ShortName = tabName.empty() ? Host().SourceShortName(slot) : tabName;
   PushInclude(slot);
 }
 
@@ -320,7 +320,7 @@ void DoIncludeBin() {
 
 void DoOutput(TFileKind kind) {
   std::u16string fileName, unitName, unitVarName, comment;
-  const int32_t errorsBefore = nErrors;
+  const int32_t errorsBefore = Asm().nErrors;
   GetStrExpr(fileName);
   SkipComma();
   if (kind == ftSourceUnit) {
@@ -339,7 +339,7 @@ void DoOutput(TFileKind kind) {
     SkipComma();
     relocate = GetIntExpr();
   }
-  if (nErrors != errorsBefore) return;
+  if (Asm().nErrors != errorsBefore) return;
   if (TFILE_Def* f = NewRequest(fileName, kind)) {
     f->UnitName = k41::ToCodePage(unitName);
     f->UnitVarName = k41::ToCodePage(unitVarName);
@@ -352,24 +352,24 @@ void DoOutput(TFileKind kind) {
 
 void DoExportSym() {
   std::u16string fileName;
-  const int32_t errorsBefore = nErrors;
+  const int32_t errorsBefore = Asm().nErrors;
   GetStrExpr(fileName);
   SkipComma();
   const int32_t options = GetIntExpr();
-  if (nErrors != errorsBefore) return;
+  if (Asm().nErrors != errorsBefore) return;
   if (TFILE_Def* f = NewRequest(fileName, ftSYM)) f->Options = uint32_t(options);
 }
 
 void DoExportRegs() {
   std::u16string fileName;
-  const int32_t errorsBefore = nErrors;
+  const int32_t errorsBefore = Asm().nErrors;
   GetStrExpr(fileName);
-  if (nErrors == errorsBefore) NewRequest(fileName, ftREGS);
+  if (Asm().nErrors == errorsBefore) NewRequest(fileName, ftREGS);
 }
 
 void DoPrint(TPrintForm form) {
   const std::u16string text = MessageText(form);
-  if (bOutputPass) DebugLine(text);
+  if (Asm().bOutputPass) DebugLine(text);
 }
 
 void DoUserError(bool hex) {
@@ -383,13 +383,13 @@ void DoFlashFile() {
   // The emulator loads it at every reset, from whatever folder it runs in:
   // keep the name resolved beside the main source.
   const std::u16string path = ResolvedPath(name);
-  if (MappedFileExists(path)) FlashFileName = path;
-  else ReportWarning(StatementLine, u"This file is missing; emulation will presume FLASH is empty");
+  if (MappedFileExists(path)) Asm().FlashFileName = path;
+  else ReportWarning(Asm().StatementLine, u"This file is missing; emulation will presume FLASH is empty");
 }
 
 void DoHighlight() {
   if (TakeEquals()) {
-    bHighlight = GetIntExpr() != 0;
+    Asm().bHighlight = GetIntExpr() != 0;
     return;
   }
   for (;;) {

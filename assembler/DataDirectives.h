@@ -9,9 +9,6 @@
 
 namespace asmb {
 
-// The FLASH image file the emulator loads at its reset (FLASH_FILE).
-extern std::u16string FlashFileName;
-
 void DoDefw();
 void DoDefFloat();
 void DoDefs(bool isDv);

@@ -10,24 +10,21 @@
 #include "assembler/Parser.h"
 #include "assembler/Reports.h"
 #include "assembler/SymbolTable.h"
+#include "assembler/Assembler.h"
 
 namespace asmb {
-
-bool UndefUsed = false;
 
 namespace {
 
 // Parentheses, prefix operators and nested function arguments are read by
 // recursion; source text must not be able to drive it past the stack.
-constexpr int kMaxEvalDepth = 200;
-int EvalDepth = 0;
 
 struct DepthGuard {
   bool Ok;
-  DepthGuard() : Ok(++EvalDepth <= kMaxEvalDepth) {
+  DepthGuard() : Ok(++Asm().EvalDepth <= kMaxEvalDepth) {
     if (!Ok) ReportError(212);
   }
-  ~DepthGuard() { --EvalDepth; }
+  ~DepthGuard() { --Asm().EvalDepth; }
 };
 
 inline void SetInt(TExpRes& r, int32_t v) {
@@ -50,15 +47,15 @@ inline void Clear(TExpRes& r) {
 }
 inline bool IsChar1(const TExpRes& r) { return r.Sort == erString && r.Str.size() == 1; }
 inline int32_t CharValue(const TExpRes& r) { return int32_t(r.Str[0] & 0xFF); }
-inline bool IsOp(std::u16string_view t) { return Lex.Item == I_Char && Lex.ITxt == t; }
-inline bool IsTok(TToken t) { return Lex.Item == I_TokenN && Lex.ITokVal == t; }
+inline bool IsOp(std::u16string_view t) { return Asm().Lex.Item == I_Char && Asm().Lex.ITxt == t; }
+inline bool IsTok(TToken t) { return Asm().Lex.Item == I_TokenN && Asm().Lex.ITokVal == t; }
 // Every binary operator is a keyword or a character item starting with one
 // of these; the end of an expression ("," "]" ")" or the line's end) is seen
 // at once by every level.
 inline bool MayBeBinaryOperator() {
-  if (Lex.Item == I_TokenN) return true;
-  if (Lex.Item != I_Char || Lex.ITxt.empty()) return false;
-  switch (Lex.ITxt[0]) {
+  if (Asm().Lex.Item == I_TokenN) return true;
+  if (Asm().Lex.Item != I_Char || Asm().Lex.ITxt.empty()) return false;
+  switch (Asm().Lex.ITxt[0]) {
     case u'=': case u'<': case u'>': case u'!': case u'+': case u'-': case u'*': case u'/': case u'%':
     case u'&': case u'|': case u'^':
       return true;
@@ -97,10 +94,10 @@ void Unary(TExpRes& r);
 
 // "(" expression ")", as a primary and for function arguments.
 void Parenthesised(TExpRes& r) {
-  ++ParenDepth;
+  ++Asm().ParenDepth;
   GetItem();  // "("
   EvalExpression(r);
-  --ParenDepth;
+  --Asm().ParenDepth;
   LookItem();
   if (IsOp(u")")) GetItem();
   else ReportError(201);
@@ -113,7 +110,7 @@ bool TakeOpen() {
     ReportError(201);
     return false;
   }
-  ++ParenDepth;
+  ++Asm().ParenDepth;
   GetItem();
   return true;
 }
@@ -127,15 +124,15 @@ bool TakeSeparator(std::u16string_view sep) {
   return true;
 }
 bool TakeClose() {
-  --ParenDepth;
+  --Asm().ParenDepth;
   return TakeSeparator(u")");
 }
 
 void Undefined(TExpRes& r, const std::u16string& name) {
   SetInt(r, 0);
-  UndefUsed = true;
-  ++nUndef;
-  if (Pass >= 3) ReportErrorText(222, u" : \"" + name + u"\"");
+  Asm().UndefUsed = true;
+  ++Asm().nUndef;
+  if (Asm().Pass >= 3) ReportErrorText(222, u" : \"" + name + u"\"");
 }
 
 void ValueOf(const TRec* s, TExpRes& r, const std::u16string& name) {
@@ -153,7 +150,7 @@ void ValueOf(const TRec* s, TExpRes& r, const std::u16string& name) {
 bool TakeIdentAfterOperator() {
   GetItem();
   LookItem();
-  if (Lex.Item != I_Ident) {
+  if (Asm().Lex.Item != I_Ident) {
     ReportError(201);
     return false;
   }
@@ -162,22 +159,21 @@ bool TakeIdentAfterOperator() {
 }
 
 // Name buffers, one per nesting depth, so a name costs no allocation.
-std::array<std::u16string, kMaxEvalDepth + 2> NameBuffers, PrefixedBuffers;
 
 void NamePrimary(TExpRes& r) {
   GetItem();
-  std::u16string& name = NameBuffers[size_t(EvalDepth)];
-  std::u16string& prefixed = PrefixedBuffers[size_t(EvalDepth)];
-  name = Lex.ITxt;
+  std::u16string& name = Asm().NameBuffers[size_t(Asm().EvalDepth)];
+  std::u16string& prefixed = Asm().PrefixedBuffers[size_t(Asm().EvalDepth)];
+  name = Asm().Lex.ITxt;
   bool dotted = false;
   LookItem();
   if (IsOp(u".")) {
     if (!TakeIdentAfterOperator()) return;
     name += u'.';
-    name += Lex.ITxt;
+    name += Asm().Lex.ITxt;
     dotted = true;
   }
-  const std::u16string& prefix = Lex.LabelPrefix;
+  const std::u16string& prefix = Asm().Lex.LabelPrefix;
   TRec* found = nullptr;
   TRec* undefinedOne = nullptr;
   auto look = [&](const std::u16string& n) {
@@ -279,7 +275,7 @@ void FloatFunction(TToken t, TExpRes& r) {
 void FoldFunction(TToken t, TExpRes& r) {
   LookItem();
   if (!IsOp(u"(")) return;  // the integer 0
-  ++ParenDepth;
+  ++Asm().ParenDepth;
   GetItem();
   const int32_t start = GetIntExpr();
   if (!TakeSeparator(u",")) return;
@@ -305,17 +301,17 @@ void BitmapFunction(TToken t, TExpRes& r) {
 
 // Keyword primaries; false when the keyword is no function.
 bool FunctionPrimary(TExpRes& r) {
-  const TToken t = Lex.ITokVal;
+  const TToken t = Asm().Lex.ITokVal;
   switch (t) {
     case tDEF: case tENABLED: case tREFERENCED: {
       GetItem();
       LookItem();
-      if (Lex.Item != I_Ident) {
+      if (Asm().Lex.Item != I_Ident) {
         if (t != tDEF) ReportError(201);
         return true;
       }
       GetItem();
-      const TRec* s = FindSymbol(Lex.ITxt, true);
+      const TRec* s = FindSymbol(Asm().Lex.ITxt, true);
       if (t == tDEF) SetInt(r, s && s->Mode != T_Undef);
       else if (t == tENABLED) SetInt(r, Enabled(s));
       else SetInt(r, s != nullptr);
@@ -376,11 +372,11 @@ void Primary(TExpRes& r) {
   DepthGuard depth;
   if (!depth.Ok) return;
   LookItem();
-  switch (Lex.Item) {
+  switch (Asm().Lex.Item) {
     case I_Ident: NamePrimary(r); return;
-    case I_Integer: GetItem(); SetInt(r, Lex.INumVal); return;
-    case I_Float: GetItem(); SetFloat(r, IFloatVal); return;
-    case I_String: GetItem(); SetStr(r, Lex.ITxt); return;
+    case I_Integer: GetItem(); SetInt(r, Asm().Lex.INumVal); return;
+    case I_Float: GetItem(); SetFloat(r, Asm().IFloatVal); return;
+    case I_String: GetItem(); SetStr(r, Asm().Lex.ITxt); return;
     case I_Char:
       if (IsOp(u"(")) {
         Parenthesised(r);
@@ -398,7 +394,7 @@ void Primary(TExpRes& r) {
       }
       if (IsOp(u"::")) {
         if (!TakeIdentAfterOperator()) return;
-        const std::u16string name = Lex.ITxt;
+        const std::u16string name = Asm().Lex.ITxt;
         const TRec* s = FindSymbol(name, true);
         if (!s || s->Mode == T_Undef) Undefined(r, name);
         else if (s->Mode == T_Addr || s->Mode == T_Var || s->Mode == T_Integer) SetInt(r, s->IntValue);
@@ -410,9 +406,9 @@ void Primary(TExpRes& r) {
       break;
     case I_TokenN:
       if (FunctionPrimary(r)) return;
-      if (MacroDepth > 0) {  // a macro body hands keywords on as text
+      if (Asm().MacroDepth > 0) {  // a macro body hands keywords on as text
         GetItem();
-        SetStr(r, Lex.ITxt);
+        SetStr(r, Asm().Lex.ITxt);
         return;
       }
       break;
@@ -701,19 +697,19 @@ namespace {
 // passed by. Inside a macro argument's text the item after it may come from
 // the macro body instead, so the levels run there as always.
 bool SinglePrimaryAhead() {
-  if (ParenDepth > 0) return false;
+  if (Asm().ParenDepth > 0) return false;
   LookItem();
-  if (Lex.pParserParamStack > 0) return false;
-  if (Lex.Item != I_Integer && Lex.Item != I_Ident) return false;
-  const std::u16string_view t = Lex.lTxt;
-  size_t p = size_t(Lex.LPos - 1);
+  if (Asm().Lex.pParserParamStack > 0) return false;
+  if (Asm().Lex.Item != I_Integer && Asm().Lex.Item != I_Ident) return false;
+  const std::u16string_view t = Asm().Lex.lTxt;
+  size_t p = size_t(Asm().Lex.LPos - 1);
   while (p < t.size() && (t[p] == u' ' || t[p] == u'\t')) ++p;
   if (p >= t.size()) return true;
   switch (t[p]) {
     case u',': case u']': case u')': case u';': case u':':
       return true;
     case u'[':  // after a name it may slice a string
-      return Lex.Item == I_Integer;
+      return Asm().Lex.Item == I_Integer;
     default:
       return false;
   }

@@ -16,9 +16,8 @@ struct TExpRes {
   long double Float = 0;
 };
 
-// Set when an expression used an undefined symbol; statement handlers clear
-// it before an expression and test it after.
-extern bool UndefUsed;
+// How deeply parentheses, prefix operators and function arguments nest.
+constexpr int kMaxEvalDepth = 200;
 
 // Reads one expression starting at the next item; afterwards the item after
 // the expression is the looked-at item.

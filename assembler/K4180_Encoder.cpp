@@ -11,6 +11,7 @@
 #include "assembler/Statements.h"
 #include "assembler/SymbolTable.h"
 #include "isa/K4180_Instruction.h"
+#include "assembler/Assembler.h"
 
 namespace asmb {
 
@@ -44,7 +45,7 @@ const std::array<uint8_t, tTokenCount> kConditionOf = [] {
 
 bool NextIsToken(TToken t) {
   LookItem();
-  return Lex.Item == I_TokenN && Lex.ITokVal == t;
+  return Asm().Lex.Item == I_TokenN && Asm().Lex.ITokVal == t;
 }
 
 bool TakeChar(std::u16string_view c) {
@@ -60,7 +61,7 @@ bool ExpectComma() {
   return false;
 }
 
-void Warn(const std::u16string& text) { ReportWarning(StatementLine, text); }
+void Warn(const std::u16string& text) { ReportWarning(Asm().StatementLine, text); }
 void WarnR0Target(int32_t rd) {
   if (rd == 0) Warn(kR0Target);
 }
@@ -209,7 +210,7 @@ void EncodeBranch() {
   const Head h = ReadHead(false);
   const int32_t target = GetIntExpr();
   // Targets may not be known yet in the first pass.
-  const int64_t disp = Pass == 1 ? 1 : int64_t(target) - (int64_t(CurrentSegment().StatementPC) + 1);
+  const int64_t disp = Asm().Pass == 1 ? 1 : int64_t(target) - (int64_t(CurrentSegment().StatementPC) + 1);
   if (!In14BitRange(disp)) {
     ReportError(206);
     return;
@@ -249,7 +250,7 @@ void EncodeJump() {
 
 // A procedure's symbol, looked up the way an expression finds a name.
 TRec* FindProcedureName(const std::u16string& name, bool joined) {
-  const std::u16string& prefix = Lex.LabelPrefix;
+  const std::u16string& prefix = Asm().Lex.LabelPrefix;
   TRec* sym = nullptr;
   if (!joined) {
     if (!prefix.empty()) sym = FindSymbol(prefix + name, true);
@@ -263,26 +264,26 @@ TRec* FindProcedureName(const std::u16string& name, bool joined) {
 
 void EncodeCall() {
   const Head h = ReadHead(false);
-  if (!LinkPool.Declared) {
+  if (!Asm().LinkPool.Declared) {
     ReportError(239);
     return;
   }
   LookItem();
-  if (Lex.Item != I_Ident) {
+  if (Asm().Lex.Item != I_Ident) {
     ReportError(201);
     return;
   }
   GetItem();
-  std::u16string name = Lex.ITxt;
+  std::u16string name = Asm().Lex.ITxt;
   bool joined = false;
   if (TakeChar(u".")) {
     LookItem();
-    if (Lex.Item != I_Ident) {
+    if (Asm().Lex.Item != I_Ident) {
       ReportError(201);
       return;
     }
     GetItem();
-    name += u"." + Lex.ITxt;
+    name += u"." + Asm().Lex.ITxt;
     joined = true;
   }
   int32_t target = 0, index = 0;
@@ -291,16 +292,16 @@ void EncodeCall() {
       target = sym->IntValue;
       index = sym->LinkRegIndex;
     } else if (sym->Mode == T_Undef) {
-      ++nUndef;
+      ++Asm().nUndef;
     } else {
       ReportError(201);
       return;
     }
   } else {
     AddReferencedSymbol(name);
-    UndefUsed = true;
-    ++nUndef;
-    if (Pass >= 3) ReportErrorText(222, u" : \"" + name + u"\"");
+    Asm().UndefUsed = true;
+    ++Asm().nUndef;
+    if (Asm().Pass >= 3) ReportErrorText(222, u" : \"" + name + u"\"");
   }
   NoteLinkUse(index);
   if (!InJumpRange(target)) {
@@ -347,8 +348,8 @@ void EncodePendReturn() { EncodeReturn(true); }
 
 bool ParseCondition(uint32_t& cond) {
   LookItem();
-  if (Lex.Item == I_TokenN && Lex.ITokVal < tTokenCount && kConditionOf[Lex.ITokVal] != kNoCondition) {
-    cond = kConditionOf[Lex.ITokVal];
+  if (Asm().Lex.Item == I_TokenN && Asm().Lex.ITokVal < tTokenCount && kConditionOf[Asm().Lex.ITokVal] != kNoCondition) {
+    cond = kConditionOf[Asm().Lex.ITokVal];
     GetItem();
     return true;
   }
@@ -370,8 +371,8 @@ bool ParseFlagSuffix(bool& f) {
 
 bool ParseRegister(int32_t& n) {
   LookItem();
-  if (Lex.Item == I_TokenN) {
-    const TToken t = Lex.ITokVal;
+  if (Asm().Lex.Item == I_TokenN) {
+    const TToken t = Asm().Lex.ITokVal;
     if (t >= tR0 && t <= tR127) {
       GetItem();
       n = int32_t(t - tR0);
@@ -380,14 +381,14 @@ bool ParseRegister(int32_t& n) {
     if (t != tLLR) return false;
     GetItem();
     n = rZero;
-    TRec* proc = Lex.cProcLabel;
+    TRec* proc = Asm().Lex.cProcLabel;
     if (!proc) ReportError(238);
-    else if (!LinkPool.Declared) ReportError(239);
+    else if (!Asm().LinkPool.Declared) ReportError(239);
     else n = LinkRegisterFor(proc->LinkRegIndex);
     return true;
   }
-  if (Lex.Item != I_Ident) return false;
-  TRec* sym = FindSymbol(Lex.ITxt, false);
+  if (Asm().Lex.Item != I_Ident) return false;
+  TRec* sym = FindSymbol(Asm().Lex.ITxt, false);
   if (!sym || sym->Mode != T_Register) return false;
   GetItem();
   ++sym->ReferenceCount;
@@ -443,11 +444,11 @@ bool ParseMemoryOperand(uint32_t& mode, int32_t& base, int32_t& disp) {
 
 void EncodeReturn(bool fromPend) {
   const Head h = ReadHead(true);
-  if (!LinkPool.Declared) {
+  if (!Asm().LinkPool.Declared) {
     ReportError(239);
     return;
   }
-  TRec* proc = Lex.cProcLabel;
+  TRec* proc = Asm().Lex.cProcLabel;
   if (!proc) {
     ReportError(238);
     return;
@@ -490,7 +491,7 @@ void InstallEncoderHandlers() {
   SetStatementHandler(tRETF, Statement<EncodeReturnVia<rFLR>>);
   SetStatementHandler(tNOP, Statement<EncodeNop>);
   SetStatementHandler(tLOCK, Statement<SetLockMode>);
-  PendReturnHandler = EncodePendReturn;
+  Asm().PendReturnHandler = EncodePendReturn;
   InstallRegisterPoolHandlers();
 }
 

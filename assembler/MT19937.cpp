@@ -3,20 +3,16 @@
 #include <array>
 #include <chrono>
 
-namespace asmb {
+#include "assembler/Assembler.h"
 
-uint32_t StoredSeed = 0;
+namespace asmb {
 
 namespace {
 
-constexpr int N = 624, M = 397;
+constexpr int N = kMTStateWords, M = 397;
 constexpr uint32_t kMatrixA = 0x9908B0DFu, kUpperMask = 0x80000000u, kLowerMask = 0x7FFFFFFFu;
-constexpr int32_t kNeverSeeded = N + 1;
 
-std::array<uint32_t, N> mt;
-int32_t mti = kNeverSeeded;
-
-void Twist() {
+void Twist(std::array<uint32_t, N>& mt) {
   for (int k = 0; k < N; ++k) {
     uint32_t y = (mt[k] & kUpperMask) | (mt[(k + 1) % N] & kLowerMask);
     mt[k] = mt[(k + M) % N] ^ (y >> 1) ^ ((y & 1u) ? kMatrixA : 0u);
@@ -26,23 +22,25 @@ void Twist() {
 }  // namespace
 
 void SeedRandom(uint32_t seed) {
+  TMT19937& g = Asm().Random;
   for (int i = 0; i < N; ++i) {
     uint32_t w = seed & 0xFFFF0000u;
     seed = 69069u * seed + 1u;
     w |= (seed & 0xFFFF0000u) >> 16;
     seed = 69069u * seed + 1u;
-    mt[i] = w;
+    g.mt[i] = w;
   }
-  mti = N;
+  g.mti = N;
 }
 
 uint32_t NextRandom() {
-  if (mti >= N) {
-    if (mti == kNeverSeeded) SeedRandom(4357u);
-    Twist();
-    mti = 0;
+  TMT19937& g = Asm().Random;
+  if (g.mti >= N) {
+    if (g.mti == kMTNeverSeeded) SeedRandom(4357u);
+    Twist(g.mt);
+    g.mti = 0;
   }
-  uint32_t y = mt[mti++];
+  uint32_t y = g.mt[g.mti++];
   y ^= y >> 11;
   y ^= (y << 7) & 0x9D2C5680u;
   y ^= (y << 15) & 0xEFC60000u;
@@ -55,14 +53,13 @@ uint32_t RandomizeStoredSeed() {
   auto ticks = std::chrono::steady_clock::now().time_since_epoch().count() ^
                std::chrono::system_clock::now().time_since_epoch().count();
   uint64_t t = static_cast<uint64_t>(ticks);
-  StoredSeed = static_cast<uint32_t>(t ^ (t >> 32));
-  return StoredSeed;
+  Asm().StoredSeed = static_cast<uint32_t>(t ^ (t >> 32));
+  return Asm().StoredSeed;
 }
 
 void InitRandom() {
-  mt.fill(0);
-  mti = kNeverSeeded;
-  StoredSeed = 0;
+  Asm().Random = TMT19937{};
+  Asm().StoredSeed = 0;
 }
 
 }  // namespace asmb

@@ -4,12 +4,19 @@
 // numbers and labels after random-sized data settle.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace asmb {
 
-// Drawn once per assembly; every pass starts with SeedRandom(StoredSeed).
-extern uint32_t StoredSeed;
+// The generator state: 624 words and the index of the next one; an index of
+// 625 means never seeded.
+constexpr int kMTStateWords = 624;
+constexpr int32_t kMTNeverSeeded = kMTStateWords + 1;
+struct TMT19937 {
+  std::array<uint32_t, kMTStateWords> mt{};
+  int32_t mti = kMTNeverSeeded;
+};
 
 // Fills the state from seed; the next NextRandom regenerates the state.
 void SeedRandom(uint32_t seed);

@@ -1,5 +1,5 @@
 #include "assembler/MemoryImage.h"
 
-std::array<TImageCell, kMemoryImageSize> MemoryImage;
+#include "assembler/Assembler.h"
 
-void ClearMemoryImage() { MemoryImage.fill(TImageCell{}); }
+void ClearMemoryImage() { asmb::Asm().MemoryImage.fill(TImageCell{}); }

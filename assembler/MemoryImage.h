@@ -20,7 +20,6 @@ struct TImageCell {
 
 constexpr uint32_t kMemoryImageSize = k4180::kImageWords;
 
-extern std::array<TImageCell, kMemoryImageSize> MemoryImage;
 
 // Every cell back to its reset state (breakpoints vanish too).
 void ClearMemoryImage();

@@ -16,66 +16,37 @@
 #include "assembler/Statements.h"
 #include "assembler/SymbolTable.h"
 #include "platform/CodePage.h"
+#include "assembler/Assembler.h"
 
 namespace asmb {
 
-int32_t Pass = 0;
-int32_t nErrors = 0, nRedef = 0, nUndef = 0;
-int32_t StatementCount = 0;
-int32_t LinkNeeded = 0;
-bool bAbortAssembly = false;
-bool bEndSource = false;
-bool bOutputPass = false;
-bool bReportPass = false;
-std::u16string TimeStr;
-int32_t SegmentCounter = 0;
-uint32_t MemorySize = 8192;
-bool bHighlight = false;
 
-TRec* PendingLabel = nullptr;
-int32_t StatementLine = 0;
 
-bool bSilentOctal = false;
-bool bExecutingChecks = false;
-bool bORG_Changes = false;
-bool bDontPlantUnrefProcs = false;
 
-std::array<TSegmentEntry, 256> SegmentTable;
 
-bool bFatalErrorReported = false;
-TStatementHandler AssignStatementHandler = nullptr;
-TMacroInvoker MacroInvocationHandler = nullptr;
-int32_t ForDepth = 0, LoopDepth = 0, RepeatDepth = 0, WhileDepth = 0;
-int32_t StructDepth = 0;
-bool bRegistersStruct = false;
-TRegisterPool LinkPool, FreePool;
 
 namespace {
 
 constexpr int32_t kMessageTick = 100000;
-int32_t StatementTick = 0;
-bool bAbortClicked = false;  // ABORT! seen by the latest message pump
 
 std::u16string Dec(int64_t v) { return k41::FromUtf8(std::to_string(v)); }
 
 // ---- keyword dispatch ----
 
-enum class KeywordRole : uint8_t { NotAStatement, TakesLabel, Ordinary };
-
-std::array<TStatementHandler, tTokenCount> Handlers{};
-std::array<KeywordRole, tTokenCount> Roles{};
 
 void NotYetImplemented() { ReportError(234); }
-void DoEnd() { bEndSource = true; }
-void DoOrvoAbort() { bAbortAssembly = true; }
+void DoEnd() { Asm().bEndSource = true; }
+void DoOrvoAbort() { Asm().bAbortAssembly = true; }
+// RAND as a statement reseeds: from here on the numbers follow its operand.
+void DoRand() { SeedRandom(uint32_t(GetIntExpr())); }
 
 void InitDispatch() {
-  Roles.fill(KeywordRole::NotAStatement);
-  Handlers.fill(nullptr);
+  Asm().Roles.fill(KeywordRole::NotAStatement);
+  Asm().Handlers.fill(nullptr);
   // Keywords that consume the pending label themselves.
   for (TToken t : {tORG, tEQU, t_REG, t_ALIASREG, tFREEREG, tMACRO, tPROC, tPEND, tDV,
                    tOPTIONBOOL, tOPTIONINT, tOPTIONFLOAT, tOPTIONLIST})
-    Roles[t] = KeywordRole::TakesLabel;
+    Asm().Roles[t] = KeywordRole::TakesLabel;
   for (TToken t :
        {tDEFW, tDW, tDEFS, tDS, tDF, tALIGN, tNOFLOW, tSPACE, tWATCHAREA,
         tADD, tADC, tSUB, tSBC, tAND, tOR, tXOR, tANDNOT, tLSL, tLSR, tROL, tROR, tASR, tSLAM,
@@ -87,80 +58,82 @@ void InitDispatch() {
         tOUTPUT_INTEL, tOUTPUT_SREC, tOUTPUT_UNIT, tOUTPUT_VANTREL, tEXPORT_SYM, tEXPORT_REGS,
         tFLASH_FILE, tHIGHLIGHT, tOPTIONSIZE, tSETLINKPOOL, tSETFREEPOOL, tRAND, tEND,
         tORVOABORT})
-    Roles[t] = KeywordRole::Ordinary;
-  Handlers[tEND] = DoEnd;
-  Handlers[tORVOABORT] = DoOrvoAbort;
+    Asm().Roles[t] = KeywordRole::Ordinary;
+  Asm().Handlers[tEND] = DoEnd;
+  Asm().Handlers[tORVOABORT] = DoOrvoAbort;
+  Asm().Handlers[tRAND] = DoRand;
   InstallOptionDirectives();
 }
 
 // Block comments nest; "(*" and "/*" do not see each other's markers.
 void SkipBlockComment(const char16_t* opener, const char16_t* closer) {
-  Skipping = true;
+  Asm().Skipping = true;
   int depth = 1;
   while (depth > 0) {
     GetItem();
-    if (Lex.Item == I_Null) break;
+    if (Asm().Lex.Item == I_Null) break;
     if (ItemIsChar(opener)) ++depth;
     else if (ItemIsChar(closer)) --depth;
   }
-  Skipping = false;
+  Asm().Skipping = false;
   if (depth > 0) ReportError(207);
 }
 
 void DefinePendingLabelHere() {
-  if (!PendingLabel) return;
-  DefineAddress(PendingLabel, CurrentSegment().PC);
-  if (StructDepth > 0 && bRegistersStruct) Host().SetRegisterName(CurrentSegment().PC, PendingLabel->Name);
-  PendingLabel = nullptr;
+  if (!Asm().PendingLabel) return;
+  DefineAddress(Asm().PendingLabel, CurrentSegment().PC);
+  if (Asm().StructDepth > 0 && Asm().bRegistersStruct) Host().SetRegisterName(CurrentSegment().PC, Asm().PendingLabel->Name);
+  Asm().PendingLabel = nullptr;
 }
 
 void KeywordStatement() {
-  const TToken t = Lex.ITokVal;
-  const KeywordRole role = t < tTokenCount ? Roles[t] : KeywordRole::NotAStatement;
+  const TToken t = Asm().Lex.ITokVal;
+  const KeywordRole role = t < tTokenCount ? Asm().Roles[t] : KeywordRole::NotAStatement;
   if (role == KeywordRole::NotAStatement) {
     ReportError(201);
     return;
   }
   if (role == KeywordRole::Ordinary) DefinePendingLabelHere();
-  if (TStatementHandler h = Handlers[t]) {
+  if (TStatementHandler h = Asm().Handlers[t]) {
     h();
     if (t == tORG) DefinePendingLabelHere();  // a label on ORG takes the new PC
     return;
   }
-  if (role == KeywordRole::TakesLabel) PendingLabel = nullptr;
+  if (role == KeywordRole::TakesLabel) Asm().PendingLabel = nullptr;
   NotYetImplemented();
 }
 
 void IdentStatement() {
   // The text, noted before the look-ahead replaces it.
-  static std::u16string name, label;
-  name.assign(Lex.ITxt);
+  std::u16string& name = Asm().IdentName;
+  std::u16string& label = Asm().IdentLabel;
+  name.assign(Asm().Lex.ITxt);
   LookItem();
   if (ItemIsChar(u"(")) {
     DefinePendingLabelHere();
-    if (MacroInvocationHandler) MacroInvocationHandler(name);
+    if (Asm().MacroInvocationHandler) Asm().MacroInvocationHandler(name);
     else InvokeMacro(name);
     return;
   }
-  if (PendingLabel) {
+  if (Asm().PendingLabel) {
     ReportError(201);
     return;
   }
-  label.assign(Lex.LabelPrefix);
+  label.assign(Asm().Lex.LabelPrefix);
   label += name;
   AddSymbol(label);
-  PendingLabel = CurSym;
+  Asm().PendingLabel = Asm().CurSym;
 }
 
 void CharStatement() {
-  const std::u16string& c = Lex.ITxt;
+  const std::u16string& c = Asm().Lex.ITxt;
   if (c == u":") {
     DefinePendingLabelHere();
   } else if (c == u"=" || c == u":=") {
-    if (AssignStatementHandler) {
-      AssignStatementHandler();
+    if (Asm().AssignStatementHandler) {
+      Asm().AssignStatementHandler();
     } else {
-      PendingLabel = nullptr;
+      Asm().PendingLabel = nullptr;
       NotYetImplemented();
     }
   } else if (c == u"(*") {
@@ -176,32 +149,32 @@ void CharStatement() {
     else ReportError(201);
   } else if (c == u"::") {
     LookItem();
-    if (PendingLabel || Lex.Item != I_Ident) {
+    if (Asm().PendingLabel || Asm().Lex.Item != I_Ident) {
       ReportError(201);
       return;
     }
     GetItem();
-    AddSymbol(Lex.ITxt);
-    PendingLabel = CurSym;
+    AddSymbol(Asm().Lex.ITxt);
+    Asm().PendingLabel = Asm().CurSym;
   } else {
     ReportError(201);
   }
 }
 
 void Statement() {
-  ++StatementCount;
-  if (++StatementTick >= kMessageTick) {
-    StatementTick = 0;
+  ++Asm().StatementCount;
+  if (++Asm().StatementTick >= kMessageTick) {
+    Asm().StatementTick = 0;
     Host().ProcessMessages();
   }
-  ParenDepth = 0;
+  Asm().ParenDepth = 0;
   TSegmentEntry& seg = CurrentSegment();
   seg.StatementPC = seg.ItemPC = seg.PC;
-  StatementLine = Lex.ILine;
-  switch (Lex.Item) {
+  Asm().StatementLine = Asm().Lex.ILine;
+  switch (Asm().Lex.Item) {
     case I_EOL:
-      if (PendingLabel) ReportError(201);
-      PendingLabel = nullptr;
+      if (Asm().PendingLabel) ReportError(201);
+      Asm().PendingLabel = nullptr;
       break;
     case I_Ident: IdentStatement(); break;
     case I_TokenN: KeywordStatement(); break;
@@ -213,37 +186,37 @@ void Statement() {
 void ResetPassState() {
   ClearMemoryImage();
   ResetMacroTables();
-  Sources[0].SourceLines = Host().SourceLines(0);
-  Sources[0].ShortName = Host().SourceShortName(0);
+  Asm().Sources[0].SourceLines = Host().SourceLines(0);
+  Asm().Sources[0].ShortName = Host().SourceShortName(0);
   ResetLexer();
-  SourceRefs[0].RefListIndex = 0;
-  SaveLexPos(SourceRefs[0].ReturnLexPos);
-  bHighlight = true;
-  nErrors = nUndef = nRedef = 0;
-  RegisterChangeCount = 0;
-  LastErrorLine = -1;
-  Lex.pCurrSegment = 0;
-  SegmentTable[0] = TSegmentEntry{};
-  SegmentTable[0].Size = 0x10000000u;
-  for (TSegmentEntry& seg : SegmentTable) seg.FlowContinues = seg.LockMode = 0;
-  Lex.cItem = 0;
-  StatementCount = 0;
-  Lex.cProcLabel = nullptr;
-  Lex.LabelPrefix.clear();
+  Asm().SourceRefs[0].RefListIndex = 0;
+  SaveLexPos(Asm().SourceRefs[0].ReturnLexPos);
+  Asm().bHighlight = true;
+  Asm().nErrors = Asm().nUndef = Asm().nRedef = 0;
+  Asm().RegisterChangeCount = 0;
+  Asm().LastErrorLine = -1;
+  Asm().Lex.pCurrSegment = 0;
+  Asm().SegmentTable[0] = TSegmentEntry{};
+  Asm().SegmentTable[0].Size = 0x10000000u;
+  for (TSegmentEntry& seg : Asm().SegmentTable) seg.FlowContinues = seg.LockMode = 0;
+  Asm().Lex.cItem = 0;
+  Asm().StatementCount = 0;
+  Asm().Lex.cProcLabel = nullptr;
+  Asm().Lex.LabelPrefix.clear();
   Host().ClearRegisterNames();
   ResetOutputFiles();
   ResetStructures();
   ResetBlockStacks();
-  PendingLabel = nullptr;
+  Asm().PendingLabel = nullptr;
   DefinePredefinedSymbols();
-  StatementTick = 0;
-  ParenDepth = 0;
-  WatchLow = 0x7FFFFFFF;
-  WatchHigh = 0;
-  SeedRandom(StoredSeed);
-  LinkPool = TRegisterPool{};
-  FreePool = TRegisterPool{};
-  LinkNeeded = 0;
+  Asm().StatementTick = 0;
+  Asm().ParenDepth = 0;
+  Asm().WatchLow = 0x7FFFFFFF;
+  Asm().WatchHigh = 0;
+  SeedRandom(Asm().StoredSeed);
+  Asm().LinkPool = TRegisterPool{};
+  Asm().FreePool = TRegisterPool{};
+  Asm().LinkNeeded = 0;
   ResetReferenceCounts();
 }
 
@@ -262,17 +235,17 @@ std::u16string MakeTimeStr() {
   return k41::FromUtf8(buf);
 }
 
-bool Clean() { return nErrors == 0 && nRedef == 0 && nUndef == 0 && LinkNeeded == 0; }
+bool Clean() { return Asm().nErrors == 0 && Asm().nRedef == 0 && Asm().nUndef == 0 && Asm().LinkNeeded == 0; }
 
 }  // namespace
 
 void SetStatementHandler(TToken token, TStatementHandler handler) {
-  if (token < tTokenCount) Handlers[token] = handler;
+  if (token < tTokenCount) Asm().Handlers[token] = handler;
 }
 
 void RequestAbort() {
-  bAbortAssembly = true;
-  bAbortClicked = true;
+  Asm().bAbortAssembly = true;
+  Asm().bAbortClicked = true;
 }
 
 void InstallHandlers() {
@@ -300,54 +273,54 @@ void DefinePredefinedSymbols() {
   DefineInternalInteger(u"FALSE", 0);
   DefineInternalInteger(u"ORVOK41", 1);
   DefineInternalInteger(u"ORVOVER", 7);
-  DefineInternalString(u"TIMESTR", TimeStr);
+  DefineInternalString(u"TIMESTR", Asm().TimeStr);
 }
 
 void RunPass() {
-  const std::u16string pass = u"Pass = " + Dec(Pass);
+  const std::u16string pass = u"Pass = " + Dec(Asm().Pass);
   SetStatusText(pass);
   DetailLine(pass);
-  bAbortClicked = false;
+  Asm().bAbortClicked = false;
   Host().ProcessMessages();
   // A click seen here ends this pass at once rather than being forgotten.
-  const bool clicked = bAbortClicked;
+  const bool clicked = Asm().bAbortClicked;
   ResetPassState();
 
   bool firstRound = true;
   for (;;) {
-    ParenDepth = 0;
-    bAbortAssembly = firstRound && clicked;
+    Asm().ParenDepth = 0;
+    Asm().bAbortAssembly = firstRound && clicked;
     firstRound = false;
-    bEndSource = false;
-    while (Lex.Item != I_Null && !bEndSource && !bAbortAssembly) {
+    Asm().bEndSource = false;
+    while (Asm().Lex.Item != I_Null && !Asm().bEndSource && !Asm().bAbortAssembly) {
       Statement();
       GetItem();
     }
-    bEndSource = true;
+    Asm().bEndSource = true;
     if (PopInclude()) {
-      bEndSource = false;
+      Asm().bEndSource = false;
       GetItem();
     }
-    if (bEndSource || bAbortAssembly) break;
+    if (Asm().bEndSource || Asm().bAbortAssembly) break;
   }
 
-  if (ForDepth > 0) ReportError(245);
-  if (LoopDepth > 0) ReportError(246);
-  if (RepeatDepth > 0) ReportError(247);
-  if (WhileDepth > 0) ReportError(248);
+  if (Asm().ForDepth > 0) ReportError(245);
+  if (Asm().LoopDepth > 0) ReportError(246);
+  if (Asm().RepeatDepth > 0) ReportError(247);
+  if (Asm().WhileDepth > 0) ReportError(248);
   ResetMacros();
-  nRedef += RegisterChangeCount;
+  Asm().nRedef += Asm().RegisterChangeCount;
 }
 
 std::u16string SummaryLine() {
-  std::u16string s = u"nErrors = " + Dec(nErrors) + u" nRedef = " + Dec(nRedef) + u" nUndef = " + Dec(nUndef);
-  if (LinkPool.Declared && LinkPool.Used >= 0) {
-    const int32_t f = LinkPool.First, i = LinkPool.Used;
+  std::u16string s = u"nErrors = " + Dec(Asm().nErrors) + u" nRedef = " + Dec(Asm().nRedef) + u" nUndef = " + Dec(Asm().nUndef);
+  if (Asm().LinkPool.Declared && Asm().LinkPool.Used >= 0) {
+    const int32_t f = Asm().LinkPool.First, i = Asm().LinkPool.Used;
     if (i == 0) s += u" and link register r" + Dec(f) + u" used";
     else s += u" and link registers r" + Dec(f) + u" to r" + Dec(int64_t(f) + i) + u" used";
   }
-  if (FreePool.Declared && FreePool.Used > FreePool.First) {
-    const int32_t f = FreePool.First, n = FreePool.Used;
+  if (Asm().FreePool.Declared && Asm().FreePool.Used > Asm().FreePool.First) {
+    const int32_t f = Asm().FreePool.First, n = Asm().FreePool.Used;
     if (n - f == 1) s += u" and free register r" + Dec(f) + u" used";
     else s += u" and free registers r" + Dec(f) + u" to r" + Dec(int64_t(n) - 1) + u" used";
   }
@@ -357,54 +330,54 @@ std::u16string SummaryLine() {
 bool Assemble() {
   ClearSymbols();
   UnmarkAllOptions();
-  SegmentCounter = 0;
-  bReportPass = false;
-  bFatalErrorReported = false;
-  TimeStr = MakeTimeStr();
-  MemorySize = 8192;
+  Asm().SegmentCounter = 0;
+  Asm().bReportPass = false;
+  Asm().bFatalErrorReported = false;
+  Asm().TimeStr = MakeTimeStr();
+  Asm().MemorySize = 8192;
   RandomizeStoredSeed();
 
-  Pass = 1;
-  bOutputPass = false;
+  Asm().Pass = 1;
+  Asm().bOutputPass = false;
   int32_t previousCount = 0;
   RunPass();
   for (;;) {
     Host().ClearEditorErrors();
-    const int32_t undefBefore = nUndef, redefBefore = nRedef;
-    const int32_t previousLinkNeeded = LinkNeeded;
-    ++Pass;
-    if (!bAbortAssembly) RunPass();
+    const int32_t undefBefore = Asm().nUndef, redefBefore = Asm().nRedef;
+    const int32_t previousLinkNeeded = Asm().LinkNeeded;
+    ++Asm().Pass;
+    if (!Asm().bAbortAssembly) RunPass();
     if (Clean()) break;
-    if (Pass > 50) break;
-    if (StatementCount == previousCount && nRedef >= redefBefore && nUndef >= undefBefore &&
-        LinkNeeded > previousLinkNeeded)
+    if (Asm().Pass > 50) break;
+    if (Asm().StatementCount == previousCount && Asm().nRedef >= redefBefore && Asm().nUndef >= undefBefore &&
+        Asm().LinkNeeded > previousLinkNeeded)
       break;
-    previousCount = StatementCount;
+    previousCount = Asm().StatementCount;
   }
 
-  bReportPass = true;
-  if (bAbortAssembly) {
-    bOutputPass = true;
-    ++Pass;
+  Asm().bReportPass = true;
+  if (Asm().bAbortAssembly) {
+    Asm().bOutputPass = true;
+    ++Asm().Pass;
     RunPass();
     DebugLine(u"ABORTED!");
     ShowAssemblyCounts(u"?", u"?", u"?");
   } else {
-    bOutputPass = Clean();
-    ++Pass;
+    Asm().bOutputPass = Clean();
+    ++Asm().Pass;
     RunPass();
     DebugLine(SummaryLine());
-    ShowAssemblyCounts(Dec(nErrors), Dec(nUndef), Dec(nRedef));
-    if (nErrors == 0 && nUndef > 0) ListUndefinedLabels();
+    ShowAssemblyCounts(Dec(Asm().nErrors), Dec(Asm().nUndef), Dec(Asm().nRedef));
+    if (Asm().nErrors == 0 && Asm().nUndef > 0) ListUndefinedLabels();
     ExportSymbolsToConsole();
   }
 
-  Lex.cProcLabel = nullptr;
-  Lex.LabelPrefix.clear();
+  Asm().Lex.cProcLabel = nullptr;
+  Asm().Lex.LabelPrefix.clear();
   ResetBlockStacks();
   ParserDone();
 
-  const bool ok = !bAbortAssembly && !bFatalErrorReported && Clean() && bOutputPass;
+  const bool ok = !Asm().bAbortAssembly && !Asm().bFatalErrorReported && Clean() && Asm().bOutputPass;
   if (ok) {
     Host().ExtractRegisterNamesToEmulator();
     FreeUnmarkedOptions();

@@ -10,29 +10,11 @@
 #include "assembler/Reports.h"
 #include "assembler/SymbolTable.h"
 #include "assembler/Tokens.h"
+#include "assembler/Assembler.h"
 
 namespace asmb {
 
 namespace {
-
-struct TOptionState {
-  TMyOptionComp* Head = nullptr;
-  bool bLiveLayout = false;
-  int32_t GroupHeight = kOptionGroupBaseHeight;
-  bool PageVisible = false;
-  TOptionObserver* Observer = nullptr;
-
-  // At exit the window is gone: free what remains without telling it.
-  ~TOptionState() {
-    while (Head) {
-      TMyOptionComp* next = Head->pNext;
-      delete Head;
-      Head = next;
-    }
-  }
-};
-
-TOptionState S;
 
 // Positions wrap like the assembler's own arithmetic; widths are clamped.
 int32_t Add32(int32_t a, int32_t b) {
@@ -40,7 +22,7 @@ int32_t Add32(int32_t a, int32_t b) {
 }
 int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-int32_t TextWidth(const std::u16string& text) { return S.Observer ? S.Observer->OptionTextWidth(text) : 0; }
+int32_t TextWidth(const std::u16string& text) { return Asm().Options.Observer ? Asm().Options.Observer->OptionTextWidth(text) : 0; }
 
 void AppendHex8(std::u16string& s, uint32_t v) {
   static const char16_t kDigits[] = u"0123456789ABCDEF";
@@ -48,20 +30,20 @@ void AppendHex8(std::u16string& s, uint32_t v) {
 }
 
 void SetPageVisible(bool visible) {
-  S.PageVisible = visible;
-  if (S.Observer) S.Observer->OptionsPageVisibility(visible);
+  Asm().Options.PageVisible = visible;
+  if (Asm().Options.Observer) Asm().Options.Observer->OptionsPageVisibility(visible);
 }
 
 void FreeComp(TMyOptionComp* comp) {
   std::unique_ptr<TMyOptionComp> owned(comp);
-  if (S.Observer) S.Observer->OptionFreed(*comp);
+  if (Asm().Options.Observer) Asm().Options.Observer->OptionFreed(*comp);
 }
 
 // Where a new component's main control goes: in live layout a control at
 // (0, 0) takes the free spot at the right of the group, and every other one
 // moves below the group's own buttons.
 void Place(int32_t& x, int32_t& y, bool isList) {
-  if (!S.bLiveLayout) return;
+  if (!Asm().Options.bLiveLayout) return;
   if (x == 0 && y == 0) {
     x = 544;
     y = isList ? 14 : 16;
@@ -74,9 +56,9 @@ void Place(int32_t& x, int32_t& y, bool isList) {
 template <class T>
 T* NewComp(const std::u16string& key) {
   auto* comp = new T;
-  comp->pNext = S.Head;
-  S.Head = comp;
-  comp->Parent = S.bLiveLayout ? TOptionParent::gbAssemble : TOptionParent::tsOptions;
+  comp->pNext = Asm().Options.Head;
+  Asm().Options.Head = comp;
+  comp->Parent = Asm().Options.bLiveLayout ? TOptionParent::gbAssemble : TOptionParent::tsOptions;
   comp->Name = key;
   return comp;
 }
@@ -87,9 +69,9 @@ T* NewComp(const std::u16string& key) {
 template <class F>
 void Build(TMyOptionComp* comp, F&& layout) {
   try {
-    SetPageVisible(!S.bLiveLayout);
+    SetPageVisible(!Asm().Options.bLiveLayout);
     layout();
-    if (S.Observer) S.Observer->OptionCreated(*comp);
+    if (Asm().Options.Observer) Asm().Options.Observer->OptionCreated(*comp);
   } catch (...) {
   }
 }
@@ -120,18 +102,18 @@ TMyOptionNum* NumComp(const std::u16string& label, int32_t x, int32_t y, const s
 
 }  // namespace
 
-void SetOptionObserver(TOptionObserver* observer) { S.Observer = observer; }
+void SetOptionObserver(TOptionObserver* observer) { Asm().Options.Observer = observer; }
 
-TMyOptionComp* OptionChain() { return S.Head; }
-bool OptionLiveLayout() { return S.bLiveLayout; }
-int32_t OptionGroupHeight() { return S.GroupHeight; }
-bool OptionsPageVisible() { return S.PageVisible; }
+TMyOptionComp* OptionChain() { return Asm().Options.Head; }
+bool OptionLiveLayout() { return Asm().Options.bLiveLayout; }
+int32_t OptionGroupHeight() { return Asm().Options.GroupHeight; }
+bool OptionsPageVisible() { return Asm().Options.PageVisible; }
 
 std::u16string MakeOptionKey(const std::u16string& name, int32_t x, int32_t y, const std::u16string& caption,
                              const char16_t* kindWord) {
-  std::u16string key = S.bLiveLayout ? u"[UAP]" : u"";
+  std::u16string key = Asm().Options.bLiveLayout ? u"[UAP]" : u"";
   key += name;
-  AppendHex8(key, static_cast<uint32_t>(S.GroupHeight));
+  AppendHex8(key, static_cast<uint32_t>(Asm().Options.GroupHeight));
   AppendHex8(key, static_cast<uint32_t>(x));
   AppendHex8(key, static_cast<uint32_t>(y));
   key += caption;
@@ -140,7 +122,7 @@ std::u16string MakeOptionKey(const std::u16string& name, int32_t x, int32_t y, c
 }
 
 TMyOptionComp* FindOptionComp(const std::u16string& key) {
-  for (TMyOptionComp* c = S.Head; c; c = c->pNext) {
+  for (TMyOptionComp* c = Asm().Options.Head; c; c = c->pNext) {
     if (c->Name == key) {
       c->bReferenced = true;
       return c;
@@ -150,9 +132,9 @@ TMyOptionComp* FindOptionComp(const std::u16string& key) {
 }
 
 void SetOptionPanelHeight(int32_t h) {
-  int32_t d = Clamp32(int64_t{S.GroupHeight} - h);
-  S.GroupHeight = h;
-  if (S.Observer) S.Observer->OptionPanelHeight(h, d);
+  int32_t d = Clamp32(int64_t{Asm().Options.GroupHeight} - h);
+  Asm().Options.GroupHeight = h;
+  if (Asm().Options.Observer) Asm().Options.Observer->OptionPanelHeight(h, d);
 }
 
 int32_t RoundOptionValue(double v) {
@@ -162,7 +144,7 @@ int32_t RoundOptionValue(double v) {
 }
 
 void BeginLiveOptions(int32_t n) {
-  S.bLiveLayout = true;
+  Asm().Options.bLiveLayout = true;
   int64_t h = std::clamp<int64_t>(int64_t{n} + kOptionGroupBaseHeight, kOptionGroupBaseHeight,
                                   kOptionGroupMaxHeight);
   SetOptionPanelHeight(static_cast<int32_t>(h));
@@ -301,9 +283,9 @@ namespace {
 // lexer, its label is the pass's pending one.
 class TSourceStatement : public TOptionStatement {
  public:
-  bool HasPendingLabel() override { return PendingLabel != nullptr; }
-  std::u16string PendingLabelName() override { return PendingLabel->Name; }
-  void ClearPendingLabel() override { PendingLabel = nullptr; }
+  bool HasPendingLabel() override { return Asm().PendingLabel != nullptr; }
+  std::u16string PendingLabelName() override { return Asm().PendingLabel->Name; }
+  void ClearPendingLabel() override { Asm().PendingLabel = nullptr; }
   int32_t GetIntExpr() override { return asmb::GetIntExpr(); }
   std::u16string GetStrExpr() override {
     std::u16string s;
@@ -317,8 +299,8 @@ class TSourceStatement : public TOptionStatement {
     GetItem();
     return true;
   }
-  void DefineLabelAddress(int32_t value) override { DefineAddress(PendingLabel, value); }
-  void DefineLabelFloat(long double value) override { DefineFloatSymbol(PendingLabel, value); }
+  void DefineLabelAddress(int32_t value) override { DefineAddress(Asm().PendingLabel, value); }
+  void DefineLabelFloat(long double value) override { DefineFloatSymbol(Asm().PendingLabel, value); }
   void SyntaxError() override { ReportError(201); }
 };
 
@@ -339,12 +321,12 @@ void InstallOptionDirectives() {
 }
 
 void UnmarkAllOptions() {
-  for (TMyOptionComp* c = S.Head; c; c = c->pNext) c->bReferenced = false;
+  for (TMyOptionComp* c = Asm().Options.Head; c; c = c->pNext) c->bReferenced = false;
 }
 
 void FreeUnmarkedOptions() {
-  S.bLiveLayout = false;
-  for (TMyOptionComp** link = &S.Head; *link;) {
+  Asm().Options.bLiveLayout = false;
+  for (TMyOptionComp** link = &Asm().Options.Head; *link;) {
     TMyOptionComp* c = *link;
     if (c->bReferenced) {
       link = &c->pNext;
@@ -356,14 +338,14 @@ void FreeUnmarkedOptions() {
 }
 
 void FlushOptions() {
-  while (S.Head) {
-    TMyOptionComp* c = S.Head;
-    S.Head = c->pNext;
+  while (Asm().Options.Head) {
+    TMyOptionComp* c = Asm().Options.Head;
+    Asm().Options.Head = c->pNext;
     FreeComp(c);
   }
   SetPageVisible(false);
   SetOptionPanelHeight(kOptionGroupBaseHeight);
-  S.bLiveLayout = false;
+  Asm().Options.bLiveLayout = false;
 }
 
 }  // namespace asmb

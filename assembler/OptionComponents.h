@@ -111,6 +111,30 @@ class TOptionObserver {
 };
 
 constexpr int32_t kOptionGroupBaseHeight = 51;
+
+// The components of the assembler that owns them, newest first, and how they
+// are laid out.
+struct TOptionState {
+  TMyOptionComp* Head = nullptr;
+  bool bLiveLayout = false;
+  int32_t GroupHeight = kOptionGroupBaseHeight;
+  bool PageVisible = false;
+  TOptionObserver* Observer = nullptr;
+
+  TOptionState() = default;
+  TOptionState(const TOptionState&) = delete;
+  TOptionState& operator=(const TOptionState&) = delete;
+  // With the assembler (or at exit) the window is gone: free what remains
+  // without telling it.
+  ~TOptionState() {
+    while (Head) {
+      TMyOptionComp* next = Head->pNext;
+      delete Head;
+      Head = next;
+    }
+  }
+};
+
 // OPTIONSIZE cannot make the group smaller than its own buttons need, nor
 // taller than a screen.
 constexpr int32_t kOptionGroupMaxHeight = 1024;

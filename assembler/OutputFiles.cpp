@@ -9,28 +9,25 @@
 #include "assembler/MemoryImage.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "assembler/Assembler.h"
 
 namespace asmb {
 
-TFILE_Def OutputFiles[kOutputFileSlots + 1];
-int OutputFileCount = 1;
-bool SymbolsListed = false;
-int32_t OutputFilesFailed = 0;
 
 const char* const kProductPageAddress = "https://www.torvane-technology.example/orvo-k4180";
 
 void ResetOutputFiles() {
-  for (auto& f : OutputFiles) {
+  for (auto& f : Asm().OutputFiles) {
     f.Sort = ftNull;
     f.FileName.clear();
   }
-  OutputFileCount = 1;
+  Asm().OutputFileCount = 1;
 }
 
 int FindOutputFile(const std::string& fileName) {
-  for (int k = 1; k < OutputFileCount; ++k)
-    if (OutputFiles[k].FileName == fileName || OutputFiles[k].Sort == ftNull) return k;
-  if (OutputFileCount < 254) return OutputFileCount++;
+  for (int k = 1; k < Asm().OutputFileCount; ++k)
+    if (Asm().OutputFiles[k].FileName == fileName || Asm().OutputFiles[k].Sort == ftNull) return k;
+  if (Asm().OutputFileCount < 254) return Asm().OutputFileCount++;
   return -1;
 }
 
@@ -38,7 +35,7 @@ std::vector<uint32_t> ImageRange(uint32_t start, uint32_t length) {
   std::vector<uint32_t> words(length, 0xFFFFFFFFu);
   for (uint32_t i = 0; i < length; ++i) {
     uint64_t a = uint64_t{start} + i;
-    if (a < kMemoryImageSize) words[i] = MemoryImage[a].Value;
+    if (a < kMemoryImageSize) words[i] = Asm().MemoryImage[a].Value;
   }
   return words;
 }
@@ -184,7 +181,7 @@ bool WriteOutputBytes(const std::string& fileName, std::string_view bytes, bool 
   if (path.empty() || !k41::WriteFileAtomic(path, bytes)) {
     const int e = errno ? errno : ENOENT;
     Host().DebugLog(u"cannot write " + Text(fileName) + u": " + k41::FromUtf8(k41::FileErrorText(e)));
-    ++OutputFilesFailed;
+    ++Asm().OutputFilesFailed;
     return false;
   }
   return true;
@@ -216,7 +213,7 @@ void WriteImageFile(const TFILE_Def& request) {
     const std::u16string what = f.Sort == ftVanTrel ? u"download" : u"cannot write " + Text(f.FileName);
     Host().DebugLog(what + u": range of " + k41::FromUtf8(std::to_string(f.Length)) +
                     u" words refused, more than 16M words");
-    if (f.Sort != ftVanTrel) ++OutputFilesFailed;
+    if (f.Sort != ftVanTrel) ++Asm().OutputFilesFailed;
     return;
   }
   switch (f.Sort) {
@@ -238,7 +235,7 @@ void WriteImageFile(const TFILE_Def& request) {
 namespace {
 
 void ListingRequest(const TFILE_Def& request, void (*list)(std::vector<std::u16string>&, uint32_t)) {
-  SymbolsListed = true;
+  Asm().SymbolsListed = true;
   std::vector<std::u16string> lines;
   list(lines, request.Options);
   Host().SetSymbolLines(lines);
@@ -254,10 +251,10 @@ void ListRegistersRequest(const TFILE_Def& request) {
 }
 
 void WriteOutputFiles() {
-  SymbolsListed = false;
-  OutputFilesFailed = 0;
-  for (int k = 1; k <= OutputFileCount && k <= kOutputFileSlots; ++k) {
-    const TFILE_Def& f = OutputFiles[k];
+  Asm().SymbolsListed = false;
+  Asm().OutputFilesFailed = 0;
+  for (int k = 1; k <= Asm().OutputFileCount && k <= kOutputFileSlots; ++k) {
+    const TFILE_Def& f = Asm().OutputFiles[k];
     switch (f.Sort) {
       case ftBinary:
       case ftSrecHex:
@@ -269,7 +266,7 @@ void WriteOutputFiles() {
       default: break;
     }
   }
-  if (!SymbolsListed) {
+  if (!Asm().SymbolsListed) {
     std::vector<std::u16string> lines;
     ListSymbols(lines, 0);
     Host().SetSymbolLines(lines);

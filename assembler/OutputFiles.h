@@ -39,8 +39,6 @@ struct TFILE_Def {
 // Requests are indexed 1..255; OutputFileCount is the next index to hand out
 // (1 after a reset, never above 254).
 constexpr int kOutputFileSlots = 255;
-extern TFILE_Def OutputFiles[kOutputFileSlots + 1];
-extern int OutputFileCount;
 
 void ResetOutputFiles();
 // The slot for this file name (case-sensitive), a new slot, or -1 when full.
@@ -66,11 +64,6 @@ std::vector<std::string> SourceUnitLines(const std::string& fileName, const std:
 extern const char* const kProductPageAddress;
 
 // ---- carrying the requests out ----
-
-// Set when a request produced a symbol or register listing.
-extern bool SymbolsListed;
-// The output files that the last WriteOutputFiles could not write.
-extern int32_t OutputFilesFailed;
 
 // Every request in table order, then the default symbol listing when none was
 // asked for, then the table is emptied. Called after a successful assembly.

@@ -10,6 +10,7 @@
 #include "assembler/OutputFiles.h"
 #include "assembler/SymbolTable.h"
 #include "platform/CodePage.h"
+#include "assembler/Assembler.h"
 
 namespace asmb {
 
@@ -55,7 +56,7 @@ bool Dotted(const TRec& r) { return r.Name.find(u'.') != std::u16string::npos; }
 std::u16string DefaultValueText(const TRec& r, uint32_t options) {
   if (r.bInternal) return {};
   if (r.Mode == T_Segment && (options & lsSegments)) {
-    const TSegmentEntry& s = SegmentTable[uint8_t(r.IntValue)];
+    const TSegmentEntry& s = Asm().SegmentTable[uint8_t(r.IntValue)];
     const uint64_t est = uint64_t(int64_t(s.PC) - int64_t(s.Start));
     return u"EQU $" + Hex(s.Start, 8) + u"; Length = $" + Hex(s.Size, 8) + u", Final PC = $" +
            Hex(uint32_t(s.PC), 8) + u", Est. size = $" + Hex(est, 8) + u" " + UsageText(r.ReferenceCount);

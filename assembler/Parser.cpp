@@ -6,32 +6,20 @@
 #include "assembler/ExprEval.h"
 #include "assembler/MioAsm.h"
 #include "assembler/Reports.h"
+#include "assembler/Assembler.h"
 
 namespace asmb {
 
-TLexPos Lex;
-long double IFloatVal = 0;
-int32_t LexTermLine = 0, LexTermPos = 0, LexTermSrc = 0;
-bool Skipping = false;
-int32_t ParenDepth = 0;
-std::array<TSource, kMaxSources> Sources;
 
-std::array<TSourceRef, 256> SourceRefs;
-int32_t IncludeDepth = 0;
-std::array<TMacroStackEntry, kMaxMacroLevels + 1> MacroStack;
-int32_t MacroDepth = 0;
-std::array<TParserParamPtr, kMaxParamLevels + 1> ParamStack;
 
 namespace {
 
 // Backslash substitutions nest through the evaluator; source text must not be
 // able to drive that recursion deep enough to exhaust the stack.
 constexpr int kMaxKeywordSubstitutionDepth = 32;
-int KeywordSubstitutionDepth = 0;
 
 // What lexing one item asks of the loop in LexItem.
 enum class LexNext { Done, Substitute, ParamEnd };
-const TMacroParam* SubstitutedParam = nullptr;
 
 inline bool IsLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 inline bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
@@ -59,36 +47,36 @@ inline bool IsRomanLetter(char16_t c) {
     default: return false;
   }
 }
-inline char16_t At(int32_t pos) { return Lex.lTxt[size_t(pos - 1)]; }
+inline char16_t At(int32_t pos) { return Asm().Lex.lTxt[size_t(pos - 1)]; }
 
 [[gnu::noinline]] bool ReadNextLine() {
-  Lex.lTxt = {};
-  Lex.LPos = 1;
-  Lex.LEnd = 0;
-  const std::vector<std::u16string>* lines = Sources[uint8_t(Lex.cSourceListPos)].SourceLines;
+  Asm().Lex.lTxt = {};
+  Asm().Lex.LPos = 1;
+  Asm().Lex.LEnd = 0;
+  const std::vector<std::u16string>* lines = Asm().Sources[uint8_t(Asm().Lex.cSourceListPos)].SourceLines;
   if (!lines) return false;
   const int32_t count = int32_t(lines->size());
-  while (Lex.LEnd == 0 && Lex.Line < count) {
-    Lex.lTxt = (*lines)[size_t(Lex.Line)];
-    Lex.LEnd = int32_t(Lex.lTxt.size());
-    ++Lex.Line;
+  while (Asm().Lex.LEnd == 0 && Asm().Lex.Line < count) {
+    Asm().Lex.lTxt = (*lines)[size_t(Asm().Lex.Line)];
+    Asm().Lex.LEnd = int32_t(Asm().Lex.lTxt.size());
+    ++Asm().Lex.Line;
   }
-  return Lex.LEnd > 0;
+  return Asm().Lex.LEnd > 0;
 }
 
 // The position after the blanks from pos on; locals, so the loop does not
 // go through the lexer state for every character.
 inline int32_t BlanksEnd(int32_t pos) {
-  const char16_t* const text = Lex.lTxt.data();
-  const int32_t end = Lex.LEnd;
+  const char16_t* const text = Asm().Lex.lTxt.data();
+  const int32_t end = Asm().Lex.LEnd;
   while (pos <= end && (text[pos - 1] == u' ' || text[pos - 1] == u'\t')) ++pos;
   return pos;
 }
 
 // The item's text is cleared by the BeginItem that comes with this.
 void SkipLineBlanks() {
-  Lex.LPos = BlanksEnd(Lex.LPos);
-  if (Lex.LPos > Lex.LEnd) Lex.Item = I_EOL;
+  Asm().Lex.LPos = BlanksEnd(Asm().Lex.LPos);
+  if (Asm().Lex.LPos > Asm().Lex.LEnd) Asm().Lex.Item = I_EOL;
 }
 
 // Converts ITxt[from, to) in the given radix into INumVal; false when a
@@ -97,133 +85,133 @@ bool ConvertRun(size_t from, size_t to, uint32_t radix) {
   uint32_t v = 0;
   bool ok = true;
   for (size_t i = from; i < to; ++i) {
-    const uint32_t d = DigitValue(Lex.ITxt[i]);
+    const uint32_t d = DigitValue(Asm().Lex.ITxt[i]);
     v *= radix;
     if (d < radix) v += d; else ok = false;
   }
-  Lex.INumVal = int32_t(v);
+  Asm().Lex.INumVal = int32_t(v);
   return ok;
 }
 
 void LexHexAfter(int32_t firstDigit) {
   uint32_t v = 0;
   int32_t p = firstDigit;
-  while (p <= Lex.LEnd && IsHexDigit(At(p))) {
+  while (p <= Asm().Lex.LEnd && IsHexDigit(At(p))) {
     const char16_t c = Upper(At(p));
-    Lex.ITxt.push_back(c);
+    Asm().Lex.ITxt.push_back(c);
     v = v * 16 + DigitValue(c);
     ++p;
   }
-  Lex.LPos = p;
-  Lex.INumVal = int32_t(v);
-  Lex.Item = I_Integer;
+  Asm().Lex.LPos = p;
+  Asm().Lex.INumVal = int32_t(v);
+  Asm().Lex.Item = I_Integer;
 }
 
 void OctalWarning() {
-  if (bSilentOctal || Skipping || Lex.INumVal < 8) return;
-  ReportWarning(StatementLine, u"The leading-zero in \"" + Lex.ITxt + u"\" means it's an octal number...");
+  if (Asm().bSilentOctal || Asm().Skipping || Asm().Lex.INumVal < 8) return;
+  ReportWarning(Asm().StatementLine, u"The leading-zero in \"" + Asm().Lex.ITxt + u"\" means it's an octal number...");
   ReportWarning(0, u"To avoid this warning add an O (oh) or \"Q\" so I know it's deliberate -> " +
-                       Lex.ITxt.substr(1) + u"Q for example");
+                       Asm().Lex.ITxt.substr(1) + u"Q for example");
 }
 
 [[gnu::noinline]] void LexNumber() {
-  const char16_t c = At(Lex.LPos);
-  const char16_t n1 = Lex.LPos < Lex.LEnd ? At(Lex.LPos + 1) : 0;
+  const char16_t c = At(Asm().Lex.LPos);
+  const char16_t n1 = Asm().Lex.LPos < Asm().Lex.LEnd ? At(Asm().Lex.LPos + 1) : 0;
   if (c == u'0' && (n1 == u'x' || n1 == u'X')) {
-    if (Lex.LPos + 1 < Lex.LEnd && IsHexDigit(At(Lex.LPos + 2))) {
-      Lex.ITxt = u"0";
-      LexHexAfter(Lex.LPos + 2);
+    if (Asm().Lex.LPos + 1 < Asm().Lex.LEnd && IsHexDigit(At(Asm().Lex.LPos + 2))) {
+      Asm().Lex.ITxt = u"0";
+      LexHexAfter(Asm().Lex.LPos + 2);
       return;
     }
-    Lex.ITxt = u"0"; Lex.INumVal = 0; Lex.Item = I_Integer; ++Lex.LPos;
+    Asm().Lex.ITxt = u"0"; Asm().Lex.INumVal = 0; Asm().Lex.Item = I_Integer; ++Asm().Lex.LPos;
     return;
   }
   if (c == u'0' && (n1 == u'r' || n1 == u'R')) {
-    if (Lex.LPos + 1 < Lex.LEnd && IsRomanLetter(At(Lex.LPos + 2))) {
-      int32_t p = Lex.LPos + 2;
-      while (p <= Lex.LEnd && IsRomanLetter(At(p))) Lex.ITxt.push_back(Upper(At(p++)));
-      Lex.LPos = p;
-      Lex.INumVal = RomanToInt(Lex.ITxt);  // the letters are checked: no exception
-      Lex.Item = I_Integer;
+    if (Asm().Lex.LPos + 1 < Asm().Lex.LEnd && IsRomanLetter(At(Asm().Lex.LPos + 2))) {
+      int32_t p = Asm().Lex.LPos + 2;
+      while (p <= Asm().Lex.LEnd && IsRomanLetter(At(p))) Asm().Lex.ITxt.push_back(Upper(At(p++)));
+      Asm().Lex.LPos = p;
+      Asm().Lex.INumVal = RomanToInt(Asm().Lex.ITxt);  // the letters are checked: no exception
+      Asm().Lex.Item = I_Integer;
       return;
     }
-    Lex.ITxt = u"0"; Lex.INumVal = 0; Lex.Item = I_Integer; ++Lex.LPos;
+    Asm().Lex.ITxt = u"0"; Asm().Lex.INumVal = 0; Asm().Lex.Item = I_Integer; ++Asm().Lex.LPos;
     return;
   }
-  int32_t p = Lex.LPos;
-  while (p <= Lex.LEnd && IsHexDigit(At(p))) Lex.ITxt.push_back(Upper(At(p++)));
-  const size_t run = Lex.ITxt.size();
-  const char16_t n = p <= Lex.LEnd ? Upper(At(p)) : 0;
+  int32_t p = Asm().Lex.LPos;
+  while (p <= Asm().Lex.LEnd && IsHexDigit(At(p))) Asm().Lex.ITxt.push_back(Upper(At(p++)));
+  const size_t run = Asm().Lex.ITxt.size();
+  const char16_t n = p <= Asm().Lex.LEnd ? Upper(At(p)) : 0;
   bool ok;
   if (n == u'H') {
-    ++p; Lex.ITxt.push_back(n);
+    ++p; Asm().Lex.ITxt.push_back(n);
     ok = ConvertRun(0, run, 16);
   } else if (n == u'Q' || n == u'O') {
-    ++p; Lex.ITxt.push_back(n);
+    ++p; Asm().Lex.ITxt.push_back(n);
     ok = ConvertRun(0, run, 8);
-  } else if (Lex.ITxt[run - 1] == u'B') {
+  } else if (Asm().Lex.ITxt[run - 1] == u'B') {
     ok = ConvertRun(0, run - 1, 2);
-  } else if (run >= 2 && Lex.ITxt[0] == u'0') {
+  } else if (run >= 2 && Asm().Lex.ITxt[0] == u'0') {
     ok = ConvertRun(0, run, 8);
-    Lex.LPos = p;
-    Lex.Item = ok ? I_Integer : I_Unknown;
+    Asm().Lex.LPos = p;
+    Asm().Lex.Item = ok ? I_Integer : I_Unknown;
     if (ok) OctalWarning();
     return;
   } else {
     ok = ConvertRun(0, run, 10);
-    if (ok && p <= Lex.LEnd && At(p) == u'.' && !(p < Lex.LEnd && At(p + 1) == u'.')) {
-      Lex.ITxt.push_back(u'.');
+    if (ok && p <= Asm().Lex.LEnd && At(p) == u'.' && !(p < Asm().Lex.LEnd && At(p + 1) == u'.')) {
+      Asm().Lex.ITxt.push_back(u'.');
       ++p;
-      while (p <= Lex.LEnd && IsDigit(At(p))) Lex.ITxt.push_back(At(p++));
+      while (p <= Asm().Lex.LEnd && IsDigit(At(p))) Asm().Lex.ITxt.push_back(At(p++));
       // Read with "." whatever the locale; beyond the float range it is 0.
-      std::string text(Lex.ITxt.begin(), Lex.ITxt.end());
+      std::string text(Asm().Lex.ITxt.begin(), Asm().Lex.ITxt.end());
       long double f = 0;
       std::from_chars(text.data(), text.data() + text.size(), f);
-      IFloatVal = f;
-      Lex.LPos = p;
-      Lex.Item = I_Float;
+      Asm().IFloatVal = f;
+      Asm().Lex.LPos = p;
+      Asm().Lex.Item = I_Float;
       return;
     }
   }
-  Lex.LPos = p;
-  Lex.Item = ok ? I_Integer : I_Unknown;
+  Asm().Lex.LPos = p;
+  Asm().Lex.Item = ok ? I_Integer : I_Unknown;
 }
 
 // A quoted constant: characters up to the closing quote, a doubled quote
 // standing for one. Returns false when the line ends first.
 bool CollectQuoted(char16_t quote, std::u16string& out) {
-  int32_t p = Lex.LPos + 1;
-  while (p <= Lex.LEnd) {
+  int32_t p = Asm().Lex.LPos + 1;
+  while (p <= Asm().Lex.LEnd) {
     const char16_t c = At(p);
     if (c == quote) {
-      if (p < Lex.LEnd && At(p + 1) == quote) {
+      if (p < Asm().Lex.LEnd && At(p + 1) == quote) {
         out.push_back(quote);
         p += 2;
         continue;
       }
-      Lex.LPos = p + 1;
+      Asm().Lex.LPos = p + 1;
       return true;
     }
     out.push_back(c);
     ++p;
   }
-  Lex.LPos = Lex.LEnd + 1;
+  Asm().Lex.LPos = Asm().Lex.LEnd + 1;
   return false;
 }
 
 void LexCharConstant() {
-  std::u16string& t = Lex.ITxt;
+  std::u16string& t = Asm().Lex.ITxt;
   const bool closed = CollectQuoted(u'\'', t);
   if (closed && t.size() == 1) {
-    Lex.INumVal = int32_t(uint16_t(t[0]));
+    Asm().Lex.INumVal = int32_t(uint16_t(t[0]));
     t.insert(t.begin(), u'\'');
-    Lex.Item = I_Integer;
+    Asm().Lex.Item = I_Integer;
   } else {
-    Lex.Item = I_Unknown;  // never the previous item's kind; reports nothing here
+    Asm().Lex.Item = I_Unknown;  // never the previous item's kind; reports nothing here
   }
 }
 
-void LexString() { Lex.Item = CollectQuoted(u'"', Lex.ITxt) ? I_String : I_Unknown; }
+void LexString() { Asm().Lex.Item = CollectQuoted(u'"', Asm().Lex.ITxt) ? I_String : I_Unknown; }
 
 // The two-character operators: "(*" "*)" "<=" "<>" ">=" "&&" "<<" ">>" "/*"
 // "*/" "!=" ".." "==" ":=" "::" "||".
@@ -242,80 +230,80 @@ bool IsOperatorPair(char16_t c, char16_t n) {
 }
 
 void LexOperator() {
-  const char16_t c = At(Lex.LPos);
-  Lex.ITxt.assign(1, c);
-  ++Lex.LPos;
-  if (Lex.LPos <= Lex.LEnd && IsOperatorPair(c, At(Lex.LPos))) {
-    Lex.ITxt.push_back(At(Lex.LPos));
-    ++Lex.LPos;
+  const char16_t c = At(Asm().Lex.LPos);
+  Asm().Lex.ITxt.assign(1, c);
+  ++Asm().Lex.LPos;
+  if (Asm().Lex.LPos <= Asm().Lex.LEnd && IsOperatorPair(c, At(Asm().Lex.LPos))) {
+    Asm().Lex.ITxt.push_back(At(Asm().Lex.LPos));
+    ++Asm().Lex.LPos;
   }
-  Lex.Item = I_Char;
+  Asm().Lex.Item = I_Char;
 }
 
 // Inside a macro body, "\" expression: a string that names a keyword becomes
 // that keyword's item.
 [[gnu::noinline]] void KeywordSubstitution() {
-  const int32_t line = Lex.ILine;
-  const int32_t physicalLine = Lex.Line, source = Lex.cSourceListPos;
-  ++Lex.LPos;
+  const int32_t line = Asm().Lex.ILine;
+  const int32_t physicalLine = Asm().Lex.Line, source = Asm().Lex.cSourceListPos;
+  ++Asm().Lex.LPos;
   bool ok = false;
   TToken tok = tNil;
   TExpRes r;
-  if (KeywordSubstitutionDepth >= kMaxKeywordSubstitutionDepth) {
+  if (Asm().KeywordSubstitutionDepth >= kMaxKeywordSubstitutionDepth) {
     ReportError(212);
   } else {
-    ++KeywordSubstitutionDepth;
-    SubstitutedParam = nullptr;
-    Lex.SValid = false;
+    ++Asm().KeywordSubstitutionDepth;
+    Asm().SubstitutedParam = nullptr;
+    Asm().Lex.SValid = false;
     EvalExpression(r);
-    --KeywordSubstitutionDepth;
+    --Asm().KeywordSubstitutionDepth;
     if (r.Sort == erString) tok = LookupToken(r.Str);
     ok = tok != tNil;
     if (!ok) ReportError(201);
   }
-  Lex.ILine = line;
+  Asm().Lex.ILine = line;
   if (!ok) {
     // The rest of the line goes; the source after it is still assembled.
-    if (Lex.Line == physicalLine && Lex.cSourceListPos == source) Lex.LPos = Lex.LEnd + 1;
-    Lex.ITxt.clear();
-    Lex.Item = I_EOL;
+    if (Asm().Lex.Line == physicalLine && Asm().Lex.cSourceListPos == source) Asm().Lex.LPos = Asm().Lex.LEnd + 1;
+    Asm().Lex.ITxt.clear();
+    Asm().Lex.Item = I_EOL;
     return;
   }
   // Step back over the look-ahead that ended the expression.
-  if (Lex.Line != Lex.LastLine) {
-    Lex.Line = Lex.LastLine;
-    Lex.lTxt = Lex.LastLTxt;
-    Lex.LEnd = int32_t(Lex.lTxt.size());
+  if (Asm().Lex.Line != Asm().Lex.LastLine) {
+    Asm().Lex.Line = Asm().Lex.LastLine;
+    Asm().Lex.lTxt = Asm().Lex.LastLTxt;
+    Asm().Lex.LEnd = int32_t(Asm().Lex.lTxt.size());
   }
-  Lex.LPos = Lex.LastLPos;
-  Lex.Item = I_TokenN;
-  Lex.ITokVal = tok;
-  Lex.ITxt = r.Str;
+  Asm().Lex.LPos = Asm().Lex.LastLPos;
+  Asm().Lex.Item = I_TokenN;
+  Asm().Lex.ITokVal = tok;
+  Asm().Lex.ITxt = r.Str;
 }
 
 const TMacroParam* FindParam(std::u16string_view name) {
-  for (const TMacroParam* p = MacroStack[size_t(Lex.pActiveMacro)].LocalParameterList; p; p = p->pNext)
+  for (const TMacroParam* p = Asm().MacroStack[size_t(Asm().Lex.pActiveMacro)].LocalParameterList; p; p = p->pNext)
     if (p->Name == name) return p;
   return nullptr;
 }
 
 LexNext LexOne() {
   for (;;) {
-    if (Lex.LPos > Lex.LEnd) {
-      if (ReadNextLine()) Lex.Item = I_EOL;
-      else Lex.Item = Lex.Item == I_EOL ? I_Null : I_EOL;
+    if (Asm().Lex.LPos > Asm().Lex.LEnd) {
+      if (ReadNextLine()) Asm().Lex.Item = I_EOL;
+      else Asm().Lex.Item = Asm().Lex.Item == I_EOL ? I_Null : I_EOL;
       return LexNext::Done;
     }
-    const char16_t c = At(Lex.LPos);
+    const char16_t c = At(Asm().Lex.LPos);
     if (c == u' ' || c == u'\t') {
-      Lex.LPos = BlanksEnd(Lex.LPos + 1);
+      Asm().Lex.LPos = BlanksEnd(Asm().Lex.LPos + 1);
       continue;
     }
     if (IsLetter(c) || c == u'_') {
       // Identifier characters are ASCII: the keyword key is packed while
       // the name is scanned.
-      const char16_t* const text = Lex.lTxt.data();
-      const size_t first = size_t(Lex.LPos - 1), end = size_t(Lex.LEnd);
+      const char16_t* const text = Asm().Lex.lTxt.data();
+      const size_t first = size_t(Asm().Lex.LPos - 1), end = size_t(Asm().Lex.LEnd);
       uint64_t k0 = c, k1 = 0;
       size_t i = first + 1;
       for (; i < end && IsIdentChar(text[i]); ++i) {
@@ -325,19 +313,19 @@ LexNext LexOne() {
       }
       const size_t len = i - first;
       // clear and append: the text reuses the buffer without assign's general path
-      Lex.ITxt.clear();
-      Lex.ITxt.append(text + first, len);
-      Lex.LPos = int32_t(i + 1);
-      const TToken tok = len <= kPackedKeyLength ? LookupPackedToken(k0, k1, len) : LookupToken(Lex.ITxt);
+      Asm().Lex.ITxt.clear();
+      Asm().Lex.ITxt.append(text + first, len);
+      Asm().Lex.LPos = int32_t(i + 1);
+      const TToken tok = len <= kPackedKeyLength ? LookupPackedToken(k0, k1, len) : LookupToken(Asm().Lex.ITxt);
       if (tok != tNil) {
-        Lex.Item = I_TokenN;
-        Lex.ITokVal = tok;
+        Asm().Lex.Item = I_TokenN;
+        Asm().Lex.ITokVal = tok;
         return LexNext::Done;
       }
-      Lex.Item = I_Ident;
-      if (!Skipping && Lex.pActiveMacro > 0) {
-        if (const TMacroParam* prm = FindParam(Lex.ITxt)) {
-          SubstitutedParam = prm;
+      Asm().Lex.Item = I_Ident;
+      if (!Asm().Skipping && Asm().Lex.pActiveMacro > 0) {
+        if (const TMacroParam* prm = FindParam(Asm().Lex.ITxt)) {
+          Asm().SubstitutedParam = prm;
           return LexNext::Substitute;
         }
       }
@@ -349,32 +337,32 @@ LexNext LexOne() {
     }
     switch (c) {
       case u';':
-        Lex.LPos = Lex.LEnd + 1;
-        Lex.Item = I_EOL;
+        Asm().Lex.LPos = Asm().Lex.LEnd + 1;
+        Asm().Lex.Item = I_EOL;
         return LexNext::Done;
       case u'$':
-        if (Lex.LPos < Lex.LEnd && IsHexDigit(At(Lex.LPos + 1))) {
-          Lex.ITxt = u"$";
-          LexHexAfter(Lex.LPos + 1);
+        if (Asm().Lex.LPos < Asm().Lex.LEnd && IsHexDigit(At(Asm().Lex.LPos + 1))) {
+          Asm().Lex.ITxt = u"$";
+          LexHexAfter(Asm().Lex.LPos + 1);
         } else {
           LexOperator();
         }
         return LexNext::Done;
       case u'%':
-        if (Lex.LPos < Lex.LEnd && (At(Lex.LPos + 1) == u'0' || At(Lex.LPos + 1) == u'1')) {
-          Lex.ITxt = u"%";
+        if (Asm().Lex.LPos < Asm().Lex.LEnd && (At(Asm().Lex.LPos + 1) == u'0' || At(Asm().Lex.LPos + 1) == u'1')) {
+          Asm().Lex.ITxt = u"%";
           uint32_t v = 0;
-          int32_t p = Lex.LPos + 1;
-          while (p <= Lex.LEnd && (At(p) == u'0' || At(p) == u'1' || At(p) == u' ')) {
+          int32_t p = Asm().Lex.LPos + 1;
+          while (p <= Asm().Lex.LEnd && (At(p) == u'0' || At(p) == u'1' || At(p) == u' ')) {
             if (At(p) != u' ') {
               v = (v << 1) | uint32_t(At(p) - u'0');
-              Lex.ITxt.push_back(At(p));
+              Asm().Lex.ITxt.push_back(At(p));
             }
             ++p;
           }
-          Lex.LPos = p;
-          Lex.INumVal = int32_t(v);
-          Lex.Item = I_Integer;
+          Asm().Lex.LPos = p;
+          Asm().Lex.INumVal = int32_t(v);
+          Asm().Lex.Item = I_Integer;
         } else {
           LexOperator();
         }
@@ -386,31 +374,31 @@ LexNext LexOne() {
         LexString();
         return LexNext::Done;
       case u'/':
-        if (Lex.LPos < Lex.LEnd && At(Lex.LPos + 1) == u'/') {
-          Lex.LPos = Lex.LEnd + 1;
-          Lex.Item = I_EOL;
+        if (Asm().Lex.LPos < Asm().Lex.LEnd && At(Asm().Lex.LPos + 1) == u'/') {
+          Asm().Lex.LPos = Asm().Lex.LEnd + 1;
+          Asm().Lex.Item = I_EOL;
           return LexNext::Done;
         }
         LexOperator();
         return LexNext::Done;
       case u',':
       case u')': {
-        Lex.ITxt.assign(1, c);
-        ++Lex.LPos;
-        Lex.Item = I_Char;
-        LexTermLine = Lex.Line;
-        LexTermPos = Lex.LPos;
-        LexTermSrc = Lex.cSourceListPos;
-        if (Lex.pParserParamStack > 0) {
-          const TParserParamPtr& top = ParamStack[size_t(Lex.pParserParamStack)];
-          if (top.LexTermLine == Lex.Line && top.LexTermPos == Lex.LPos &&
-              top.LexTermSrc == Lex.cSourceListPos)
+        Asm().Lex.ITxt.assign(1, c);
+        ++Asm().Lex.LPos;
+        Asm().Lex.Item = I_Char;
+        Asm().LexTermLine = Asm().Lex.Line;
+        Asm().LexTermPos = Asm().Lex.LPos;
+        Asm().LexTermSrc = Asm().Lex.cSourceListPos;
+        if (Asm().Lex.pParserParamStack > 0) {
+          const TParserParamPtr& top = Asm().ParamStack[size_t(Asm().Lex.pParserParamStack)];
+          if (top.LexTermLine == Asm().Lex.Line && top.LexTermPos == Asm().Lex.LPos &&
+              top.LexTermSrc == Asm().Lex.cSourceListPos)
             return LexNext::ParamEnd;
         }
         return LexNext::Done;
       }
       case u'\\':
-        if (!Skipping && Lex.pActiveMacro != 0) {
+        if (!Asm().Skipping && Asm().Lex.pActiveMacro != 0) {
           KeywordSubstitution();
           return LexNext::Done;
         }
@@ -424,12 +412,12 @@ LexNext LexOne() {
 }
 
 void BeginItem() {
-  Lex.ILine = Lex.Line;
-  ++Lex.cItem;
-  Lex.ITxt.clear();
-  Lex.LastLPos = Lex.LPos;
-  Lex.LastLine = Lex.Line;
-  Lex.LastLTxt = Lex.lTxt;
+  Asm().Lex.ILine = Asm().Lex.Line;
+  ++Asm().Lex.cItem;
+  Asm().Lex.ITxt.clear();
+  Asm().Lex.LastLPos = Asm().Lex.LPos;
+  Asm().Lex.LastLine = Asm().Lex.Line;
+  Asm().Lex.LastLTxt = Asm().Lex.lTxt;
 }
 
 // One item. Parameter substitutions and their ends move the reading position
@@ -440,24 +428,24 @@ void LexItem() {
     const LexNext next = LexOne();
     if (next == LexNext::Done) return;
     if (next == LexNext::Substitute) {
-      if (Lex.pParserParamStack >= kMaxParamLevels) {
+      if (Asm().Lex.pParserParamStack >= kMaxParamLevels) {
         ReportFatalError(212);
         return;  // the identifier stands
       }
-      const TMacroParam* prm = SubstitutedParam;
-      TParserParamPtr& top = ParamStack[size_t(++Lex.pParserParamStack)];
+      const TMacroParam* prm = Asm().SubstitutedParam;
+      TParserParamPtr& top = Asm().ParamStack[size_t(++Asm().Lex.pParserParamStack)];
       SaveLexPos(top.ReturnPos);
       top.LexTermLine = prm->LexTermLine;
       top.LexTermPos = prm->LexTermPos;
       top.LexTermSrc = prm->LexTermSrc;
       RestoreLexPosInSource(prm->Pos);
-      Lex.SValid = false;
+      Asm().Lex.SValid = false;
       BeginItem();
       SkipLineBlanks();
     } else {  // the actual text ended: back into the body after the name
-      const int32_t level = Lex.pParserParamStack;
-      RestoreLexPosInSource(ParamStack[size_t(level)].ReturnPos);
-      Lex.pParserParamStack = level - 1;
+      const int32_t level = Asm().Lex.pParserParamStack;
+      RestoreLexPosInSource(Asm().ParamStack[size_t(level)].ReturnPos);
+      Asm().Lex.pParserParamStack = level - 1;
       BeginItem();
     }
   }
@@ -466,50 +454,50 @@ void LexItem() {
 }  // namespace
 
 void LookItemLexing() {
-  if (ParenDepth < 1) {
-    if (Lex.SValid) return;
+  if (Asm().ParenDepth < 1) {
+    if (Asm().Lex.SValid) return;
     SkipLineBlanks();
     LexItem();
-    Lex.SValid = true;
+    Asm().Lex.SValid = true;
     return;
   }
   do {
-    if (!Lex.SValid) {
+    if (!Asm().Lex.SValid) {
       SkipLineBlanks();
       LexItem();
-      Lex.SValid = true;
+      Asm().Lex.SValid = true;
     }
-    if (Lex.Item == I_EOL) Lex.SValid = false;
-  } while (Lex.Item == I_EOL);
+    if (Asm().Lex.Item == I_EOL) Asm().Lex.SValid = false;
+  } while (Asm().Lex.Item == I_EOL);
 }
 
 void GetItemLexing() { LexItem(); }
 
 void ResetLexer() {
-  Lex.Line = 0;
-  Lex.LPos = 1;
-  Lex.LEnd = 0;
-  Lex.SValid = false;
-  Skipping = false;
+  Asm().Lex.Line = 0;
+  Asm().Lex.LPos = 1;
+  Asm().Lex.LEnd = 0;
+  Asm().Lex.SValid = false;
+  Asm().Skipping = false;
   GetItem();
 }
 
-void SaveLexPos(TLexPos& p) { p = Lex; }
+void SaveLexPos(TLexPos& p) { p = Asm().Lex; }
 
 void RestoreLexPos(const TLexPos& p, bool withParamStack) {
-  const int32_t params = Lex.pParserParamStack;
-  Lex = p;
-  if (!withParamStack) Lex.pParserParamStack = params;
+  const int32_t params = Asm().Lex.pParserParamStack;
+  Asm().Lex = p;
+  if (!withParamStack) Asm().Lex.pParserParamStack = params;
 }
 
 void RestoreLexPosInSource(const TLexPos& p) {
-  TRec* proc = Lex.cProcLabel;
-  const int32_t segment = Lex.pCurrSegment;
-  const int32_t params = Lex.pParserParamStack;
-  Lex = p;
-  Lex.cProcLabel = proc;
-  Lex.pCurrSegment = segment;
-  Lex.pParserParamStack = params;
+  TRec* proc = Asm().Lex.cProcLabel;
+  const int32_t segment = Asm().Lex.pCurrSegment;
+  const int32_t params = Asm().Lex.pParserParamStack;
+  Asm().Lex = p;
+  Asm().Lex.cProcLabel = proc;
+  Asm().Lex.pCurrSegment = segment;
+  Asm().Lex.pParserParamStack = params;
 }
 
 void ClearLexPos(TLexPos& p) {
@@ -534,26 +522,26 @@ void FreeParamList(TMacroParam*& head) {
 
 void FreeMacroStackEntry(int32_t level) {
   if (level <= 0 || level > kMaxMacroLevels) return;
-  ClearLexPos(MacroStack[size_t(level)].ReturnPos);
-  FreeParamList(MacroStack[size_t(level)].LocalParameterList);
+  ClearLexPos(Asm().MacroStack[size_t(level)].ReturnPos);
+  FreeParamList(Asm().MacroStack[size_t(level)].LocalParameterList);
 }
 
 void UnwindMacroStack() {
-  while (MacroDepth > 0) {
-    FreeMacroStackEntry(MacroDepth);
-    --MacroDepth;
+  while (Asm().MacroDepth > 0) {
+    FreeMacroStackEntry(Asm().MacroDepth);
+    --Asm().MacroDepth;
   }
 }
 
 void ResetMacroTables() {
-  Lex.pParserParamStack = 0;
-  Lex.pActiveMacro = 0;
-  MacroDepth = 0;
-  Lex.cSourceListPos = 0;
-  IncludeDepth = 0;
-  Lex.ITxt.clear();
-  for (auto& e : ParamStack) ClearLexPos(e.ReturnPos);
-  for (auto& e : MacroStack) {
+  Asm().Lex.pParserParamStack = 0;
+  Asm().Lex.pActiveMacro = 0;
+  Asm().MacroDepth = 0;
+  Asm().Lex.cSourceListPos = 0;
+  Asm().IncludeDepth = 0;
+  Asm().Lex.ITxt.clear();
+  for (auto& e : Asm().ParamStack) ClearLexPos(e.ReturnPos);
+  for (auto& e : Asm().MacroStack) {
     ClearLexPos(e.ReturnPos);
     FreeParamList(e.LocalParameterList);  // owned: never leak a list left behind
   }
@@ -566,45 +554,45 @@ void ResetMacros() {
 
 void ParserDone() {
   ResetMacros();
-  Lex.lTxt = {};
-  Lex.LastLTxt = {};
-  for (auto& s : Sources) s.SourceLines = nullptr;
-  for (auto& r : SourceRefs) ClearLexPos(r.ReturnLexPos);
+  Asm().Lex.lTxt = {};
+  Asm().Lex.LastLTxt = {};
+  for (auto& s : Asm().Sources) s.SourceLines = nullptr;
+  for (auto& r : Asm().SourceRefs) ClearLexPos(r.ReturnLexPos);
 }
 
 bool PushInclude(int32_t slot) {
-  for (int32_t i = 0; i <= IncludeDepth; ++i)
-    if (SourceRefs[size_t(i)].RefListIndex == slot) {
+  for (int32_t i = 0; i <= Asm().IncludeDepth; ++i)
+    if (Asm().SourceRefs[size_t(i)].RefListIndex == slot) {
       ReportError(201);  // a source cannot include itself, directly or through others
       return false;
     }
-  if (IncludeDepth >= kMaxIncludeDepth) {
+  if (Asm().IncludeDepth >= kMaxIncludeDepth) {
     ReportError(212);
     return false;
   }
-  ++IncludeDepth;
-  SourceRefs[size_t(IncludeDepth)].RefListIndex = slot;
-  SaveLexPos(SourceRefs[size_t(IncludeDepth)].ReturnLexPos);
-  Lex.cSourceListPos = slot;
+  ++Asm().IncludeDepth;
+  Asm().SourceRefs[size_t(Asm().IncludeDepth)].RefListIndex = slot;
+  SaveLexPos(Asm().SourceRefs[size_t(Asm().IncludeDepth)].ReturnLexPos);
+  Asm().Lex.cSourceListPos = slot;
   ResetLexer();
   return true;
 }
 
 bool PopInclude() {
-  if (IncludeDepth <= 0) return false;
-  TSourceRef& r = SourceRefs[size_t(IncludeDepth)];
+  if (Asm().IncludeDepth <= 0) return false;
+  TSourceRef& r = Asm().SourceRefs[size_t(Asm().IncludeDepth)];
   RestoreLexPos(r.ReturnLexPos, false);
   ClearLexPos(r.ReturnLexPos);
-  --IncludeDepth;
+  --Asm().IncludeDepth;
   return true;
 }
 
 bool BeginMacroInvocation(const std::vector<std::u16string>& formals, const TLexPos& body,
                           int32_t invocationLine) {
-  if (MacroDepth >= kMaxMacroNesting) return false;
-  ++MacroDepth;
-  TMacroStackEntry& e = MacroStack[size_t(MacroDepth)];
-  e.InvocationSrc = Lex.cSourceListPos;
+  if (Asm().MacroDepth >= kMaxMacroNesting) return false;
+  ++Asm().MacroDepth;
+  TMacroStackEntry& e = Asm().MacroStack[size_t(Asm().MacroDepth)];
+  e.InvocationSrc = Asm().Lex.cSourceListPos;
   e.InvocationLine = invocationLine;
   FreeParamList(e.LocalParameterList);
   TMacroParam** tail = &e.LocalParameterList;
@@ -621,33 +609,33 @@ bool BeginMacroInvocation(const std::vector<std::u16string>& formals, const TLex
     int parens = 0, braces = 0;
     for (;;) {
       LookItem();
-      if (Lex.Item == I_EOL || Lex.Item == I_Null) break;
-      if (Lex.Item == I_Char) {
-        if (Lex.ITxt == u")" && parens == 0) break;
-        if (Lex.ITxt == u"," && parens == 0 && braces == 0) break;
-        if (Lex.ITxt == u"(") ++parens;
-        else if (Lex.ITxt == u")") --parens;
-        else if (Lex.ITxt == u"{") ++braces;
-        else if (Lex.ITxt == u"}") --braces;
+      if (Asm().Lex.Item == I_EOL || Asm().Lex.Item == I_Null) break;
+      if (Asm().Lex.Item == I_Char) {
+        if (Asm().Lex.ITxt == u")" && parens == 0) break;
+        if (Asm().Lex.ITxt == u"," && parens == 0 && braces == 0) break;
+        if (Asm().Lex.ITxt == u"(") ++parens;
+        else if (Asm().Lex.ITxt == u")") --parens;
+        else if (Asm().Lex.ITxt == u"{") ++braces;
+        else if (Asm().Lex.ITxt == u"}") --braces;
       }
       GetItem();
     }
-    prm->LexTermLine = LexTermLine;
-    prm->LexTermPos = LexTermPos;
-    prm->LexTermSrc = LexTermSrc;
+    prm->LexTermLine = Asm().LexTermLine;
+    prm->LexTermPos = Asm().LexTermPos;
+    prm->LexTermSrc = Asm().LexTermSrc;
   }
   if (ItemIsChar(u")")) GetItem();
   SaveLexPos(e.ReturnPos);
   RestoreLexPosInSource(body);
-  Lex.pActiveMacro = MacroDepth;
+  Asm().Lex.pActiveMacro = Asm().MacroDepth;
   return true;
 }
 
 void EndMacroInvocation() {
-  if (MacroDepth <= 0) return;
-  RestoreLexPos(MacroStack[size_t(MacroDepth)].ReturnPos, true);
-  FreeMacroStackEntry(MacroDepth);
-  --MacroDepth;
+  if (Asm().MacroDepth <= 0) return;
+  RestoreLexPos(Asm().MacroStack[size_t(Asm().MacroDepth)].ReturnPos, true);
+  FreeMacroStackEntry(Asm().MacroDepth);
+  --Asm().MacroDepth;
 }
 
 }  // namespace asmb

@@ -44,40 +44,24 @@ struct TLexPos {
   int32_t pParserParamStack = 0;
 };
 
-extern TLexPos Lex;
-extern long double IFloatVal;
-extern int32_t LexTermLine, LexTermPos, LexTermSrc;
-extern bool Skipping;
-extern int32_t ParenDepth;
 
 struct TSource {
   const std::vector<std::u16string>* SourceLines = nullptr;  // not owned
   std::u16string ShortName;
 };
 constexpr int32_t kMaxSources = 256;
-extern std::array<TSource, kMaxSources> Sources;
 
 // The lexing halves of LookItem and GetItem; the checks before them are
 // inline, as most calls find the item already looked at.
+// LookItem, GetItem and ItemIsChar are inline in Assembler.h.
 void LookItemLexing();
 void GetItemLexing();
-inline void LookItem() {
-  if (Lex.SValid && (ParenDepth < 1 || Lex.Item != I_EOL)) return;
-  LookItemLexing();
-}
-inline void GetItem() {
-  if (!Lex.SValid) GetItemLexing();
-  Lex.SValid = false;
-}
 void ResetLexer();
 void SaveLexPos(TLexPos& p);
 void RestoreLexPos(const TLexPos& p, bool withParamStack);
 void RestoreLexPosInSource(const TLexPos& p);
 void ClearLexPos(TLexPos& p);
 
-// True when the looked-at item is the one-character (or two-character)
-// operator text c.
-inline bool ItemIsChar(std::u16string_view c) { return Lex.Item == I_Char && Lex.ITxt == c; }
 
 // ---- the three stacks ----
 
@@ -86,8 +70,6 @@ struct TSourceRef {
   TLexPos ReturnLexPos;
 };
 constexpr int32_t kMaxIncludeDepth = 255;
-extern std::array<TSourceRef, 256> SourceRefs;
-extern int32_t IncludeDepth;
 
 struct TMacroParam {
   std::u16string Name;
@@ -106,8 +88,6 @@ struct TMacroStackEntry {
 };
 constexpr int32_t kMaxMacroLevels = 255;   // levels 1..255 of the stack
 constexpr int32_t kMaxMacroNesting = 250;  // what an invocation may reach
-extern std::array<TMacroStackEntry, kMaxMacroLevels + 1> MacroStack;
-extern int32_t MacroDepth;
 
 struct TParserParamPtr {
   TLexPos ReturnPos;
@@ -116,7 +96,6 @@ struct TParserParamPtr {
   int32_t LexTermSrc = 0;
 };
 constexpr int32_t kMaxParamLevels = 255;
-extern std::array<TParserParamPtr, kMaxParamLevels + 1> ParamStack;
 
 void FreeMacroStackEntry(int32_t level);
 void UnwindMacroStack();

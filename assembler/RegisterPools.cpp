@@ -9,6 +9,7 @@
 #include "assembler/Reports.h"
 #include "assembler/SymbolTable.h"
 #include "isa/K4180_Instruction.h"
+#include "assembler/Assembler.h"
 
 namespace asmb {
 
@@ -23,7 +24,7 @@ bool Overlap(const TRegisterPool& a, const TRegisterPool& b) {
 // Registers 0 and 124 to 127 can never be in a pool. An invalid pair leaves
 // the pool undeclared without a message.
 bool ReadPool(TRegisterPool& pool, const char16_t* again) {
-  if (pool.Declared) ReportWarning(StatementLine, again);
+  if (pool.Declared) ReportWarning(Asm().StatementLine, again);
   pool.Declared = false;
   pool.First = GetIntExpr();
   LookItem();
@@ -40,8 +41,8 @@ bool ReadPool(TRegisterPool& pool, const char16_t* again) {
 
 // The directive consumes the pending label; without one it is 201.
 TRec* TakeLabel() {
-  TRec* label = PendingLabel;
-  PendingLabel = nullptr;
+  TRec* label = Asm().PendingLabel;
+  Asm().PendingLabel = nullptr;
   if (!label) ReportError(201);
   return label;
 }
@@ -53,36 +54,36 @@ void DoAliasRegStatement() { DoReg(true); }
 
 int32_t LinkRegisterFor(int32_t index) {
   if (index < 0) index = 0;
-  if (index > LinkPool.Used) LinkPool.Used = index;
-  const int64_t reg = int64_t(LinkPool.First) + index;
-  if (reg > LinkPool.Last) ReportError(237);
+  if (index > Asm().LinkPool.Used) Asm().LinkPool.Used = index;
+  const int64_t reg = int64_t(Asm().LinkPool.First) + index;
+  if (reg > Asm().LinkPool.Last) ReportError(237);
   // Never beyond the register file, whatever the pool said.
   return reg < int64_t(k4180::kRegisterCount) ? int32_t(reg) : int32_t(k4180::kRegisterCount - 1);
 }
 
 void NoteLinkUse(int32_t calleeIndex) {
-  TRec* proc = Lex.cProcLabel;
+  TRec* proc = Asm().Lex.cProcLabel;
   if (!proc || calleeIndex < proc->LinkRegIndex) return;
-  if (int64_t(LinkPool.First) + calleeIndex + 1 > LinkPool.Last) {
+  if (int64_t(Asm().LinkPool.First) + calleeIndex + 1 > Asm().LinkPool.Last) {
     ReportError(237);
     proc->LinkRegIndex = calleeIndex;
   } else {
     proc->LinkRegIndex = calleeIndex + 1;
   }
-  ++LinkNeeded;
+  ++Asm().LinkNeeded;
 }
 
 void SetLinkPool() {
-  if (ReadPool(LinkPool, u"Not sure having more than one link pool is a good idea...") &&
-      Overlap(LinkPool, FreePool))
-    ReportWarning(StatementLine, u"Are you sure? This overlaps the free pool");
+  if (ReadPool(Asm().LinkPool, u"Not sure having more than one link pool is a good idea...") &&
+      Overlap(Asm().LinkPool, Asm().FreePool))
+    ReportWarning(Asm().StatementLine, u"Are you sure? This overlaps the free pool");
 }
 
 void SetFreePool() {
-  const bool declared = ReadPool(FreePool, u"Not sure having more than one free pool is a good idea...");
-  if (declared && Overlap(FreePool, LinkPool))
-    ReportWarning(StatementLine, u"Are you sure? This overlaps the link pool");
-  FreePool.Used = declared ? FreePool.First : -1;
+  const bool declared = ReadPool(Asm().FreePool, u"Not sure having more than one free pool is a good idea...");
+  if (declared && Overlap(Asm().FreePool, Asm().LinkPool))
+    ReportWarning(Asm().StatementLine, u"Are you sure? This overlaps the link pool");
+  Asm().FreePool.Used = declared ? Asm().FreePool.First : -1;
 }
 
 void DoReg(bool alias) {
@@ -90,10 +91,10 @@ void DoReg(bool alias) {
   if (!label) return;
   int32_t n;
   if (!ParseRegister(n)) {
-    UndefUsed = false;
+    Asm().UndefUsed = false;
     TExpRes r;
     EvalExpression(r);
-    if (UndefUsed || r.Sort != erInteger) {
+    if (Asm().UndefUsed || r.Sort != erInteger) {
       ReportError(201);
       return;
     }
@@ -105,8 +106,8 @@ void DoReg(bool alias) {
     return;
   }
   if (!alias) {
-    if (Contains(LinkPool, n)) ReportWarning(StatementLine, u"Are you sure? This register is in the link pool");
-    if (Contains(FreePool, n)) ReportWarning(StatementLine, u"Are you sure? This register is in the free pool");
+    if (Contains(Asm().LinkPool, n)) ReportWarning(Asm().StatementLine, u"Are you sure? This register is in the link pool");
+    if (Contains(Asm().FreePool, n)) ReportWarning(Asm().StatementLine, u"Are you sure? This register is in the free pool");
   }
   DefineRegisterSymbol(label, n);
 }
@@ -114,15 +115,15 @@ void DoReg(bool alias) {
 void DoFreeReg() {
   TRec* label = TakeLabel();
   if (!label) return;
-  if (!FreePool.Declared) {
+  if (!Asm().FreePool.Declared) {
     ReportError(240);
     return;
   }
-  if (FreePool.Used > FreePool.Last) {
+  if (Asm().FreePool.Used > Asm().FreePool.Last) {
     ReportError(241);
     return;
   }
-  DefineRegisterSymbol(label, FreePool.Used++);
+  DefineRegisterSymbol(label, Asm().FreePool.Used++);
 }
 
 void InstallRegisterPoolHandlers() {

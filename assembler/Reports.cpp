@@ -8,22 +8,11 @@
 #include "assembler/MioAsm.h"
 #include "assembler/Parser.h"
 #include "platform/CodePage.h"
+#include "assembler/Assembler.h"
 
 namespace asmb {
 
-int32_t LastErrorLine = -1;
-
 namespace {
-
-AssemblerHost* TheHost = nullptr;
-
-class SilentHost final : public AssemblerHost {
- public:
-  void DebugLog(const std::u16string&) override {}
-  const std::vector<std::u16string>* SourceLines(int32_t) override { return nullptr; }
-  std::u16string SourceShortName(int32_t) override { return {}; }
-};
-SilentHost TheSilentHost;
 
 constexpr const char* kErrorTexts[] = {
     "Syntax Error",                                                       // 201
@@ -95,26 +84,26 @@ void Mark(int32_t slot, int32_t line, char mark, const std::u16string& text) {
 // The rest of the physical line goes after an error; inside parentheses too,
 // so the expression depth is dropped for the skip.
 void SkipRestOfLine() {
-  ParenDepth = 0;
-  while (Lex.Item != I_EOL && Lex.Item != I_Null) {
+  Asm().ParenDepth = 0;
+  while (Asm().Lex.Item != I_EOL && Asm().Lex.Item != I_Null) {
     LookItem();
-    if (Lex.Item != I_EOL) GetItem();
+    if (Asm().Lex.Item != I_EOL) GetItem();
   }
 }
 
 // Steps 1 and 2 of every counted error; false when the line has one already.
 bool CountError() {
-  if (StatementLine == LastErrorLine) return false;
-  LastErrorLine = StatementLine;
-  ++nErrors;
+  if (Asm().StatementLine == Asm().LastErrorLine) return false;
+  Asm().LastErrorLine = Asm().StatementLine;
+  ++Asm().nErrors;
   return true;
 }
 
 void WarnOrNote(int32_t line, const char* kind, const std::u16string& text, bool mark) {
-  if (!bReportPass) return;
+  if (!Asm().bReportPass) return;
   if (line != 0) {
-    DebugLine(FormatSourcePosition(Lex.cSourceListPos, line) + Ascii(kind) + text);
-    if (mark) Mark(Lex.cSourceListPos, StatementLine, 'W', text);
+    DebugLine(FormatSourcePosition(Asm().Lex.cSourceListPos, line) + Ascii(kind) + text);
+    if (mark) Mark(Asm().Lex.cSourceListPos, Asm().StatementLine, 'W', text);
   } else {
     DebugLine(std::u16string(13, u' ') + text);
   }
@@ -122,8 +111,11 @@ void WarnOrNote(int32_t line, const char* kind, const std::u16string& text, bool
 
 }  // namespace
 
-void SetAssemblerHost(AssemblerHost* host) { TheHost = host; }
-AssemblerHost& Host() { return TheHost ? *TheHost : TheSilentHost; }
+void SetAssemblerHost(AssemblerHost* host) { Asm().TheHost = host; }
+AssemblerHost& Host() {
+  TAssembler& a = Asm();
+  return a.TheHost ? *a.TheHost : a.SilentHost;
+}
 
 std::u16string GetErrorMessage(int32_t code) {
   if (code < 201 || code > 248) return {};
@@ -131,7 +123,7 @@ std::u16string GetErrorMessage(int32_t code) {
 }
 
 std::u16string FormatSourcePosition(int32_t source, int32_t line) {
-  std::u16string name = u"\"" + Sources[uint8_t(source)].ShortName + u"\"";
+  std::u16string name = u"\"" + Asm().Sources[uint8_t(source)].ShortName + u"\"";
   if (name.size() < 24) name.append(24 - name.size(), u' ');
   char buf[32];
   std::snprintf(buf, sizeof buf, ": %5d ", line);
@@ -140,12 +132,12 @@ std::u16string FormatSourcePosition(int32_t source, int32_t line) {
 
 void ReportError(int32_t code) {
   if (!CountError()) return;
-  if (Pass >= 2) {
+  if (Asm().Pass >= 2) {
     const std::u16string msg = GetErrorMessage(code);
-    DebugLine(FormatSourcePosition(Lex.cSourceListPos, StatementLine) + u" : " + msg);
-    Mark(Lex.cSourceListPos, StatementLine, 'E', msg);
-    for (int32_t level = MacroDepth; level >= 1; --level) {
-      const TMacroStackEntry& e = MacroStack[size_t(level)];
+    DebugLine(FormatSourcePosition(Asm().Lex.cSourceListPos, Asm().StatementLine) + u" : " + msg);
+    Mark(Asm().Lex.cSourceListPos, Asm().StatementLine, 'E', msg);
+    for (int32_t level = Asm().MacroDepth; level >= 1; --level) {
+      const TMacroStackEntry& e = Asm().MacroStack[size_t(level)];
       DebugLine(FormatSourcePosition(e.InvocationSrc, e.InvocationLine) + u" : " + msg);
       Mark(e.InvocationSrc, e.InvocationLine, 'E', msg);
     }
@@ -155,31 +147,31 @@ void ReportError(int32_t code) {
 
 void ReportErrorText(int32_t code, const std::u16string& text) {
   if (!CountError()) return;
-  if (Pass >= 2) {
+  if (Asm().Pass >= 2) {
     const std::u16string msg = GetErrorMessage(code) + text;
-    DebugLine(FormatSourcePosition(Lex.cSourceListPos, StatementLine) + u" : " + msg);
-    Mark(Lex.cSourceListPos, StatementLine, 'E', msg);
+    DebugLine(FormatSourcePosition(Asm().Lex.cSourceListPos, Asm().StatementLine) + u" : " + msg);
+    Mark(Asm().Lex.cSourceListPos, Asm().StatementLine, 'E', msg);
   }
   SkipRestOfLine();
 }
 
 void ReportFatalError(int32_t code) {
-  LastErrorLine = StatementLine;
-  ++nErrors;
-  bReportPass = true;
+  Asm().LastErrorLine = Asm().StatementLine;
+  ++Asm().nErrors;
+  Asm().bReportPass = true;
   const std::u16string msg = GetErrorMessage(code);
-  DebugLine(FormatSourcePosition(Lex.cSourceListPos, StatementLine) + u" : " + msg);
-  Mark(Lex.cSourceListPos, StatementLine, 'E', msg);
-  bAbortAssembly = true;
-  bEndSource = true;
-  bFatalErrorReported = true;
+  DebugLine(FormatSourcePosition(Asm().Lex.cSourceListPos, Asm().StatementLine) + u" : " + msg);
+  Mark(Asm().Lex.cSourceListPos, Asm().StatementLine, 'E', msg);
+  Asm().bAbortAssembly = true;
+  Asm().bEndSource = true;
+  Asm().bFatalErrorReported = true;
 }
 
 void ReportWarning(int32_t line, const std::u16string& text) { WarnOrNote(line, " : Warning! ", text, true); }
 void ReportNote(int32_t line, const std::u16string& text) { WarnOrNote(line, " : Note - ", text, false); }
 
 void DebugLine(const std::u16string& text) {
-  if (bReportPass) Host().DebugLog(text);
+  if (Asm().bReportPass) Host().DebugLog(text);
 }
 
 void DetailLine(const std::u16string& text) {
@@ -215,8 +207,8 @@ char16_t HexDumpChar(uint32_t word) {
 
 std::vector<std::u16string> OrvoCodeLines() {
   std::vector<std::u16string> lines;
-  const uint32_t count = MemorySize / 8;
-  auto planted = [](uint32_t a) { return a < kMemoryImageSize && MemoryImage[a].Value != 0xFFFFFFFFu; };
+  const uint32_t count = Asm().MemorySize / 8;
+  auto planted = [](uint32_t a) { return a < kMemoryImageSize && Asm().MemoryImage[a].Value != 0xFFFFFFFFu; };
   bool skipped = false;
   for (uint32_t l = 0; l < count; ++l) {
     bool show = l == 0;
@@ -233,7 +225,7 @@ std::vector<std::u16string> OrvoCodeLines() {
     std::u16string chars;
     for (uint32_t k = 0; k < 8; ++k) {
       const uint32_t a = 8 * l + k;
-      const uint32_t v = a < kMemoryImageSize ? MemoryImage[a].Value : 0xFFFFFFFFu;
+      const uint32_t v = a < kMemoryImageSize ? Asm().MemoryImage[a].Value : 0xFFFFFFFFu;
       t += Hex(v, 8);
       if (k < 7) t += u' ';
       chars += HexDumpChar(v);

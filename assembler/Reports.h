@@ -9,7 +9,6 @@
 
 namespace asmb {
 
-extern int32_t LastErrorLine;
 
 std::u16string GetErrorMessage(int32_t code);
 std::u16string FormatSourcePosition(int32_t source, int32_t line);

@@ -8,10 +8,10 @@
 #include "assembler/Reports.h"
 #include "assembler/SymbolTable.h"
 #include "platform/CodePage.h"
+#include "assembler/Assembler.h"
 
 namespace asmb {
 
-TStatementHandler PendReturnHandler = nullptr;
 
 namespace {
 
@@ -27,7 +27,7 @@ void SkipChar(std::u16string_view c) {
 
 bool NextIsToken(TToken t) {
   LookItem();
-  return Lex.Item == I_TokenN && Lex.ITokVal == t;
+  return Asm().Lex.Item == I_TokenN && Asm().Lex.ITokVal == t;
 }
 
 bool TakeToken(TToken t) {
@@ -46,11 +46,6 @@ bool InSegment(const TSegmentEntry& s, int32_t pc) {
   return pc >= 0 && uint32_t(pc) >= s.Start && uint64_t(uint32_t(pc)) < uint64_t(s.Start) + s.Size;
 }
 
-struct TStructEntry {
-  int32_t PC = 0, StatementPC = 0, ItemPC = 0;
-  uint8_t FlowContinues = 0, LockMode = 0;
-};
-std::array<TStructEntry, kMaxStructDepth> StructStack;
 
 }  // namespace
 
@@ -77,25 +72,25 @@ bool TakeStep() { return TakeToken(tSTEP); }
 
 bool AtEndOfStatement() {
   LookItem();
-  return Lex.Item == I_EOL || Lex.Item == I_Null || ItemIsChar(u":");
+  return Asm().Lex.Item == I_EOL || Asm().Lex.Item == I_Null || ItemIsChar(u":");
 }
 
 void WarnExecutableData() {
-  if (!bExecutingChecks)
-    ReportWarning(StatementLine, u" - this creates data or space that could be executed. (Use noflow?)");
+  if (!Asm().bExecutingChecks)
+    ReportWarning(Asm().StatementLine, u" - this creates data or space that could be executed. (Use noflow?)");
 }
 
 namespace {
 // EQU and "=" take the statement's label and read its value; no label is a
 // syntax error and gives null.
 TRec* TakeLabelAndValue(TExpRes& r) {
-  TRec* label = PendingLabel;
-  PendingLabel = nullptr;
+  TRec* label = Asm().PendingLabel;
+  Asm().PendingLabel = nullptr;
   if (!label) {
     ReportError(201);
     return nullptr;
   }
-  UndefUsed = false;
+  Asm().UndefUsed = false;
   EvalExpression(r);
   return label;
 }
@@ -104,7 +99,7 @@ TRec* TakeLabelAndValue(TExpRes& r) {
 void DoEqu() {
   TExpRes r;
   TRec* label = TakeLabelAndValue(r);
-  if (!label || UndefUsed) return;  // an undefined name settles in a later pass
+  if (!label || Asm().UndefUsed) return;  // an undefined name settles in a later pass
   if (r.Sort == erInteger) DefineAddress(label, r.Int);
   else if (r.Sort == erString || r.Sort == erFloat) AssignExpResult(label, r, true);
 }
@@ -113,7 +108,7 @@ void DoAssign() {
   TExpRes r;
   TRec* label = TakeLabelAndValue(r);
   if (!label) return;
-  if (UndefUsed) label->Mode = T_Undef;
+  if (Asm().UndefUsed) label->Mode = T_Undef;
   else if (r.Sort != erError) AssignExpResult(label, r, false);
 }
 
@@ -123,9 +118,9 @@ void DoOrg() {
   if (value != seg.PC) {
     // The flow ends in every pass, so a PEND after an ORG sees the same state
     // in the settling passes as in the output pass.
-    if (bOutputPass) {
+    if (Asm().bOutputPass) {
       if (seg.FlowContinues) WarnExecutableData();
-      if (bORG_Changes) ReportNote(StatementLine, u"PC moved from " + Hex4(seg.PC) + u" to " + Hex4(value));
+      if (Asm().bORG_Changes) ReportNote(Asm().StatementLine, u"PC moved from " + Hex4(seg.PC) + u" to " + Hex4(value));
     }
     seg.FlowContinues = 0;
   }
@@ -134,16 +129,16 @@ void DoOrg() {
     GetItem();
     DoDisp();
   }
-  if (StructDepth == 0 && !InSegment(seg, seg.PC)) ReportError(205);
+  if (Asm().StructDepth == 0 && !InSegment(seg, seg.PC)) ReportError(205);
   // The pass driver then gives a label on this line the new PC.
 }
 
 void DoDisp() { CurrentSegment().Displacement = GetIntExpr(); }
 
 void DoProc() {
-  TRec* label = PendingLabel;
-  PendingLabel = nullptr;
-  if (!Lex.LabelPrefix.empty()) {
+  TRec* label = Asm().PendingLabel;
+  Asm().PendingLabel = nullptr;
+  if (!Asm().Lex.LabelPrefix.empty()) {
     ReportError(219);
     return;
   }
@@ -151,41 +146,41 @@ void DoProc() {
     ReportError(201);
     return;
   }
-  if (bDontPlantUnrefProcs && !label->Referenced) {
+  if (Asm().bDontPlantUnrefProcs && !label->Referenced) {
     // Nobody calls it (yet): pass the body over without a word or a label.
-    Skipping = true;
+    Asm().Skipping = true;
     for (;;) {
       GetItem();
-      if (Lex.Item == I_Null || (Lex.Item == I_TokenN && Lex.ITokVal == tPEND)) break;
+      if (Asm().Lex.Item == I_Null || (Asm().Lex.Item == I_TokenN && Asm().Lex.ITokVal == tPEND)) break;
     }
-    if (Lex.Item != I_Null && !TakeToken(tF)) TakeToken(tNF);
-    Skipping = false;
+    if (Asm().Lex.Item != I_Null && !TakeToken(tF)) TakeToken(tNF);
+    Asm().Skipping = false;
     return;
   }
   TSegmentEntry& seg = CurrentSegment();
-  Lex.cProcLabel = label;
+  Asm().Lex.cProcLabel = label;
   DefineProcSymbol(label, seg.PC);
-  Lex.LabelPrefix = label->Name + u".";
+  Asm().Lex.LabelPrefix = label->Name + u".";
   seg.FlowContinues = 1;
 }
 
 void DoPend() {
   TSegmentEntry& seg = CurrentSegment();
-  TRec* label = PendingLabel;
-  PendingLabel = nullptr;
+  TRec* label = Asm().PendingLabel;
+  Asm().PendingLabel = nullptr;
   // A label here names the PEND itself: the implicit return when one is planted.
   if (label) DefineAddress(label, seg.PC);
   if (label || seg.FlowContinues) {
-    if (PendReturnHandler) PendReturnHandler();
-    else ReportError(LinkPool.Declared ? 234 : 239);
+    if (Asm().PendReturnHandler) Asm().PendReturnHandler();
+    else ReportError(Asm().LinkPool.Declared ? 234 : 239);
   }
-  Lex.cProcLabel = nullptr;
-  Lex.LabelPrefix.clear();
+  Asm().Lex.cProcLabel = nullptr;
+  Asm().Lex.LabelPrefix.clear();
 }
 
 void SetSegmentBounds(int32_t segment) {
   GetItem();  // "=" or ":="
-  TSegmentEntry& s = SegmentTable[uint8_t(segment)];
+  TSegmentEntry& s = Asm().SegmentTable[uint8_t(segment)];
   s.Start = uint32_t(GetIntExpr());
   SkipComma();
   s.Size = uint32_t(GetIntExpr());
@@ -195,21 +190,21 @@ void SetSegmentBounds(int32_t segment) {
 
 void DoSegment() {
   LookItem();
-  if (Lex.Item != I_Ident) {
+  if (Asm().Lex.Item != I_Ident) {
     ReportFatalError(220);
     return;
   }
-  TRec* sym = FindSymbol(Lex.ITxt, true);
+  TRec* sym = FindSymbol(Asm().Lex.ITxt, true);
   auto boundsFollow = [] { return NextIsChar(u"=") || ItemIsChar(u":="); };
   if (!sym) {
-    if (SegmentCounter >= int32_t(SegmentTable.size()) - 1) {
+    if (Asm().SegmentCounter >= int32_t(Asm().SegmentTable.size()) - 1) {
       ReportError(212);
       return;
     }
-    AddSymbol(Lex.ITxt);
-    sym = CurSym;
+    AddSymbol(Asm().Lex.ITxt);
+    sym = Asm().CurSym;
     sym->Mode = T_Segment;
-    sym->IntValue = ++SegmentCounter;
+    sym->IntValue = ++Asm().SegmentCounter;
     GetItem();
     if (!boundsFollow()) {
       ReportFatalError(220);
@@ -219,13 +214,13 @@ void DoSegment() {
   } else if (sym->Mode == T_Segment) {
     GetItem();
     if (boundsFollow()) SetSegmentBounds(sym->IntValue);
-    else Lex.pCurrSegment = sym->IntValue;
+    else Asm().Lex.pCurrSegment = sym->IntValue;
   }
   // Any other kind: the name starts the next statement.
 }
 
 void DoStruct() {
-  bRegistersStruct = false;
+  Asm().bRegistersStruct = false;
   bool registers = false;
   if (IsOpenBracket()) {
     GetItem();
@@ -238,28 +233,28 @@ void DoStruct() {
       ReportError(201);  // the structure still opens
     }
   }
-  if (StructDepth >= kMaxStructDepth) {
+  if (Asm().StructDepth >= kMaxStructDepth) {
     ReportError(212);
     return;
   }
   TSegmentEntry& seg = CurrentSegment();
-  StructStack[size_t(StructDepth)] = {seg.PC, seg.StatementPC, seg.ItemPC, seg.FlowContinues, seg.LockMode};
-  ++StructDepth;
-  bRegistersStruct = registers;
+  Asm().StructStack[size_t(Asm().StructDepth)] = {seg.PC, seg.StatementPC, seg.ItemPC, seg.FlowContinues, seg.LockMode};
+  ++Asm().StructDepth;
+  Asm().bRegistersStruct = registers;
   seg.FlowContinues = seg.LockMode = 0;
   const int32_t base = AtEndOfStatement() ? 0 : GetIntExpr();
   seg.PC = seg.StatementPC = seg.ItemPC = base;
 }
 
 void DoSend() {
-  if (StructDepth <= 0) {
+  if (Asm().StructDepth <= 0) {
     ReportError(201);
     return;
   }
   TSegmentEntry& seg = CurrentSegment();
-  if (bRegistersStruct) Host().SetRegisterName(seg.PC, u"");
-  bRegistersStruct = false;
-  const TStructEntry& e = StructStack[size_t(--StructDepth)];
+  if (Asm().bRegistersStruct) Host().SetRegisterName(seg.PC, u"");
+  Asm().bRegistersStruct = false;
+  const TStructEntry& e = Asm().StructStack[size_t(--Asm().StructDepth)];
   seg.PC = e.PC;
   seg.StatementPC = e.StatementPC;
   seg.ItemPC = e.ItemPC;
@@ -268,12 +263,12 @@ void DoSend() {
 }
 
 void ResetStructures() {
-  StructDepth = 0;
-  bRegistersStruct = false;
+  Asm().StructDepth = 0;
+  Asm().bRegistersStruct = false;
 }
 
 void InstallStatementHandlers() {
-  AssignStatementHandler = DoAssign;
+  Asm().AssignStatementHandler = DoAssign;
   SetStatementHandler(tEQU, DoEqu);
   SetStatementHandler(tORG, DoOrg);
   SetStatementHandler(tDISP, DoDisp);

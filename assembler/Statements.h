@@ -46,11 +46,11 @@ void ResetStructures();
 
 // The structure stack's depth limit; one more STRUCT is error 212.
 constexpr int32_t kMaxStructDepth = 256;
-
-// PEND's implicit return through the procedure's link register belongs to
-// the instruction encoder, which installs it here; it reads the optional
-// condition and "F"/"NF" after PEND itself.
-extern TStatementHandler PendReturnHandler;
+// What a structure keeps of the segment it interrupts.
+struct TStructEntry {
+  int32_t PC = 0, StatementPC = 0, ItemPC = 0;
+  uint8_t FlowContinues = 0, LockMode = 0;
+};
 
 void InstallStatementHandlers();
 

@@ -9,36 +9,28 @@
 #include "assembler/Reports.h"
 #include "platform/CodePage.h"
 #include "platform/NameHash.h"
+#include "assembler/Assembler.h"
 
 namespace asmb {
 
-TRec* CurSym = nullptr;
-int32_t RegisterChangeCount = 0;
 
 namespace {
 
-TRec* Head = nullptr;
-TRec* Tail = nullptr;
-// More chains than the name hash's low byte would give: a source with
-// thousands of labels keeps its bucket walks short.
-constexpr uint32_t kBucketMask = 0x3FFF;
-std::array<TRec*, kBucketMask + 1> Buckets{};
-const uint32_t* HashTable = nullptr;
 
 TRec* NewSymbol(std::u16string_view name, uint32_t crc) {
   auto* r = new TRec;
   r->Name.assign(name);
   r->Len = int32_t(name.size());
   r->CRC = crc;
-  r->Line = Lex.ILine;
-  r->SourceSlot = Lex.cSourceListPos;
-  r->LastPass = Pass;
-  r->cItem_Defn = Lex.cItem;
-  if (Tail) Tail->AllSymbolsNext = r; else Head = r;
-  Tail = r;
-  r->ListNext = Buckets[crc & kBucketMask];
-  Buckets[crc & kBucketMask] = r;
-  if (bHighlight) Host().AddHighlightIdentifier(k41::ToCodePage(name), 0x80000000u);
+  r->Line = Asm().Lex.ILine;
+  r->SourceSlot = Asm().Lex.cSourceListPos;
+  r->LastPass = Asm().Pass;
+  r->cItem_Defn = Asm().Lex.cItem;
+  if (Asm().SymbolsTail) Asm().SymbolsTail->AllSymbolsNext = r; else Asm().SymbolsHead = r;
+  Asm().SymbolsTail = r;
+  r->ListNext = Asm().SymbolBuckets[crc & kBucketMask];
+  Asm().SymbolBuckets[crc & kBucketMask] = r;
+  if (Asm().bHighlight) Host().AddHighlightIdentifier(k41::ToCodePage(name), 0x80000000u);
   return r;
 }
 
@@ -51,7 +43,7 @@ bool SameText(const char16_t* a, const char16_t* b, size_t n) {
 
 TRec* Lookup(std::u16string_view name, uint32_t crc) {
   const int32_t len = int32_t(name.size());
-  for (TRec* r = Buckets[crc & kBucketMask]; r; r = r->ListNext)
+  for (TRec* r = Asm().SymbolBuckets[crc & kBucketMask]; r; r = r->ListNext)
     if (r->CRC == crc && r->Len == len && SameText(r->Name.data(), name.data(), name.size())) return r;
   return nullptr;
 }
@@ -72,19 +64,19 @@ void DefineAddressLike(TRec* sym, int32_t value, VarType kind) {
     sym->Mode = kind;
     sym->IntValue = value;
     sym->VarSize = 0;
-    sym->LastPass = Pass;
+    sym->LastPass = Asm().Pass;
   } else if (sym->Mode == kind) {
     if (sym->IntValue == value) {
-      sym->LastPass = Pass;
-    } else if (sym->LastPass == Pass) {
+      sym->LastPass = Asm().Pass;
+    } else if (sym->LastPass == Asm().Pass) {
       ReportError(204);
     } else {
       sym->IntValue = value;
-      sym->LastPass = Pass;
-      ++nRedef;
+      sym->LastPass = Asm().Pass;
+      ++Asm().nRedef;
     }
   } else if (kind == T_Addr && sym->Mode == T_Macro) {
-    if (Lex.cItem != sym->cItem_Defn) ReportError(204);
+    if (Asm().Lex.cItem != sym->cItem_Defn) ReportError(204);
   } else {
     ReportError(201);
   }
@@ -102,28 +94,27 @@ double Stored(long double v) {
 
 uint32_t SymbolHash(std::u16string_view name) {
   uint32_t h = 0xFFFFFFFFu - uint32_t(name.size());
-  for (char16_t c : name) h = HashTable[(h ^ uint8_t(c)) & 0xFF] ^ (h >> 8);
+  const uint32_t* const table = k41::NameHashTable();
+  for (char16_t c : name) h = table[(h ^ uint8_t(c)) & 0xFF] ^ (h >> 8);
   return h;
 }
 
 void InitSymbolTable() {
-  CurSym = nullptr;
-  Head = Tail = nullptr;
-  Buckets.fill(nullptr);
-  HashTable = k41::NameHashTable();
+  Asm().CurSym = nullptr;
+  Asm().SymbolsHead = Asm().SymbolsTail = nullptr;
+  Asm().SymbolBuckets.fill(nullptr);
 }
 
 void ClearSymbols() {
-  for (TRec* r = Head; r;) {
+  for (TRec* r = Asm().SymbolsHead; r;) {
     TRec* next = r->AllSymbolsNext;
     FreeParams(r->pMacroParams);
     delete r;
     r = next;
   }
-  Head = Tail = nullptr;
-  Buckets.fill(nullptr);
-  CurSym = nullptr;
-  if (!HashTable) HashTable = k41::NameHashTable();
+  Asm().SymbolsHead = Asm().SymbolsTail = nullptr;
+  Asm().SymbolBuckets.fill(nullptr);
+  Asm().CurSym = nullptr;
 }
 
 TRec* FindSymbol(std::u16string_view name, bool countReference) {
@@ -138,7 +129,7 @@ TRec* FindSymbol(std::u16string_view name, bool countReference) {
 void AddSymbol(std::u16string_view name) {
   const uint32_t crc = SymbolHash(name);
   TRec* r = Lookup(name, crc);
-  CurSym = r ? r : NewSymbol(name, crc);
+  Asm().CurSym = r ? r : NewSymbol(name, crc);
 }
 
 void AddReferencedSymbol(std::u16string_view name) {
@@ -149,13 +140,13 @@ void AddReferencedSymbol(std::u16string_view name) {
     r->ReferenceCount = 1;
     r->Referenced = true;
   }
-  CurSym = r;
+  Asm().CurSym = r;
 }
 
-TRec* FirstSymbol() { return Head; }
+TRec* FirstSymbol() { return Asm().SymbolsHead; }
 
 void ResetReferenceCounts() {
-  for (TRec* r = Head; r; r = r->AllSymbolsNext) r->ReferenceCount = 0;
+  for (TRec* r = Asm().SymbolsHead; r; r = r->AllSymbolsNext) r->ReferenceCount = 0;
 }
 
 void DefineAddress(TRec* sym, int32_t value) { DefineAddressLike(sym, value, T_Addr); }
@@ -170,7 +161,7 @@ void DefineInteger(TRec* sym, int32_t value) {
   }
   sym->Mode = T_Integer;
   sym->IntValue = value;
-  sym->LastPass = Pass;
+  sym->LastPass = Asm().Pass;
 }
 
 void DefineFloatSymbol(TRec* sym, long double value) {
@@ -181,7 +172,7 @@ void DefineFloatSymbol(TRec* sym, long double value) {
   }
   sym->Mode = T_Float;
   sym->FltValue = Stored(value);
-  sym->LastPass = Pass;
+  sym->LastPass = Asm().Pass;
 }
 
 void DefineString(TRec* sym, const std::u16string& text) {
@@ -189,7 +180,7 @@ void DefineString(TRec* sym, const std::u16string& text) {
   if (sym->Mode == T_Undef) {
     sym->Mode = T_String;
     sym->StrValue = text;
-    sym->LastPass = Pass;
+    sym->LastPass = Asm().Pass;
   } else if (sym->Mode == T_String) {
     sym->StrValue = text;
   } else {
@@ -202,8 +193,8 @@ void DefineRegisterSymbol(TRec* sym, int32_t reg) {
   if (sym->Mode == T_Undef || (sym->Mode == T_Register && sym->IntValue != reg)) {
     sym->Mode = T_Register;
     sym->IntValue = reg;
-    sym->LastPass = Pass;
-    ++RegisterChangeCount;
+    sym->LastPass = Asm().Pass;
+    ++Asm().RegisterChangeCount;
   } else if (sym->Mode != T_Register) {
     ReportError(201);
   }
@@ -217,7 +208,7 @@ void AssignExpResult(TRec* sym, const TExpRes& result, bool readOnly) {
     return;
   }
   if (defined) {
-    sym->LastPass = Pass;
+    sym->LastPass = Asm().Pass;
     if (sym->bReadOnly) {
       bool same = false;
       if (result.Sort == erInteger && sym->Mode == T_Integer) same = result.Int == sym->IntValue;
@@ -229,7 +220,7 @@ void AssignExpResult(TRec* sym, const TExpRes& result, bool readOnly) {
       return;
     }
   } else {
-    sym->LastPass = Pass;
+    sym->LastPass = Asm().Pass;
     sym->bReadOnly = readOnly;
   }
   switch (result.Sort) {
@@ -242,14 +233,14 @@ void AssignExpResult(TRec* sym, const TExpRes& result, bool readOnly) {
 
 void DefineInternalInteger(std::u16string_view name, int32_t value) {
   AddSymbol(name);
-  DefineInteger(CurSym, value);
-  CurSym->bInternal = true;
+  DefineInteger(Asm().CurSym, value);
+  Asm().CurSym->bInternal = true;
 }
 
 void DefineInternalString(std::u16string_view name, const std::u16string& text) {
   AddSymbol(name);
-  DefineString(CurSym, text);
-  CurSym->bInternal = true;
+  DefineString(Asm().CurSym, text);
+  Asm().CurSym->bInternal = true;
 }
 
 void FreeSymbolMacroParams(TRec* sym) {

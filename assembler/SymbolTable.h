@@ -43,8 +43,9 @@ struct TRec {
   int32_t SourceSlot = 0;
 };
 
-extern TRec* CurSym;
-extern int32_t RegisterChangeCount;
+// More chains than the name hash's low byte would give: a source with
+// thousands of labels keeps its bucket walks short.
+constexpr uint32_t kBucketMask = 0x3FFF;
 
 void InitSymbolTable();
 void ClearSymbols();

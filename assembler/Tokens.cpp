@@ -6,17 +6,13 @@
 
 #include "platform/CodePage.h"
 #include "platform/NameHash.h"
+#include "assembler/Assembler.h"
 
 namespace asmb {
 
-std::array<TFastKey, kFastSlots> FastKeys{};
 
 namespace {
 
-TTokenEntry* AllTokens = nullptr;
-std::array<TTokenEntry*, 256> Buckets{};
-std::array<std::string_view, tTokenCount> TokenTexts{};
-size_t LongestKeyword = 0;
 
 // Keywords beyond the packed keys (Tokens.h) are found in the hashed buckets.
 constexpr size_t kFastMaxLen = kPackedKeyLength;
@@ -46,8 +42,8 @@ void EnterFastKey(std::string_view text, TToken token) {
   uint64_t k0, k1;
   if (!PackKey(text.data(), text.size(), k0, k1)) return;
   size_t i = FastSlot(k0, k1, text.size());
-  while (FastKeys[i].Len != 0) i = (i + 1) & (kFastSlots - 1);
-  FastKeys[i] = TFastKey{k0, k1, uint32_t(text.size()), token};
+  while (Asm().FastKeys[i].Len != 0) i = (i + 1) & (kFastSlots - 1);
+  Asm().FastKeys[i] = TFastKey{k0, k1, uint32_t(text.size()), token};
 }
 
 struct KeywordDef {
@@ -120,7 +116,7 @@ uint32_t TokenHash(std::string_view text) { return k41::NameHash(text); }
 TTokenEntry* FindToken(std::string_view text) {
   const uint32_t crc = TokenHash(text);
   const int32_t len = static_cast<int32_t>(text.size());
-  for (TTokenEntry* e = Buckets[crc & 255]; e; e = e->ListNext)
+  for (TTokenEntry* e = Asm().TokenBuckets[crc & 255]; e; e = e->ListNext)
     if (e->CRC == crc && e->Len == len && e->Name == text) return e;
   return nullptr;
 }
@@ -132,11 +128,11 @@ void EnterTokenEntry(std::string_view text, TToken token) {
   e->Len = static_cast<int32_t>(text.size());
   e->CRC = TokenHash(text);
   e->Value = token;
-  e->AllTokensNext = AllTokens;
-  AllTokens = e;
-  e->ListNext = Buckets[e->CRC & 255];
-  Buckets[e->CRC & 255] = e;
-  if (text.size() > LongestKeyword) LongestKeyword = text.size();
+  e->AllTokensNext = Asm().AllTokens;
+  Asm().AllTokens = e;
+  e->ListNext = Asm().TokenBuckets[e->CRC & 255];
+  Asm().TokenBuckets[e->CRC & 255] = e;
+  if (text.size() > Asm().LongestKeyword) Asm().LongestKeyword = text.size();
   EnterFastKey(text, token);
 }
 
@@ -146,18 +142,18 @@ void EnterToken(std::string_view keyword, TToken token) {
   for (char& c : lower) c = AsciiLower(c);
   EnterTokenEntry(upper, token);
   EnterTokenEntry(lower, token);
-  if (token < tTokenCount && TokenTexts[token].empty()) {
-    if (TTokenEntry* e = FindToken(upper)) TokenTexts[token] = e->Name;
+  if (token < tTokenCount && Asm().TokenTexts[token].empty()) {
+    if (TTokenEntry* e = FindToken(upper)) Asm().TokenTexts[token] = e->Name;
   }
 }
 
 void InitTokens() {
   // The entries of an earlier table are not freed here; ClearTokens does that.
-  AllTokens = nullptr;
-  Buckets.fill(nullptr);
-  FastKeys.fill({});
-  TokenTexts.fill({});
-  LongestKeyword = 0;
+  Asm().AllTokens = nullptr;
+  Asm().TokenBuckets.fill(nullptr);
+  Asm().FastKeys.fill({});
+  Asm().TokenTexts.fill({});
+  Asm().LongestKeyword = 0;
   for (const KeywordDef& k : kKeywords) EnterToken(k.Text, k.Token);
   for (int r = 0; r < 128; ++r) {
     char name[8];
@@ -167,22 +163,22 @@ void InitTokens() {
 }
 
 void ClearTokens() {
-  for (TTokenEntry* e = AllTokens; e;) {
+  for (TTokenEntry* e = Asm().AllTokens; e;) {
     TTokenEntry* next = e->AllTokensNext;
     delete e;
     e = next;
   }
-  AllTokens = nullptr;
-  Buckets.fill(nullptr);
-  FastKeys.fill({});
-  TokenTexts.fill({});
-  LongestKeyword = 0;
+  Asm().AllTokens = nullptr;
+  Asm().TokenBuckets.fill(nullptr);
+  Asm().FastKeys.fill({});
+  Asm().TokenTexts.fill({});
+  Asm().LongestKeyword = 0;
 }
 
 TToken LookupToken(std::u16string_view identifier) {
   // Keywords are short: a longer name cannot be one.
   const size_t len = identifier.size();
-  if (len == 0 || len > LongestKeyword) return tNil;
+  if (len == 0 || len > Asm().LongestKeyword) return tNil;
   uint64_t k0, k1;
   if (PackKey(identifier.data(), len, k0, k1)) return LookupPackedToken(k0, k1, len);
   // Beyond the packed keys: converted on the stack and hashed.
@@ -194,7 +190,7 @@ TToken LookupToken(std::u16string_view identifier) {
 }
 
 std::string_view TokenText(TToken token) {
-  return token < tTokenCount ? TokenTexts[token] : std::string_view{};
+  return token < tTokenCount ? Asm().TokenTexts[token] : std::string_view{};
 }
 
 }  // namespace asmb

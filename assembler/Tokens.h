@@ -54,21 +54,14 @@ struct TFastKey {
   TToken Token = tNil;
 };
 constexpr size_t kFastSlots = 2048;
-extern std::array<TFastKey, kFastSlots> FastKeys;
 
 inline size_t FastSlot(uint64_t k0, uint64_t k1, size_t len) {
   const uint64_t h = k0 * 0x9E3779B97F4A7C15ull ^ (k1 + len) * 0xC2B2AE3D27D4EB4Full;
   return size_t(h >> 53) & (kFastSlots - 1);
 }
 
-// LookupToken for a name of 1 to kPackedKeyLength ASCII characters, packed.
-inline TToken LookupPackedToken(uint64_t k0, uint64_t k1, size_t len) {
-  for (size_t i = FastSlot(k0, k1, len);; i = (i + 1) & (kFastSlots - 1)) {
-    const TFastKey& f = FastKeys[i];
-    if (f.Len == 0) return tNil;
-    if (f.K0 == k0 && f.K1 == k1 && f.Len == len) return f.Token;
-  }
-}
+// LookupToken for a name of 1 to kPackedKeyLength ASCII characters, packed
+// (inline in Assembler.h).
 void EnterToken(std::string_view keyword, TToken token);
 void EnterTokenEntry(std::string_view text, TToken token);
 TTokenEntry* FindToken(std::string_view text);

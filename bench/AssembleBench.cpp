@@ -11,6 +11,7 @@
 #include "assembler/AssemblerHost.h"
 #include "assembler/MioAsm.h"
 #include "platform/CodePage.h"
+#include "assembler/Assembler.h"
 
 namespace {
 
@@ -101,9 +102,9 @@ void BM_AssembleRun(benchmark::State& state) {
   bool ok = false;
   for (auto _ : state) {
     ok = asmb::Assemble();
-    passes = asmb::Pass;
+    passes = asmb::Asm().Pass;
     statements += state.range(0) * passes;
-    dispatched += int64_t(asmb::StatementCount) * passes;
+    dispatched += int64_t(asmb::Asm().StatementCount) * passes;
   }
   asmb::SetAssemblerHost(nullptr);
   if (!ok) state.SkipWithError("the generated program did not assemble");

@@ -11,6 +11,7 @@
 #include "assembler/Parser.h"
 #include "assembler/SymbolTable.h"
 #include "platform/CodePage.h"
+#include "assembler/Assembler.h"
 
 namespace {
 
@@ -54,9 +55,9 @@ void BM_Lexer(benchmark::State& state) {
   int64_t items = 0;
   for (auto _ : state) {
     asmb::ResetMacroTables();
-    asmb::Sources[0].SourceLines = &host.Lines;
+    asmb::Asm().Sources[0].SourceLines = &host.Lines;
     asmb::ResetLexer();
-    while (asmb::Lex.Item != asmb::I_Null) {
+    while (asmb::Asm().Lex.Item != asmb::I_Null) {
       asmb::GetItem();
       ++items;
     }
@@ -69,15 +70,15 @@ void BM_Pass(benchmark::State& state) {
   BenchHost& host = Host();
   host.Lines = Source(20000);
   asmb::ClearSymbols();
-  asmb::Pass = 1;
+  asmb::Asm().Pass = 1;
   asmb::RunPass();  // the labels exist from here on
   int64_t statements = 0;
   for (auto _ : state) {
-    ++asmb::Pass;
+    ++asmb::Asm().Pass;
     asmb::RunPass();
-    statements += asmb::StatementCount;
+    statements += asmb::Asm().StatementCount;
   }
-  if (asmb::nErrors || asmb::nUndef) state.SkipWithError("the source does not assemble cleanly");
+  if (asmb::Asm().nErrors || asmb::Asm().nUndef) state.SkipWithError("the source does not assemble cleanly");
   state.counters["statements/s"] = benchmark::Counter(double(statements), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Pass);
@@ -93,11 +94,11 @@ void BM_Expressions(benchmark::State& state) {
   }
   asmb::ClearSymbols();
   asmb::DefinePredefinedSymbols();
-  asmb::nErrors = 0;
+  asmb::Asm().nErrors = 0;
   int64_t n = 0;
   for (auto _ : state) {
     asmb::ResetMacroTables();
-    asmb::Sources[0].SourceLines = &host.Lines;
+    asmb::Asm().Sources[0].SourceLines = &host.Lines;
     asmb::ResetLexer();
     asmb::TExpRes r;
     for (size_t k = 0; k < host.Lines.size(); ++k) {
@@ -105,7 +106,7 @@ void BM_Expressions(benchmark::State& state) {
       asmb::GetItem();  // the line end after it
       ++n;
     }
-    if (asmb::nErrors) state.SkipWithError("an expression failed");
+    if (asmb::Asm().nErrors) state.SkipWithError("an expression failed");
     benchmark::DoNotOptimize(r.Int);
   }
   state.counters["expressions/s"] = benchmark::Counter(double(n), benchmark::Counter::kIsRate);

@@ -11,6 +11,7 @@
 #include "tools/lib/DisassemblerHosts.h"
 #include "disassembler/Disassembler_u1.h"
 #include "isa/K4180_Instruction.h"
+#include "assembler/Assembler.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void FillImage() {
       case 6: w = MakeWord(1, 2, false, aluOR, 1, 0, 17); break;
       default: w = r; break;
     }
-    MemoryImage[a].Value = w;
+    asmb::Asm().MemoryImage[a].Value = w;
   }
 }
 

@@ -5,6 +5,7 @@
 #include "assembler/MemoryImage.h"
 #include "disassembler/K4180_Disassembler.h"
 #include "disassembler/MirelText.h"
+#include "assembler/Assembler.h"
 
 namespace emu {
 
@@ -340,7 +341,7 @@ void LoadFile(const std::u16string& line) {
 }
 
 void TakeOverImage() {
-  for (int32_t a = 0; a < kCodeMapSize; ++a) Mirel().CodeMap[a].Value = MemoryImage[a].Value;
+  for (int32_t a = 0; a < kCodeMapSize; ++a) Mirel().CodeMap[a].Value = asmb::Asm().MemoryImage[a].Value;
   ShowMirelCode();
 }
 

@@ -6,6 +6,7 @@
 #include "disassembler/Disassembler_u1.h"
 #include "emulator/K4180_Emulator.h"
 #include "disassembler/MirelText.h"
+#include "assembler/Assembler.h"
 
 namespace emu {
 
@@ -39,14 +40,14 @@ bool UserAreaDblClk(BreakpointLines& lines, int32_t slot, int32_t line, TUserEve
   const uint32_t flags = lines.UserFlags(slot, line) ^ kBreakpointBit;
   lines.SetUserFlags(slot, line, flags);
   const int32_t cell = lines.User(slot, line);
-  if (InImage(cell)) MemoryImage[static_cast<size_t>(cell)].Breakpoint = (flags & kBreakpointBit) ? 1 : 0;
+  if (InImage(cell)) asmb::Asm().MemoryImage[static_cast<size_t>(cell)].Breakpoint = (flags & kBreakpointBit) ? 1 : 0;
   return true;
 }
 
 void DrawUserArea(k41::TCanvas& canvas, const k41::TRect& field, uint32_t userFlags, int32_t user) {
   const int cx = (field.Left + field.Right) / 2;
   const int cy = (field.Top + field.Bottom) / 2;
-  const bool code = InImage(user) && MemoryImage[static_cast<size_t>(user)].IsCode != 0;
+  const bool code = InImage(user) && asmb::Asm().MemoryImage[static_cast<size_t>(user)].IsCode != 0;
   const bool breakpoint = (userFlags & kBreakpointBit) != 0;
   if (!breakpoint) {
     if (!code) return;
@@ -66,7 +67,7 @@ void DrawUserArea(k41::TCanvas& canvas, const k41::TRect& field, uint32_t userFl
 }
 
 void UpdateUserFields(BreakpointLines& lines, bool showAssemblyData) {
-  for (TImageCell& c : MemoryImage) c.Breakpoint = 0;
+  for (TImageCell& c : asmb::Asm().MemoryImage) c.Breakpoint = 0;
   const int32_t slots = lines.SlotCount();
   for (int32_t s = 0; s < slots; ++s) {
     const int32_t n = lines.LineCount(s);
@@ -77,22 +78,22 @@ void UpdateUserFields(BreakpointLines& lines, bool showAssemblyData) {
   for (int pass = 0; pass < (showAssemblyData ? 2 : 1); ++pass) {
     uint32_t i = 0;
     while (i < kMemoryImageSize) {
-      const TImageCell& first = MemoryImage[i];
+      const TImageCell& first = asmb::Asm().MemoryImage[i];
       uint32_t end = i + 1;
-      while (end < kMemoryImageSize && MemoryImage[end].SourceSlot == first.SourceSlot &&
-             MemoryImage[end].SourceLine == first.SourceLine)
+      while (end < kMemoryImageSize && asmb::Asm().MemoryImage[end].SourceSlot == first.SourceSlot &&
+             asmb::Asm().MemoryImage[end].SourceLine == first.SourceLine)
         ++end;
       const int32_t slot = first.SourceSlot, line = first.SourceLine;
       if (slot >= 0 && slot < slots && line >= 1 && line <= lines.LineCount(slot)) {
         if (pass == 0) {
           lines.SetUser(slot, line, static_cast<int32_t>(i));
-          if (lines.UserFlags(slot, line) & kBreakpointBit) MemoryImage[i].Breakpoint = 1;
+          if (lines.UserFlags(slot, line) & kBreakpointBit) asmb::Asm().MemoryImage[i].Breakpoint = 1;
         } else {
           std::string msg = Hex8Bit(i, 4);
           const uint32_t count = end - i;
           for (uint32_t k = 0; k < count && k < 2; ++k) {
             msg += ' ';
-            msg += Hex8Bit(MemoryImage[i + k].Value, 8);
+            msg += Hex8Bit(asmb::Asm().MemoryImage[i + k].Value, 8);
           }
           if (count > 2) msg += "..";
           lines.SetUserMsg(slot, line, msg);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "assembler/Assembler.h"
 #include "assembler/MemoryImage.h"
 #include "isa/K4180_Instruction.h"
 
@@ -107,7 +108,7 @@ class TK4180Machine {
   // created, no host; ResetEmulator then makes it the machine after a reset.
   // The program image is both the instruction memory and the lowest data
   // region; it is the assembler's unless the machine is given another.
-  explicit TK4180Machine(std::array<TImageCell, kMemoryImageSize>& image = MemoryImage);
+  explicit TK4180Machine(std::array<TImageCell, kMemoryImageSize>& image = asmb::Asm().MemoryImage);
   ~TK4180Machine();
   TK4180Machine(const TK4180Machine&) = delete;
   TK4180Machine& operator=(const TK4180Machine&) = delete;

@@ -248,7 +248,7 @@ void TK4180Machine::ResetEmulator() {
   for (uint32_t& r : Regs) r = 0;
   for (uint32_t& w : Ram) w = NextRandom(RandomState);
   std::memset(Flash, 0xFF, sizeof Flash);
-  LoadFlashFile(asmb::FlashFileName);
+  LoadFlashFile(asmb::Asm().FlashFileName);
   EmulatorTimer.Reset();
 }
 

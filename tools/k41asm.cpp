@@ -8,7 +8,7 @@
 #include <iostream>
 #include <string>
 
-#include "assembler/OutputFiles.h"
+#include "assembler/Assembler.h"
 #include "tools/lib/DriverMain.h"
 #include "tools/lib/HeadlessAssembler.h"
 #include "platform/CodePage.h"
@@ -66,9 +66,9 @@ int Run(int argc, char** argv) {
   }
   std::cout.flush();
   // The log names each output file that failed, with its reason.
-  bool written = asmb::OutputFilesFailed == 0;
+  bool written = asmb::Asm().OutputFilesFailed == 0;
   if (!written)
-    std::cerr << "k41asm: " << asmb::OutputFilesFailed << " output file(s) of the source could not be written\n";
+    std::cerr << "k41asm: " << asmb::Asm().OutputFilesFailed << " output file(s) of the source could not be written\n";
   if (!dumpFile.empty()) written = WriteLines(dumpFile, r.CodeLines) && written;
   if (!symbolsFile.empty() && r.Success) written = WriteLines(symbolsFile, r.SymbolLines) && written;
   return r.Success && written ? 0 : 1;

@@ -19,6 +19,7 @@
 #include "platform/Files.h"
 #include "disassembler/Disassembler_u1.h"
 #include "emulator/K4180_Emulator.h"
+#include "assembler/Assembler.h"
 
 namespace app {
 
@@ -59,10 +60,10 @@ void TForm1::AssBTNClick() {
   emu::CurrentMachine().ResetEmulator();
   if (UseVanTrelEditor) LoadTokenFile();
   if (cbAutoSave->isChecked()) OrvoSaveAll();
-  asmb::bSilentOctal = cbSilentOctal->isChecked();
-  asmb::bExecutingChecks = cbExecutingChecks->isChecked();
-  asmb::bORG_Changes = cbORG_Change->isChecked();
-  asmb::bDontPlantUnrefProcs = cbDontPlantUnrefProcs->isChecked();
+  asmb::Asm().bSilentOctal = cbSilentOctal->isChecked();
+  asmb::Asm().bExecutingChecks = cbExecutingChecks->isChecked();
+  asmb::Asm().bORG_Changes = cbORG_Change->isChecked();
+  asmb::Asm().bDontPlantUnrefProcs = cbDontPlantUnrefProcs->isChecked();
   if (UseVanTrelEditor) ClearEditorErrors();
 
   // A click while a run is active only aborts it, whatever the caption says

@@ -13,6 +13,7 @@
 #include "app/qt/Unit1.h"
 #include "assembler/Parser.h"
 #include "platform/CodePage.h"
+#include "assembler/Assembler.h"
 
 namespace app {
 
@@ -129,7 +130,7 @@ void TForm1::EditorToolEvent(k41::TObject* Sender, int Event) {
 
 void TForm1::AddVanTrelError(int32_t Source, int32_t Line, const std::u16string& Text, char Letter) {
   if (Source < 0 || Source >= asmb::kMaxSources) return;
-  ctl::TKyvEditor* ed = SlotEditor(SourceMarkSlot(Source, asmb::Sources[size_t(Source)].ShortName));
+  ctl::TKyvEditor* ed = SlotEditor(SourceMarkSlot(Source, asmb::Asm().Sources[size_t(Source)].ShortName));
   if (!ed) return;
   std::string mark(1, Letter);
   mark += k41::ToCodePage(Text);

@@ -11,6 +11,7 @@
 
 #include "platform/VirtualKeys.h"
 #include "assembler/Parser.h"
+#include "assembler/Assembler.h"
 
 namespace {
 
@@ -264,10 +265,10 @@ TEST_F(EditCommandsEditorTest, AnAssemblyMarksTheLinesOfEachSourceWithItsErrors)
   EXPECT_EQ(Editor(2).Line(2).ErrorMsg, "ESyntax Error");
   EXPECT_EQ(Editor(0).Line(4).ErrorMsg, "ESyntax Error");  // after the two INCLUDE lines
   // A source the slots never held gets no mark.
-  asmb::Sources[40].ShortName = u"GONE.ASM";
+  asmb::Asm().Sources[40].ShortName = u"GONE.ASM";
   f.AddVanTrelError(40, 1, u"text", 'E');
   for (int32_t n : {0, 1, 2}) EXPECT_NE(Editor(n).Line(1).ErrorMsg, "Etext") << n;
-  asmb::Sources[40].ShortName.clear();
+  asmb::Asm().Sources[40].ShortName.clear();
   // The next assembly starts without the old marks.
   Editor(1).SetLineText(1, " nop");
   Editor(2).SetLineText(2, " nop");

@@ -7,6 +7,7 @@
 #include "platform/KyvRegistry.h"
 
 #include <QKeyEvent>
+#include "assembler/Assembler.h"
 
 namespace {
 
@@ -223,7 +224,7 @@ TEST_F(EditorModeTest, BreakpointsInTheSecondUserFieldStopTheRunAtTheirLine) {
   EXPECT_EQ(Editor(1).Line(2).UserFlags & 1, 0);
   Editor(1).OnUser2Event(&Editor(1), 2, 0, ctl::TUserEvent::ueMouseDown);
   EXPECT_EQ(Editor(1).Line(2).UserFlags & 1, 1);
-  EXPECT_EQ(MemoryImage[size_t(jr)].Breakpoint, 1);
+  EXPECT_EQ(asmb::Asm().MemoryImage[size_t(jr)].Breakpoint, 1);
   // A line without code keeps its breakpoint for later.
   Editor(0).OnUser2Event(&Editor(0), 3, 0, ctl::TUserEvent::ueMouseDown);
   EXPECT_EQ(Editor(0).Line(3).UserFlags & 1, 1);
@@ -231,7 +232,7 @@ TEST_F(EditorModeTest, BreakpointsInTheSecondUserFieldStopTheRunAtTheirLine) {
   // The next assembly carries it over; a run from the source page stops there.
   f.btnAssemble->click();
   ASSERT_TRUE(f.bAssemblyOK);
-  EXPECT_EQ(MemoryImage[size_t(jr)].Breakpoint, 1);
+  EXPECT_EQ(asmb::Asm().MemoryImage[size_t(jr)].Breakpoint, 1);
   f.pcMainApp->setCurrentWidget(f.tsSource);
   f.EmulatorPage->btnRunClick();
   f.EmulatorPage->EmulationTimerTimer();

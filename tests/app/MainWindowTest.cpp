@@ -1,6 +1,7 @@
 // The main window under the offscreen platform: start-up, the Assemble
 // command with its abort, the save questions and Save All.
 #include "tests/app/MainWindowFixture.h"
+#include "assembler/Assembler.h"
 
 // The font library keeps its caches to the end of the process; so does the
 // message bus library that Qt's X platform opens.
@@ -79,13 +80,13 @@ TEST_F(MainWindowTest, AbortDuringARunAndACloseThatWaitsForIt) {
   TForm1& f = Start();
   SetMain("n = 0\n        LOOP 400000\nn = n + 1\n        LEND\n");
   f.SlotMemo(0)->document()->setModified(false);
-  asmb::Pass = 0;
+  asmb::Asm().Pass = 0;
   int clicks = 0;
   bool closedDuringRun = false;
   QString captionAfterAbort;
   // Clicks arrive through the run's own message pumps.
   std::function<void()> poke = [&] {
-    if (f.AssemblyRunning() && asmb::Pass >= 1 && clicks == 0) {
+    if (f.AssemblyRunning() && asmb::Asm().Pass >= 1 && clicks == 0) {
       ++clicks;
       f.close();  // deferred
       closedDuringRun = !f.isVisible();
@@ -222,7 +223,7 @@ TEST_F(MainWindowTest, HandlersNeverLetAnExceptionOut) {
   f.Guard([] { throw std::runtime_error("Cannot write /x/y.asm: No space left on device"); });
   f.Guard([] { throw 42; });
   f.Guard([] { throw std::bad_alloc(); });
-  asmb::bReportPass = false;
+  asmb::Asm().bReportPass = false;
   f.Guard([] { throw k41::EVaCommError("port gone"); });
   f.Guard([&] { after = true; });
   EXPECT_TRUE(after);

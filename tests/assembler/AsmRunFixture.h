@@ -11,11 +11,12 @@
 #include "AsmTestHost.h"
 #include "assembler/SymbolTable.h"
 #include "assembler/MemoryImage.h"
+#include "assembler/Assembler.h"
 
 struct AsmRunTest : ::testing::Test {
   TestHost host;
   void SetUp() override {
-    InitOnce();  // also puts back any handler another test replaced
+    FreshAssembler();  // also puts back any handler another test replaced
     asmb::SetAssemblerHost(&host);
   }
   void TearDown() override { asmb::SetAssemblerHost(nullptr); }
@@ -40,7 +41,7 @@ struct AsmRunTest : ::testing::Test {
   // The planted words from address 0 up to the first unplanted cell.
   static std::vector<uint32_t> Words() {
     std::vector<uint32_t> w;
-    for (uint32_t a = 0; a < kMemoryImageSize && !MemoryImage[a].Unplanted; ++a) w.push_back(MemoryImage[a].Value);
+    for (uint32_t a = 0; a < kMemoryImageSize && !asmb::Asm().MemoryImage[a].Unplanted; ++a) w.push_back(asmb::Asm().MemoryImage[a].Value);
     return w;
   }
   static int32_t Register(const char16_t* name) {

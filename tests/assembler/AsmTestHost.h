@@ -12,6 +12,7 @@
 #include "assembler/Parser.h"
 #include "assembler/SymbolTable.h"
 #include "platform/CodePage.h"
+#include "assembler/Assembler.h"
 
 struct TestHost : asmb::AssemblerHost {
   struct Slot {
@@ -117,16 +118,10 @@ struct TestHost : asmb::AssemblerHost {
 
 // Points the lexer at a host slot as a pass would.
 inline void UseSlot(TestHost& host, int slot) {
-  asmb::Sources[size_t(slot)].SourceLines = &host.Slots[size_t(slot)].Lines;
-  asmb::Sources[size_t(slot)].ShortName = host.Slots[size_t(slot)].Name;
+  asmb::Asm().Sources[size_t(slot)].SourceLines = &host.Slots[size_t(slot)].Lines;
+  asmb::Asm().Sources[size_t(slot)].ShortName = host.Slots[size_t(slot)].Name;
 }
 
-// Tests may replace statement handlers: each starts with the real ones.
-inline void InitOnce() {
-  static bool done = false;
-  if (!done) {
-    asmb::InitAssembler();
-    done = true;
-  }
-  asmb::InstallHandlers();
-}
+// Every test starts from an assembler at its start (the real handlers
+// installed, no symbol, no state left by the test before).
+inline void FreshAssembler() { asmb::ResetAssembler(); }

@@ -11,6 +11,7 @@
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
+#include "assembler/Assembler.h"
 
 namespace {
 
@@ -81,9 +82,9 @@ TEST(Roman, WrittenNumeralsReadBack) {
 
 TEST(FlashFold, SumsAndXorsImageRangesCountingMissingCellsAsErased) {
   ClearMemoryImage();
-  MemoryImage[0].Value = 5;
-  MemoryImage[1].Value = 7;
-  MemoryImage[8191].Value = 0x10;
+  asmb::Asm().MemoryImage[0].Value = 5;
+  asmb::Asm().MemoryImage[1].Value = 7;
+  asmb::Asm().MemoryImage[8191].Value = 0x10;
   const struct {
     int32_t start, count;
     uint32_t sum, xr;

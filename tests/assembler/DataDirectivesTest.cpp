@@ -9,6 +9,7 @@
 #include "assembler/MemoryImage.h"
 #include "assembler/Reports.h"
 #include "tests/support/TempDir.h"
+#include "assembler/Assembler.h"
 
 using namespace asmb;
 
@@ -18,23 +19,21 @@ struct DataDirectivesTest : ::testing::Test {
   TestHost host;
   k41test::TempDir dir;
   void SetUp() override {
-    InitOnce();
+    FreshAssembler();
     SetAssemblerHost(&host);
     host.Folder = dir.Path();
-    bExecutingChecks = false;
   }
   void TearDown() override {
     SetAssemblerHost(nullptr);
-    bExecutingChecks = false;
   }
   bool Run(const std::string& text) { return host.Run(text); }
   std::vector<std::string> Messages() const { return host.Messages(); }
   static std::vector<uint32_t> Words(uint32_t from, uint32_t n) {
     std::vector<uint32_t> w;
-    for (uint32_t a = from; a < from + n; ++a) w.push_back(MemoryImage[a].Value);
+    for (uint32_t a = from; a < from + n; ++a) w.push_back(asmb::Asm().MemoryImage[a].Value);
     return w;
   }
-  static int32_t PC() { return SegmentTable[0].PC; }
+  static int32_t PC() { return asmb::Asm().SegmentTable[0].PC; }
 };
 
 constexpr uint32_t U = 0xFFFFFFFFu;
@@ -91,7 +90,7 @@ TEST_F(DataDirectivesTest, ExecutableDataWarning) {
   EXPECT_EQ(Messages(), std::vector<std::string>{warning});
   EXPECT_TRUE(Run("pr PROC\n NOFLOW\n DEFS 1\n ALIGN 4"));
   EXPECT_TRUE(Messages().empty());
-  bExecutingChecks = true;
+  asmb::Asm().bExecutingChecks = true;
   EXPECT_TRUE(Run("pr PROC\n DEFW 1\n NOFLOW\n"));
   EXPECT_TRUE(Messages().empty());
 }
@@ -112,7 +111,7 @@ TEST_F(DataDirectivesTest, BinaryIncludes) {
   dir.Write("empty.bin", "");
   EXPECT_TRUE(Run(" ORG 2\n INCLUDE_BIN \"ten.bin\"\nafter:"));
   EXPECT_EQ(Words(2, 3), (std::vector<uint32_t>{'A', 'B', 'C'}));
-  EXPECT_EQ(MemoryImage[11].Value, uint32_t('J'));
+  EXPECT_EQ(asmb::Asm().MemoryImage[11].Value, uint32_t('J'));
   EXPECT_EQ(FindSymbol(u"after", false)->IntValue, 12);
 
   // Absolute: count 5 from offset 8 leaves two bytes; PC stays.
@@ -158,25 +157,25 @@ TEST_F(DataDirectivesTest, OutputRequestsAreRecordedInTheOutputPassOnly) {
   EXPECT_TRUE(Run(" OUTPUT_BIN \"a.bin\", 0, 4\n OUTPUT_INTEL \"b.hex\", 1, 2\n OUTPUT_MOTOROLA \"c.s19\", 2, 3\n"
                   " OUTPUT_UNIT \"d.pas\", \"U\", \"V\", \"// c\", 3, 4\n OUTPUT_VANTREL \"link\", 4, 5, 0x800\n"
                   " EXPORT_SYM \"s.txt\", 0x204\n EXPORT_REGS \"r.txt\"\n OUTPUT_BIN \"a.bin\", 8, 9"));
-  ASSERT_EQ(OutputFileCount, 8);
-  const TFILE_Def& bin = OutputFiles[1];
+  ASSERT_EQ(asmb::Asm().OutputFileCount, 8);
+  const TFILE_Def& bin = asmb::Asm().OutputFiles[1];
   EXPECT_EQ(bin.Sort, ftBinary);
   EXPECT_EQ(bin.Start, 8u);  // the later directive for the same file wins
   EXPECT_EQ(bin.Length, 9u);
-  EXPECT_EQ(OutputFiles[2].Sort, ftIntelHex);
-  EXPECT_EQ(OutputFiles[3].Sort, ftSrecHex);
-  const TFILE_Def& unit = OutputFiles[4];
+  EXPECT_EQ(asmb::Asm().OutputFiles[2].Sort, ftIntelHex);
+  EXPECT_EQ(asmb::Asm().OutputFiles[3].Sort, ftSrecHex);
+  const TFILE_Def& unit = asmb::Asm().OutputFiles[4];
   EXPECT_EQ(unit.Sort, ftSourceUnit);
   EXPECT_EQ(unit.UnitName + "|" + unit.UnitVarName + "|" + unit.Comment, "U|V|// c");
-  EXPECT_EQ(OutputFiles[5].Sort, ftVanTrel);
-  EXPECT_EQ(OutputFiles[5].Relocate, 0x800u);
-  EXPECT_EQ(OutputFiles[6].Sort, ftSYM);
-  EXPECT_EQ(OutputFiles[6].Options, 0x204u);
-  EXPECT_EQ(OutputFiles[7].Sort, ftREGS);
-  EXPECT_EQ(OutputFiles[7].FileName, "r.txt");
+  EXPECT_EQ(asmb::Asm().OutputFiles[5].Sort, ftVanTrel);
+  EXPECT_EQ(asmb::Asm().OutputFiles[5].Relocate, 0x800u);
+  EXPECT_EQ(asmb::Asm().OutputFiles[6].Sort, ftSYM);
+  EXPECT_EQ(asmb::Asm().OutputFiles[6].Options, 0x204u);
+  EXPECT_EQ(asmb::Asm().OutputFiles[7].Sort, ftREGS);
+  EXPECT_EQ(asmb::Asm().OutputFiles[7].FileName, "r.txt");
 
   EXPECT_FALSE(Run(" OUTPUT_BIN \"a.bin\", 0, 4\n DEFW"));
-  EXPECT_EQ(OutputFileCount, 1);
+  EXPECT_EQ(asmb::Asm().OutputFileCount, 1);
   EXPECT_FALSE(Run(" OUTPUT_BIN \"a.bin\" 0, 4"));
   EXPECT_EQ(Messages(), std::vector<std::string>{"    1  : Syntax Error"});
 
@@ -231,21 +230,21 @@ TEST_F(DataDirectivesTest, WatchAreaFlashFileAndHighlight) {
   EXPECT_TRUE(Messages().empty());
 
   dir.Write("flash.bin", "xx");
-  FlashFileName = u"old";
+  asmb::Asm().FlashFileName = u"old";
   EXPECT_TRUE(Run(" FLASH_FILE \"missing.bin\""));
   EXPECT_EQ(Messages(), std::vector<std::string>{
                             "    1  : Warning! This file is missing; emulation will presume FLASH is empty"});
-  EXPECT_EQ(FlashFileName, u"old");
+  EXPECT_EQ(asmb::Asm().FlashFileName, u"old");
   EXPECT_TRUE(Run(" FLASH_FILE \"flash.bin\""));
   // Kept resolved beside the main source, so the emulator finds it anywhere.
-  EXPECT_EQ(FlashFileName, k41::FromUtf8(host.ResolvePath(u"flash.bin")));
-  EXPECT_EQ(FlashFileName.front(), u'/');
+  EXPECT_EQ(asmb::Asm().FlashFileName, k41::FromUtf8(host.ResolvePath(u"flash.bin")));
+  EXPECT_EQ(asmb::Asm().FlashFileName.front(), u'/');
 
   host.Highlighted.clear();
   EXPECT_TRUE(Run(" HIGHLIGHT \"alpha\", \"beta\"\n HIGHLIGHT = 0"));
   // Every pass enters them again (beside the new symbols of the first pass).
   EXPECT_EQ(std::count(host.Highlighted.begin(), host.Highlighted.end(), "beta"), 3);
-  EXPECT_FALSE(bHighlight);
+  EXPECT_FALSE(asmb::Asm().bHighlight);
 }
 
 }  // namespace

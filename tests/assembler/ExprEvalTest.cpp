@@ -6,6 +6,7 @@
 #include "assembler/ExprEval.h"
 #include "assembler/MemoryImage.h"
 #include "assembler/Reports.h"
+#include "assembler/Assembler.h"
 
 using namespace asmb;
 
@@ -14,31 +15,25 @@ namespace {
 struct ExprEvalTest : ::testing::Test {
   TestHost host;
   void SetUp() override {
-    InitOnce();
+    FreshAssembler();
     SetAssemblerHost(&host);
-    ClearSymbols();
-    ResetMacroTables();
-    Pass = 2;
-    bReportPass = true;
-    nUndef = 0;
+    asmb::Asm().Pass = 2;
+    asmb::Asm().bReportPass = true;
     DefineInternalInteger(u"A", 5);
     DefineInternalString(u"STR", u"hello");
     AddSymbol(u"FL");
-    DefineFloatSymbol(CurSym, 2.5L);
+    DefineFloatSymbol(asmb::Asm().CurSym, 2.5L);
     AddSymbol(u"L");
-    DefineAddress(CurSym, 0x40);
+    DefineAddress(asmb::Asm().CurSym, 0x40);
     AddSymbol(u"R");
-    DefineRegisterSymbol(CurSym, 3);
+    DefineRegisterSymbol(asmb::Asm().CurSym, 3);
     AddSymbol(u"Pr.loc");
-    DefineAddress(CurSym, 7);
+    DefineAddress(asmb::Asm().CurSym, 7);
     AddSymbol(u"zero");
-    DefineAddress(CurSym, 0);
+    DefineAddress(asmb::Asm().CurSym, 0);
   }
   void TearDown() override {
-    bReportPass = false;
-    Lex.LabelPrefix.clear();
-    ParenDepth = 0;
-    ClearSymbols();
+    asmb::Asm().Lex.LabelPrefix.clear();
     SetAssemblerHost(nullptr);
   }
   // The result as "i<n>", "f<g>", "s:<text>", or "E<message>" after an error;
@@ -50,17 +45,17 @@ struct ExprEvalTest : ::testing::Test {
     host.AddSlot("e.asm", text);
     UseSlot(host, 0);
     ResetLexer();
-    nErrors = 0;
-    LastErrorLine = -1;
-    StatementLine = 1;
-    ParenDepth = 0;
+    asmb::Asm().nErrors = 0;
+    asmb::Asm().LastErrorLine = -1;
+    asmb::Asm().StatementLine = 1;
+    asmb::Asm().ParenDepth = 0;
   }
   std::string Eval(const std::string& text, TExpRes* out = nullptr) {
     Source(text);
     TExpRes r;
     EvalExpression(r);
     if (out) *out = r;
-    if (nErrors) {
+    if (asmb::Asm().nErrors) {
       const std::string& l = host.Log.empty() ? std::string() : host.Log.back();
       return "E" + (l.size() > 35 ? l.substr(35) : l);
     }
@@ -73,7 +68,7 @@ struct ExprEvalTest : ::testing::Test {
       case erString: s = "s:" + k41::ToUtf8(r.Str); break;
       default: s = "error"; break;
     }
-    if (Lex.Item != I_EOL && Lex.Item != I_Null) s += "+rest";
+    if (asmb::Asm().Lex.Item != I_EOL && asmb::Asm().Lex.Item != I_Null) s += "+rest";
     return s;
   }
 };
@@ -129,10 +124,10 @@ TEST_F(ExprEvalTest, NamesSlicesAndLocations) {
       {"::R", "ESyntax Error"}, {":: 5", "ESyntax Error"}, {"Pr.loc", "i7"}, {"Pr.", "ESyntax Error"},
       {"$ + . + *", "i0"}, {"12AB", "ESyntax Error"}, {"", "ESyntax Error"},
   });
-  Lex.LabelPrefix = u"Pr.";
+  asmb::Asm().Lex.LabelPrefix = u"Pr.";
   EXPECT_EQ(Eval("loc"), "i7");
   EXPECT_EQ(Eval("A"), "i5");
-  Lex.LabelPrefix.clear();
+  asmb::Asm().Lex.LabelPrefix.clear();
   CurrentSegment().StatementPC = 0x10;
   CurrentSegment().ItemPC = 0x12;
   EXPECT_EQ(Eval("$ * 2 + . - *"), "i32");
@@ -141,18 +136,18 @@ TEST_F(ExprEvalTest, NamesSlicesAndLocations) {
 
 TEST_F(ExprEvalTest, UndefinedNamesCountAndReportFromPassThree) {
   EXPECT_EQ(Eval("later + 1"), "i1");
-  EXPECT_TRUE(UndefUsed);
-  EXPECT_EQ(nUndef, 1);
+  EXPECT_TRUE(asmb::Asm().UndefUsed);
+  EXPECT_EQ(asmb::Asm().nUndef, 1);
   TRec* s = FindSymbol(u"later", false);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->Mode, T_Undef);
   EXPECT_FALSE(s->Referenced);  // entered, and counted from its next use on
-  Pass = 3;
+  asmb::Asm().Pass = 3;
   EXPECT_EQ(Eval("later"), "ELabel Not Found : \"later\"");
   EXPECT_TRUE(s->Referenced);
   EXPECT_EQ(Eval("::nowhere"), "ELabel Not Found : \"nowhere\"");
   EXPECT_EQ(FindSymbol(u"nowhere", false), nullptr);
-  Pass = 2;
+  asmb::Asm().Pass = 2;
   Check(*this, {{"DEF A", "i1"}, {"DEF later", "i0"}, {"DEF", "i0"}, {"DEF 5", "i0+rest"},
                 {"ENABLED A", "i1"}, {"ENABLED zero", "i0"}, {"ENABLED STR", "i0"}, {"ENABLED", "ESyntax Error"},
                 {"REFERENCED later", "i1"}, {"REFERENCED nothing", "i0"}});
@@ -177,8 +172,8 @@ TEST_F(ExprEvalTest, Functions) {
       {"BITMAP(\"HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH\", 1)", "i-1"},
   });
   ClearMemoryImage();
-  MemoryImage[0].Value = 1;
-  MemoryImage[1].Value = 3;
+  asmb::Asm().MemoryImage[0].Value = 1;
+  asmb::Asm().MemoryImage[1].Value = 3;
   Check(*this, {{"SUM_FLASH(0, 2)", "i4"}, {"XOR_FLASH(0, 2)", "i2"}, {"SUM_FLASH", "i0"},
                 {"SUM_FLASH(0 2)", "ESyntax Error"}});
   ClearMemoryImage();
@@ -193,18 +188,18 @@ TEST_F(ExprEvalTest, TypedWrappers) {
   EXPECT_EQ(run("3.5", [] { return GetIntExpr(); }), 4);
   EXPECT_EQ(run("\"\u0100\"", [] { return GetIntExpr(); }), 256);
   EXPECT_EQ(run("\"ab\"", [] { return GetIntExpr(); }), 0);
-  EXPECT_EQ(nErrors, 1);
+  EXPECT_EQ(asmb::Asm().nErrors, 1);
   EXPECT_EQ(run("-128", [] { return GetByteExpr(); }), -128);
   EXPECT_EQ(run("255", [] { return GetByteExpr(); }), 255);
   EXPECT_EQ(run("256", [] { return GetByteExpr(); }), 0);
-  EXPECT_EQ(nErrors, 1);
+  EXPECT_EQ(asmb::Asm().nErrors, 1);
   EXPECT_EQ(run("3", [] { return GetFloatExpr(); }), 0.0L);
-  EXPECT_EQ(nErrors, 1);
+  EXPECT_EQ(asmb::Asm().nErrors, 1);
   EXPECT_EQ(run("1.25", [] { return GetFloatExpr(); }), 1.25L);
   std::u16string s = u"old";
   run("5", [&] { GetStrExpr(s); return 0; });
   EXPECT_EQ(s, u"");
-  EXPECT_EQ(nErrors, 1);
+  EXPECT_EQ(asmb::Asm().nErrors, 1);
 }
 
 TEST_F(ExprEvalTest, DeepNestingStopsWithAnErrorNotACrash) {

@@ -73,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Sources, GoldenRun,
                                            Golden{"conditional", "", 0},
                                            Golden{"macros", "--detailed", 0},
                                            Golden{"cond_errors", "", 1},
-                                           Golden{"recursion", "", 1}),
+                                           Golden{"recursion", "", 1},
+                                           Golden{"rand", "--detailed", 0}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(K41asm, ExitStatusForUnrunnableCalls) {

@@ -4,14 +4,15 @@
 
 #include "AsmTestHost.h"
 #include "assembler/Reports.h"
+#include "assembler/Assembler.h"
 
 using namespace asmb;
 
 namespace {
 
 std::string Describe() {
-  const std::string t = k41::ToUtf8(Lex.ITxt);
-  switch (Lex.Item) {
+  const std::string t = k41::ToUtf8(asmb::Asm().Lex.ITxt);
+  switch (asmb::Asm().Lex.Item) {
     case I_Null: return "END";
     case I_EOL: return "$";
     case I_TokenN: return "k:" + t;
@@ -19,13 +20,13 @@ std::string Describe() {
     case I_Char: return "c:" + t;
     case I_Integer: {
       char b[16];
-      std::snprintf(b, sizeof b, "i%d", Lex.INumVal);
+      std::snprintf(b, sizeof b, "i%d", asmb::Asm().Lex.INumVal);
       return b;
     }
     case I_String: return "s:" + t;
     case I_Float: {
       char b[64];
-      std::snprintf(b, sizeof b, "f%.6Lg", IFloatVal);
+      std::snprintf(b, sizeof b, "f%.6Lg", asmb::Asm().IFloatVal);
       return b;
     }
     case I_Unknown: return "?";
@@ -36,18 +37,12 @@ std::string Describe() {
 struct LexerTest : ::testing::Test {
   TestHost host;
   void SetUp() override {
-    InitOnce();
+    FreshAssembler();
     SetAssemblerHost(&host);
-    ResetMacroTables();
-    bSilentOctal = false;
-    bReportPass = true;
-    ParenDepth = 0;
-    Pass = 3;
-    LastErrorLine = -1;
+    asmb::Asm().bReportPass = true;
+    asmb::Asm().Pass = 3;
   }
   void TearDown() override {
-    ParenDepth = 0;
-    bReportPass = false;
     SetAssemblerHost(nullptr);
   }
   // Every item after the reset's first end of line, up to the end of the source.
@@ -59,7 +54,7 @@ struct LexerTest : ::testing::Test {
     std::string out;
     for (int guard = 0; guard < 200; ++guard) {
       GetItem();
-      if (Lex.Item == I_Null) break;
+      if (asmb::Asm().Lex.Item == I_Null) break;
       if (!out.empty()) out += ' ';
       out += Describe();
     }
@@ -103,17 +98,17 @@ TEST_F(LexerTest, ItemsNumbersStringsAndComments) {
 }
 
 TEST_F(LexerTest, OctalWarningTextAndSwitch) {
-  StatementLine = 7;
+  asmb::Asm().StatementLine = 7;
   EXPECT_EQ(Lexed("017"), "i15 $");
   ASSERT_EQ(host.Log.size(), 2u);
   EXPECT_EQ(host.Log[0], "\"t.asm\"                 :     7  : Warning! The leading-zero in \"017\" means it's an octal number...");
   EXPECT_EQ(host.Log[1], "             To avoid this warning add an O (oh) or \"Q\" so I know it's deliberate -> 17Q for example");
   host.Log.clear();
   Lexed("07 09");
-  bSilentOctal = true;
+  asmb::Asm().bSilentOctal = true;
   Lexed("017");
-  Skipping = true;
-  bSilentOctal = false;
+  asmb::Asm().Skipping = true;
+  asmb::Asm().bSilentOctal = false;
   EXPECT_TRUE(host.Log.empty());
 }
 
@@ -125,30 +120,30 @@ TEST_F(LexerTest, EndOfSourceAndLinesAndPeeking) {
   host.AddSlot("t.asm", "A B\n\nQ");
   UseSlot(host, 0);
   ResetLexer();
-  EXPECT_EQ(Lex.Item, I_EOL);
+  EXPECT_EQ(asmb::Asm().Lex.Item, I_EOL);
   LookItem();
   LookItem();
   EXPECT_EQ(Describe(), "n:A");
-  EXPECT_EQ(Lex.ILine, 1);
+  EXPECT_EQ(asmb::Asm().Lex.ILine, 1);
   GetItem();
   EXPECT_EQ(Describe(), "n:A");
   GetItem();
   EXPECT_EQ(Describe(), "n:B");
   // Inside parentheses an expression runs on over the line ends.
-  ParenDepth = 1;
+  asmb::Asm().ParenDepth = 1;
   LookItem();
   EXPECT_EQ(Describe(), "n:Q");
-  EXPECT_EQ(Lex.ILine, 3);
+  EXPECT_EQ(asmb::Asm().Lex.ILine, 3);
   GetItem();
   LookItem();
-  EXPECT_EQ(Lex.Item, I_Null);
-  ParenDepth = 0;
+  EXPECT_EQ(asmb::Asm().Lex.Item, I_Null);
+  asmb::Asm().ParenDepth = 0;
   // Taking past the end alternates end of line and end of source.
   GetItem();
   GetItem();
-  EXPECT_EQ(Lex.Item, I_EOL);
+  EXPECT_EQ(asmb::Asm().Lex.Item, I_EOL);
   GetItem();
-  EXPECT_EQ(Lex.Item, I_Null);
+  EXPECT_EQ(asmb::Asm().Lex.Item, I_Null);
 }
 
 TEST_F(LexerTest, SavedPositionsCarryHandlerStateAsTheRulesSay) {
@@ -156,33 +151,33 @@ TEST_F(LexerTest, SavedPositionsCarryHandlerStateAsTheRulesSay) {
   UseSlot(host, 0);
   ResetLexer();
   GetItem();
-  Lex.LabelPrefix = u"P.";
-  Lex.pCurrSegment = 3;
-  Lex.pParserParamStack = 2;
+  asmb::Asm().Lex.LabelPrefix = u"P.";
+  asmb::Asm().Lex.pCurrSegment = 3;
+  asmb::Asm().Lex.pParserParamStack = 2;
   TLexPos saved;
   SaveLexPos(saved);
   GetItem();
   EXPECT_EQ(Describe(), "n:B");
-  Lex.LabelPrefix.clear();
-  Lex.pCurrSegment = 5;
-  Lex.pParserParamStack = 4;
+  asmb::Asm().Lex.LabelPrefix.clear();
+  asmb::Asm().Lex.pCurrSegment = 5;
+  asmb::Asm().Lex.pParserParamStack = 4;
   RestoreLexPosInSource(saved);
-  EXPECT_EQ(Lex.LabelPrefix, u"P.");
-  EXPECT_EQ(Lex.pCurrSegment, 5);
-  EXPECT_EQ(Lex.pParserParamStack, 4);
+  EXPECT_EQ(asmb::Asm().Lex.LabelPrefix, u"P.");
+  EXPECT_EQ(asmb::Asm().Lex.pCurrSegment, 5);
+  EXPECT_EQ(asmb::Asm().Lex.pParserParamStack, 4);
   GetItem();
   EXPECT_EQ(Describe(), "n:B");
   RestoreLexPos(saved, false);
-  EXPECT_EQ(Lex.pCurrSegment, 3);
-  EXPECT_EQ(Lex.pParserParamStack, 4);
+  EXPECT_EQ(asmb::Asm().Lex.pCurrSegment, 3);
+  EXPECT_EQ(asmb::Asm().Lex.pParserParamStack, 4);
   RestoreLexPos(saved, true);
-  EXPECT_EQ(Lex.pParserParamStack, 2);
+  EXPECT_EQ(asmb::Asm().Lex.pParserParamStack, 2);
   ClearLexPos(saved);
   EXPECT_TRUE(saved.LabelPrefix.empty());
   EXPECT_TRUE(saved.lTxt.empty());
-  Lex.pParserParamStack = 0;
-  Lex.LabelPrefix.clear();
-  Lex.pCurrSegment = 0;
+  asmb::Asm().Lex.pParserParamStack = 0;
+  asmb::Asm().Lex.LabelPrefix.clear();
+  asmb::Asm().Lex.pCurrSegment = 0;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <sstream>
+#include "assembler/Assembler.h"
 
 namespace {
 
@@ -72,11 +73,11 @@ TEST(MT19937, TwistAndTemperMatchTheStandardEngineOnTheSameState) {
 TEST(MT19937, RandomizedSeedIsStoredForThePasses) {
   asmb::InitRandom();
   uint32_t seed = asmb::RandomizeStoredSeed();
-  EXPECT_EQ(asmb::StoredSeed, seed);
+  EXPECT_EQ(asmb::Asm().StoredSeed, seed);
   // Two passes seeded alike replay the same numbers.
-  asmb::SeedRandom(asmb::StoredSeed);
+  asmb::SeedRandom(asmb::Asm().StoredSeed);
   uint32_t a = asmb::NextRandom(), b = asmb::NextRandom();
-  asmb::SeedRandom(asmb::StoredSeed);
+  asmb::SeedRandom(asmb::Asm().StoredSeed);
   EXPECT_EQ(asmb::NextRandom(), a);
   EXPECT_EQ(asmb::NextRandom(), b);
 }

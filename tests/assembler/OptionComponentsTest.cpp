@@ -395,7 +395,7 @@ struct OptionSource : OptionComponents {
   TestHost host;
   void SetUp() override {
     OptionComponents::SetUp();
-    InitOnce();
+    FreshAssembler();
     SetAssemblerHost(&host);
   }
   void TearDown() override {

@@ -6,6 +6,7 @@
 #include "assembler/OutputFiles.h"
 #include "assembler/Reports.h"
 #include "tests/support/TempDir.h"
+#include "assembler/Assembler.h"
 
 using namespace asmb;
 
@@ -14,23 +15,18 @@ namespace {
 class OutputFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitOnce();
-    ClearSymbols();
-    ClearMemoryImage();
-    ResetOutputFiles();
+    FreshAssembler();
     host.Folder = dir.Path();
     host.ClearRegisterNames();
     SetAssemblerHost(&host);
-    for (uint32_t a = 0; a < 16; ++a) MemoryImage[a].Value = 0x100u * a + a;
+    for (uint32_t a = 0; a < 16; ++a) asmb::Asm().MemoryImage[a].Value = 0x100u * a + a;
   }
   void TearDown() override {
     SetAssemblerHost(nullptr);
-    ClearMemoryImage();
-    ClearSymbols();
   }
 
   TFILE_Def& Request(const std::string& name, TFileKind kind, uint32_t start, uint32_t length) {
-    TFILE_Def& f = OutputFiles[FindOutputFile(name)];
+    TFILE_Def& f = asmb::Asm().OutputFiles[FindOutputFile(name)];
     f.Sort = kind;
     f.FileName = name;
     f.Start = start;
@@ -40,7 +36,7 @@ class OutputFilesTest : public ::testing::Test {
 
   static TRec* Sym(const std::u16string& name) {
     AddSymbol(name);
-    return CurSym;
+    return asmb::Asm().CurSym;
   }
 
   std::vector<std::string> Listing(uint32_t options) {
@@ -90,8 +86,8 @@ TEST_F(OutputFilesTest, EveryImageKindIsWrittenInTableOrderAndTheTableEmpties) {
   for (auto& l : SourceUnitLines("d.pas", "Data", "Words", "", 0, 2)) unit += l + "\r\n";
   EXPECT_EQ(k41test::TempDir::Read(dir / "d.pas"), unit);
   EXPECT_TRUE(host.Log.empty());
-  EXPECT_EQ(OutputFileCount, 1);
-  EXPECT_EQ(OutputFiles[1].Sort, ftNull);
+  EXPECT_EQ(asmb::Asm().OutputFileCount, 1);
+  EXPECT_EQ(asmb::Asm().OutputFiles[1].Sort, ftNull);
   // No listing was asked for: the symbols page gets the default one.
   EXPECT_EQ(host.SymbolLines.size(), kTrailer.size());
 }
@@ -108,7 +104,7 @@ TEST_F(OutputFilesTest, AFileThatCannotBeWrittenIsReportedAndTheRestStillWritten
   EXPECT_EQ(host.Log[1], "cannot write blocker/list.txt: Not a directory");
   EXPECT_EQ(host.Log[2], "cannot write blocker/u.pas: Not a directory");
   EXPECT_EQ(k41test::TempDir::Read(dir / "y.bin"), FormatBinary(0, 2));
-  EXPECT_EQ(OutputFileCount, 1);
+  EXPECT_EQ(asmb::Asm().OutputFileCount, 1);
 }
 
 TEST_F(OutputFilesTest, AMissingFolderOfAListingIsReported) {
@@ -152,17 +148,17 @@ TEST_F(OutputFilesTest, DownloadSendsTheRangeUnlessEmulatedOrEmpty) {
 }
 
 TEST_F(OutputFilesTest, DefaultListingForms) {
-  Pass = 1;
+  asmb::Asm().Pass = 1;
   TRec* start = Sym(u"Start");
   DefineAddress(start, 0x10);
   start->ReferenceCount = 2;
   DefineProcSymbol(Sym(u"main"), 0x20);
   Sym(u"main.loop");
-  DefineAddress(CurSym, 0x22);
+  DefineAddress(asmb::Asm().CurSym, 0x22);
   DefineVariable(Sym(u"counter"), -1);
-  CurSym->ReferenceCount = 5;
+  asmb::Asm().CurSym->ReferenceCount = 5;
   DefineInteger(Sym(u"Size"), 12);
-  CurSym->ReferenceCount = 1;
+  asmb::Asm().CurSym->ReferenceCount = 1;
   DefineFloatSymbol(Sym(u"Ratio"), 2.5L);
   DefineString(Sym(u"Title"), u"hi");
   DefineInternalInteger(u"TRUE", 1);
@@ -183,11 +179,11 @@ TEST_F(OutputFilesTest, DefaultListingForms) {
 }
 
 TEST_F(OutputFilesTest, SegmentLinesShowTheirExtent) {
-  Pass = 1;
-  SegmentTable[3] = TSegmentEntry{};
-  SegmentTable[3].Start = 0x100;
-  SegmentTable[3].Size = 0x80;
-  SegmentTable[3].PC = 0x123;
+  asmb::Asm().Pass = 1;
+  asmb::Asm().SegmentTable[3] = TSegmentEntry{};
+  asmb::Asm().SegmentTable[3].Start = 0x100;
+  asmb::Asm().SegmentTable[3].Size = 0x80;
+  asmb::Asm().SegmentTable[3].PC = 0x123;
   TRec* seg = Sym(u"code");
   seg->Mode = T_Segment;
   seg->IntValue = 3;
@@ -196,11 +192,11 @@ TEST_F(OutputFilesTest, SegmentLinesShowTheirExtent) {
                                   "EQU $00000100; Length = $00000080, Final PC = $00000123, Est. size = $00000023 "
                                   "used once");
   EXPECT_EQ(Listing(0).size(), kTrailer.size());
-  SegmentTable[3] = TSegmentEntry{};
+  asmb::Asm().SegmentTable[3] = TSegmentEntry{};
 }
 
 TEST_F(OutputFilesTest, LabelFormKeepsOneLabelPerWholeAddress) {
-  Pass = 1;
+  asmb::Asm().Pass = 1;
   DefineAddress(Sym(u"beta"), 0x10000);
   DefineAddress(Sym(u"alpha"), 0x10000);
   DefineAddress(Sym(u"gamma"), 0x10001);
@@ -211,14 +207,14 @@ TEST_F(OutputFilesTest, LabelFormKeepsOneLabelPerWholeAddress) {
 }
 
 TEST_F(OutputFilesTest, VariableFormAndRegisterSection) {
-  Pass = 1;
+  asmb::Asm().Pass = 1;
   TRec* v = Sym(u"buf");
   DefineVariable(v, 0x40);
   v->AddressSpace = 2;
   v->VarSize = 16;
   DefineAddress(Sym(u"lab"), 1);
   DefineRegisterSymbol(Sym(u"acc"), 5);
-  CurSym->ReferenceCount = 3;
+  asmb::Asm().CurSym->ReferenceCount = 3;
   DefineRegisterSymbol(Sym(u"ptr"), 9);
   DefineRegisterSymbol(Sym(u"alias"), 5);
   std::vector<std::string> expected = WithTrailer({"02,buf,00000040,00000010"});
@@ -240,7 +236,7 @@ TEST_F(OutputFilesTest, ListingRequestsFillThePageAndTheirFiles) {
   EXPECT_EQ(host.SymbolLines, (std::vector<std::u16string>{u"pc,0", u"last,63"}));
   EXPECT_EQ(k41test::TempDir::Read(dir / "regs.txt"), "pc,0\r\nlast,63\r\n");
 
-  Pass = 1;
+  asmb::Asm().Pass = 1;
   DefineAddress(Sym(u"caf\u00e9"), 1);
   TFILE_Def& f = Request("sym.txt", ftSYM, 0, 0);
   f.Options = 0x200;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include "assembler/Assembler.h"
 
 using namespace asmb;
 
@@ -17,11 +18,9 @@ namespace {
 class OutputFormats : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClearMemoryImage();
-    ResetOutputFiles();
-    for (uint32_t a = 0; a < kMemoryImageSize; ++a) MemoryImage[a].Value = 0xA5000000u | (a * 0x10101u & 0xFFFFFF);
+    asmb::ResetAssembler();
+    for (uint32_t a = 0; a < kMemoryImageSize; ++a) asmb::Asm().MemoryImage[a].Value = 0xA5000000u | (a * 0x10101u & 0xFFFFFF);
   }
-  void TearDown() override { ClearMemoryImage(); }
 };
 
 std::string Shell(const std::string& cmd) {
@@ -43,17 +42,17 @@ std::filesystem::path WriteTemp(const std::string& name, const std::string& data
 }  // namespace
 
 TEST_F(OutputFormats, BinaryHoldsTheLowByteOfEachWord) {
-  MemoryImage[0].Value = 0x41;
-  MemoryImage[1].Value = 0x142;
-  MemoryImage[2].Value = 0xFFFFFFFF;
+  asmb::Asm().MemoryImage[0].Value = 0x41;
+  asmb::Asm().MemoryImage[1].Value = 0x142;
+  asmb::Asm().MemoryImage[2].Value = 0xFFFFFFFF;
   EXPECT_EQ(FormatBinary(0, 3), "\x41\x42\xFF");
   EXPECT_EQ(FormatBinary(0, 0), "");
   // Cells beyond the image read as an unplanted cell.
-  EXPECT_EQ(FormatBinary(8191, 3), std::string(1, char(MemoryImage[8191].Value & 0xFF)) + "\xFF\xFF");
+  EXPECT_EQ(FormatBinary(8191, 3), std::string(1, char(asmb::Asm().MemoryImage[8191].Value & 0xFF)) + "\xFF\xFF");
 }
 
 TEST_F(OutputFormats, IntelHexRecords) {
-  MemoryImage[0].Value = 0x12345678;
+  asmb::Asm().MemoryImage[0].Value = 0x12345678;
   EXPECT_EQ(FormatIntelHex(0, 1), ":0400000012345678E8\r\n:00000001FF\r\n");
   EXPECT_EQ(FormatIntelHex(5, 0), ":00000001FF\r\n");
   // Crossing 0x10000 emits the extended-address record of the new upper half.
@@ -78,7 +77,7 @@ TEST_F(OutputFormats, SRecordTypesAndRecordSplit) {
   EXPECT_NE(FormatSRecords(0xFFF0, 0x11).find("S804000000FB"), std::string::npos);
   EXPECT_NE(FormatSRecords(0xFFFFF0, 0x11).find("S70500000000FA"), std::string::npos);
   // A one-item S1 record by hand: count 04, address 0001, item, checksum.
-  MemoryImage[1].Value = 0x1234;
+  asmb::Asm().MemoryImage[1].Value = 0x1234;
   EXPECT_EQ(FormatSRecords(1, 1), "S00600004844521B\r\nS104000134C6\r\nS9030000FC\r\n");
 }
 
@@ -140,11 +139,11 @@ TEST_F(OutputFormats, SourceUnitRows) {
 
 TEST_F(OutputFormats, RequestTableReusesSlotsByName) {
   int a = FindOutputFile("a.bin");
-  OutputFiles[a].Sort = ftBinary;
-  OutputFiles[a].FileName = "a.bin";
+  asmb::Asm().OutputFiles[a].Sort = ftBinary;
+  asmb::Asm().OutputFiles[a].FileName = "a.bin";
   int b = FindOutputFile("b.hex");
-  OutputFiles[b].Sort = ftIntelHex;
-  OutputFiles[b].FileName = "b.hex";
+  asmb::Asm().OutputFiles[b].Sort = ftIntelHex;
+  asmb::Asm().OutputFiles[b].FileName = "b.hex";
   EXPECT_EQ(a, 1);
   EXPECT_EQ(b, 2);
   EXPECT_EQ(FindOutputFile("a.bin"), 1);
@@ -154,8 +153,8 @@ TEST_F(OutputFormats, RequestTableReusesSlotsByName) {
     std::string name = std::to_string(i) + ".bin";
     int k = FindOutputFile(name);
     ASSERT_EQ(k, i);
-    OutputFiles[k].Sort = ftBinary;
-    OutputFiles[k].FileName = name;
+    asmb::Asm().OutputFiles[k].Sort = ftBinary;
+    asmb::Asm().OutputFiles[k].FileName = name;
   }
   EXPECT_EQ(FindOutputFile("one-more"), -1);
 }

@@ -4,6 +4,7 @@
 #include "assembler/ExprEval.h"
 #include "assembler/MemoryImage.h"
 #include "assembler/Reports.h"
+#include "assembler/Assembler.h"
 
 using namespace asmb;
 
@@ -12,7 +13,7 @@ namespace {
 struct PassDriverTest : ::testing::Test {
   TestHost host;
   void SetUp() override {
-    InitOnce();
+    FreshAssembler();
     SetAssemblerHost(&host);
   }
   void TearDown() override { SetAssemblerHost(nullptr); }
@@ -36,8 +37,8 @@ TEST_F(PassDriverTest, CleanSourceStopsAfterPassTwoAndRunsAFinalPass) {
   const std::vector<std::string> expected = {"Pass = 1", "Pass = 2", "Pass = 3",
                                              "nErrors = 0 nRedef = 0 nUndef = 0"};
   EXPECT_EQ(host.Log, expected);
-  EXPECT_EQ(MemoryImage[0].Value, 0xFFFFFFFFu);
-  EXPECT_EQ(MemoryImage[0].Unplanted, 1);
+  EXPECT_EQ(asmb::Asm().MemoryImage[0].Value, 0xFFFFFFFFu);
+  EXPECT_EQ(asmb::Asm().MemoryImage[0].Unplanted, 1);
   // The predefined symbols reach the console, in creation order.
   ASSERT_GE(host.ConsoleSymbols.size(), 7u);
   EXPECT_EQ(host.ConsoleSymbols[0].first, u"true");
@@ -78,6 +79,8 @@ TEST_F(PassDriverTest, StatementGrammar) {
       {"12", {"    1  : Syntax Error"}},
       {"'AB' X:", {"    1  : Syntax Error"}},
       {"END\nNOP", {}},
+      {"L: RAND 3\nRAND 'x'", {}},  // RAND as a statement seeds
+      {"RAND\nRAND \"xy\"", {"    1  : Syntax Error", "    2  : Syntax Error"}},
   };
   for (const auto& c : cases) {
     Run(c.Source);
@@ -110,7 +113,7 @@ TEST_F(PassDriverTest, AbortClickAtPassStartIsNotLost) {
   host.OnProcessMessages = [&] {
     ++pumps;
     if (pumps == 2) RequestAbort();  // during the pump at the start of pass 2
-    if (pumps == 3) pass2Statements = StatementCount;
+    if (pumps == 3) pass2Statements = asmb::Asm().StatementCount;
   };
   // The final pass after a user's abort assembles the whole source and
   // decides the result.
@@ -119,13 +122,13 @@ TEST_F(PassDriverTest, AbortClickAtPassStartIsNotLost) {
   const std::vector<std::string> expected = {"Pass = 1", "Pass = 2", "Pass = 3", "ABORTED!"};
   EXPECT_EQ(host.Log, expected);
   EXPECT_EQ(pass2Statements, 0);  // pass 2 ended at once
-  EXPECT_EQ(StatementCount, 7);   // the final pass ran the whole source
+  EXPECT_EQ(asmb::Asm().StatementCount, 7);   // the final pass ran the whole source
   host.OnProcessMessages = nullptr;
 }
 
 TEST_F(PassDriverTest, FatalErrorFailsTheRunEvenWhenTheFinalPassIsClean) {
   SetStatementHandler(tNOP, [] {
-    if (Pass == 1) ReportFatalError(217);
+    if (asmb::Asm().Pass == 1) ReportFatalError(217);
   });
   EXPECT_FALSE(Run("NOP"));
   SetStatementHandler(tNOP, nullptr);
@@ -135,8 +138,8 @@ TEST_F(PassDriverTest, FatalErrorFailsTheRunEvenWhenTheFinalPassIsClean) {
 }
 
 TEST_F(PassDriverTest, EndOfPassReportsUnclosedLoops) {
-  SetStatementHandler(tFOR, [] { ++ForDepth; });
-  SetStatementHandler(tWHILE, [] { ++WhileDepth; });
+  SetStatementHandler(tFOR, [] { ++asmb::Asm().ForDepth; });
+  SetStatementHandler(tWHILE, [] { ++asmb::Asm().WhileDepth; });
   EXPECT_FALSE(Run("FOR\nWHILE"));
   SetStatementHandler(tFOR, nullptr);
   SetStatementHandler(tWHILE, nullptr);
@@ -160,9 +163,9 @@ TEST_F(PassDriverTest, ForwardReferenceSettlesInPassTwo) {
 TEST_F(PassDriverTest, StopsWhenOnlyTheLinkRegistersKeepGrowing) {
   host.Detailed = true;
   SetStatementHandler(tNOP, [] {
-    LinkNeeded = Pass;
-    LinkPool = {true, 10, 20, 2};
-    FreePool = {true, 20, 30, 21};
+    asmb::Asm().LinkNeeded = asmb::Asm().Pass;
+    asmb::Asm().LinkPool = {true, 10, 20, 2};
+    asmb::Asm().FreePool = {true, 20, 30, 21};
   });
   EXPECT_FALSE(Run("NOP"));
   SetStatementHandler(tNOP, nullptr);
@@ -170,9 +173,9 @@ TEST_F(PassDriverTest, StopsWhenOnlyTheLinkRegistersKeepGrowing) {
       "Pass = 1", "Pass = 2", "Pass = 3", "Pass = 4",
       "nErrors = 0 nRedef = 0 nUndef = 0 and link registers r10 to r12 used and free register r20 used"};
   EXPECT_EQ(host.Log, expected);
-  LinkPool = {true, 4, 8, 0};
-  FreePool = {true, 20, 30, 23};
-  nErrors = nRedef = nUndef = 0;
+  asmb::Asm().LinkPool = {true, 4, 8, 0};
+  asmb::Asm().FreePool = {true, 20, 30, 23};
+  asmb::Asm().nErrors = asmb::Asm().nRedef = asmb::Asm().nUndef = 0;
   EXPECT_EQ(k41::ToUtf8(SummaryLine()),
             "nErrors = 0 nRedef = 0 nUndef = 0 and link register r4 used and free registers r20 to r22 used");
 }
@@ -183,13 +186,13 @@ TEST_F(PassDriverTest, UndefinedLabelsNameTheSourceTheyWereMetIn) {
   host.AddSlot("inc.asm", "");
   UseSlot(host, 0);
   UseSlot(host, 1);
-  bReportPass = true;
+  asmb::Asm().bReportPass = true;
   ClearSymbols();
-  Lex.cSourceListPos = 1;
-  Lex.ILine = 4;
+  asmb::Asm().Lex.cSourceListPos = 1;
+  asmb::Asm().Lex.ILine = 4;
   AddReferencedSymbol(u"first");
-  Lex.cSourceListPos = 0;
-  Lex.ILine = 9;
+  asmb::Asm().Lex.cSourceListPos = 0;
+  asmb::Asm().Lex.ILine = 9;
   AddReferencedSymbol(u"second");
   AddSymbol(u"unused");
   host.Log.clear();
@@ -198,30 +201,30 @@ TEST_F(PassDriverTest, UndefinedLabelsNameTheSourceTheyWereMetIn) {
       "\"inc.asm\"               :     4  : Label first is undefined",
       "\"main.asm\"              :     9  : Label second is undefined"};
   EXPECT_EQ(host.Log, expected);
-  bReportPass = false;
+  asmb::Asm().bReportPass = false;
   ClearSymbols();
 }
 
 TEST_F(PassDriverTest, LaterHandlersPlugIntoTheGrammar) {
   static std::u16string invoked;
-  MacroInvocationHandler = [](const std::u16string& name) {
+  asmb::Asm().MacroInvocationHandler = [](const std::u16string& name) {
     invoked = name;
-    while (Lex.Item != I_EOL) GetItem();  // pass over the arguments
+    while (asmb::Asm().Lex.Item != I_EOL) GetItem();  // pass over the arguments
   };
-  AssignStatementHandler = [] {
-    DefineInteger(PendingLabel, 9);
-    PendingLabel = nullptr;
+  asmb::Asm().AssignStatementHandler = [] {
+    DefineInteger(asmb::Asm().PendingLabel, 9);
+    asmb::Asm().PendingLabel = nullptr;
     GetIntExpr();
   };
   SetStatementHandler(tORG, [] { CurrentSegment().PC = GetIntExpr(); });
-  Lex.LabelPrefix.clear();
+  asmb::Asm().Lex.LabelPrefix.clear();
   EXPECT_TRUE(Run("val = 3\nat: mac(1, 2)\nstart ORG 100")) << ::testing::PrintToString(host.Log);
   EXPECT_EQ(invoked, u"mac");
   EXPECT_EQ(FindSymbol(u"val", false)->IntValue, 9);
   EXPECT_EQ(FindSymbol(u"at", false)->Mode, T_Addr);
   EXPECT_EQ(FindSymbol(u"start", false)->IntValue, 100);
-  MacroInvocationHandler = nullptr;
-  AssignStatementHandler = nullptr;
+  asmb::Asm().MacroInvocationHandler = nullptr;
+  asmb::Asm().AssignStatementHandler = nullptr;
   SetStatementHandler(tORG, nullptr);
 }
 

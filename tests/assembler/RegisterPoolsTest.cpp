@@ -5,6 +5,7 @@
 
 #include "AsmRunFixture.h"
 #include "assembler/MemoryImage.h"
+#include "assembler/Assembler.h"
 
 using namespace asmb;
 
@@ -23,7 +24,7 @@ TEST_F(RegisterPoolsTest, FreeRegistersAreHandedOutInOrderUntilThePoolRunsOut) {
   EXPECT_EQ(Log(), expected);
 
   EXPECT_TRUE(Run("SETFREEPOOL 50,60\nacc FREEREG\nADD acc,acc,r1"));
-  EXPECT_EQ(MemoryImage[0].Value, 0x3E0C9901u);  // add r50 := r50 + r1
+  EXPECT_EQ(asmb::Asm().MemoryImage[0].Value, 0x3E0C9901u);  // add r50 := r50 + r1
   EXPECT_EQ(Log().back(), "nErrors = 0 nRedef = 0 nUndef = 0 and free register r50 used");
 }
 
@@ -84,8 +85,8 @@ TEST_F(RegisterPoolsTest, RegisterNamesStandForTheirNumbers) {
   EXPECT_TRUE(Run("base REG r9\nptr ALIASREG base\nfive REG 2+3\nLD five,4[ptr]\nLD [ptr]+,five"));
   EXPECT_EQ(Register(u"ptr"), 9);
   EXPECT_EQ(Register(u"five"), 5);
-  EXPECT_EQ(MemoryImage[0].Value, 0xFC014484u);
-  EXPECT_EQ(MemoryImage[1].Value, 0xFCA14481u);
+  EXPECT_EQ(asmb::Asm().MemoryImage[0].Value, 0xFC014484u);
+  EXPECT_EQ(asmb::Asm().MemoryImage[1].Value, 0xFCA14481u);
   EXPECT_EQ(FindSymbol(u"ptr", false)->ReferenceCount, 2);
 }
 

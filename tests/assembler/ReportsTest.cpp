@@ -3,6 +3,7 @@
 #include "AsmTestHost.h"
 #include "assembler/MemoryImage.h"
 #include "assembler/Reports.h"
+#include "assembler/Assembler.h"
 
 using namespace asmb;
 
@@ -11,33 +12,26 @@ namespace {
 struct ReportsTest : ::testing::Test {
   TestHost host;
   void SetUp() override {
-    InitOnce();
+    FreshAssembler();
     SetAssemblerHost(&host);
-    ResetMacroTables();
     host.AddSlot("abc", "one two three\nfour");
     host.AddSlot("inner.asm", "");
     host.AddSlot("outer.asm", "");
     for (int i = 0; i < 3; ++i) UseSlot(host, i);
     ResetLexer();
-    Pass = 3;
-    nErrors = 0;
-    LastErrorLine = -1;
-    StatementLine = 1;
-    bReportPass = true;
-    bAbortAssembly = bEndSource = false;
+    asmb::Asm().Pass = 3;
+    asmb::Asm().StatementLine = 1;
+    asmb::Asm().bReportPass = true;
   }
   void TearDown() override {
-    MacroDepth = 0;
-    ParenDepth = 0;
-    bReportPass = false;
-    bAbortAssembly = bEndSource = false;
+    asmb::Asm().MacroDepth = 0;
     SetAssemblerHost(nullptr);
   }
 };
 
 TEST_F(ReportsTest, PositionFormat) {
   EXPECT_EQ(k41::ToUtf8(FormatSourcePosition(0, 12)), "\"abc\"                   :    12 ");
-  Sources[1].ShortName = u"a_name_of_thirty_characters_xy";
+  asmb::Asm().Sources[1].ShortName = u"a_name_of_thirty_characters_xy";
   EXPECT_EQ(k41::ToUtf8(FormatSourcePosition(1, 123456)), "\"a_name_of_thirty_characters_xy\": 123456 ");
   EXPECT_EQ(GetErrorMessage(228), u"");
   EXPECT_EQ(GetErrorMessage(239), u"No link pool declared - use \"setlinkpool startreg,endreg\"");
@@ -48,47 +42,47 @@ TEST_F(ReportsTest, PositionFormat) {
 TEST_F(ReportsTest, OneCountedErrorPerLineAndTheRestOfTheLineSkipped) {
   GetItem();  // "one"
   ReportError(201);
-  EXPECT_EQ(Lex.Item, I_EOL);
+  EXPECT_EQ(asmb::Asm().Lex.Item, I_EOL);
   ReportError(205);  // same line: dropped
-  EXPECT_EQ(nErrors, 1);
+  EXPECT_EQ(asmb::Asm().nErrors, 1);
   ASSERT_EQ(host.Log.size(), 1u);
   EXPECT_EQ(host.Log[0], "\"abc\"                   :     1  : Syntax Error");
   GetItem();
   GetItem();
-  EXPECT_EQ(k41::ToUtf8(Lex.ITxt), "four");
+  EXPECT_EQ(k41::ToUtf8(asmb::Asm().Lex.ITxt), "four");
   // Error 228 carries only the position and the separator.
-  StatementLine = 2;
+  asmb::Asm().StatementLine = 2;
   ReportErrorText(228, u"");
   EXPECT_EQ(host.Log.back(), "\"abc\"                   :     2  : ");
   // In pass 1 errors count but print nothing.
-  Pass = 1;
-  StatementLine = 5;
+  asmb::Asm().Pass = 1;
+  asmb::Asm().StatementLine = 5;
   ReportError(201);
-  EXPECT_EQ(nErrors, 3);
+  EXPECT_EQ(asmb::Asm().nErrors, 3);
   EXPECT_EQ(host.Log.size(), 2u);
 }
 
 TEST_F(ReportsTest, SkipEndsAtTheLineEndEvenInsideParentheses) {
   GetItem();
-  ParenDepth = 3;
+  asmb::Asm().ParenDepth = 3;
   ReportError(201);
-  EXPECT_EQ(ParenDepth, 0);
+  EXPECT_EQ(asmb::Asm().ParenDepth, 0);
   GetItem();  // the end of line 1
   GetItem();
-  EXPECT_EQ(k41::ToUtf8(Lex.ITxt), "four");
+  EXPECT_EQ(k41::ToUtf8(asmb::Asm().Lex.ITxt), "four");
 }
 
 TEST_F(ReportsTest, ErrorRepeatedAtEveryActiveInvocationWithMarks) {
   host.EditorMode = true;
-  MacroDepth = 2;
-  MacroStack[1] = {};
-  MacroStack[1].InvocationSrc = 2;
-  MacroStack[1].InvocationLine = 30;
-  MacroStack[2].InvocationSrc = 1;
-  MacroStack[2].InvocationLine = 20;
-  Lex.Item = I_EOL;
-  Lex.cSourceListPos = 0;
-  StatementLine = 4;
+  asmb::Asm().MacroDepth = 2;
+  asmb::Asm().MacroStack[1] = {};
+  asmb::Asm().MacroStack[1].InvocationSrc = 2;
+  asmb::Asm().MacroStack[1].InvocationLine = 30;
+  asmb::Asm().MacroStack[2].InvocationSrc = 1;
+  asmb::Asm().MacroStack[2].InvocationLine = 20;
+  asmb::Asm().Lex.Item = I_EOL;
+  asmb::Asm().Lex.cSourceListPos = 0;
+  asmb::Asm().StatementLine = 4;
   ReportError(218);
   const std::vector<std::string> expected = {
       "\"abc\"                   :     4  : Divide By Zero",
@@ -99,7 +93,7 @@ TEST_F(ReportsTest, ErrorRepeatedAtEveryActiveInvocationWithMarks) {
                                           "E 2:30 Divide By Zero"};
   EXPECT_EQ(host.Marks, marks);
   // A text error names only the line itself.
-  StatementLine = 5;
+  asmb::Asm().StatementLine = 5;
   ReportErrorText(222, u" : \"X\"");
   EXPECT_EQ(host.Log.back(), "\"abc\"                   :     5  : Label Not Found : \"X\"");
   EXPECT_EQ(host.Log.size(), 4u);
@@ -107,7 +101,7 @@ TEST_F(ReportsTest, ErrorRepeatedAtEveryActiveInvocationWithMarks) {
 
 TEST_F(ReportsTest, WarningsNotesAndFatalErrors) {
   host.EditorMode = true;
-  StatementLine = 3;
+  asmb::Asm().StatementLine = 3;
   ReportWarning(3, u"careful");
   ReportWarning(0, u"more");
   ReportNote(3, u"plants code at 000100");
@@ -116,26 +110,26 @@ TEST_F(ReportsTest, WarningsNotesAndFatalErrors) {
                                              "\"abc\"                   :     3  : Note - plants code at 000100"};
   EXPECT_EQ(host.Log, expected);
   EXPECT_EQ(host.Marks, std::vector<std::string>{"W 0:3 careful"});
-  EXPECT_EQ(nErrors, 0);
+  EXPECT_EQ(asmb::Asm().nErrors, 0);
   // Outside the report pass only a fatal error is written, at once.
-  bReportPass = false;
+  asmb::Asm().bReportPass = false;
   host.Log.clear();
   ReportWarning(3, u"quiet");
-  Pass = 1;
+  asmb::Asm().Pass = 1;
   ReportFatalError(212);
   EXPECT_EQ(host.Log, std::vector<std::string>{"\"abc\"                   :     3  : Ran out of resources - endless loop?"});
-  EXPECT_TRUE(bAbortAssembly);
-  EXPECT_TRUE(bEndSource);
-  EXPECT_EQ(nErrors, 1);
+  EXPECT_TRUE(asmb::Asm().bAbortAssembly);
+  EXPECT_TRUE(asmb::Asm().bEndSource);
+  EXPECT_EQ(asmb::Asm().nErrors, 1);
 }
 
 TEST_F(ReportsTest, CodeDumpLinesAndGaps) {
   ClearMemoryImage();
-  MemorySize = 8192;
+  asmb::Asm().MemorySize = 8192;
   EXPECT_EQ(OrvoCodeLines(),
             std::vector<std::u16string>{u"000000  FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF ; ........"});
-  for (uint32_t i = 0; i < 8; ++i) MemoryImage[0x100 + i].Value = 0x41 + i;
-  MemoryImage[0x107].Value = 0x1234;
+  for (uint32_t i = 0; i < 8; ++i) asmb::Asm().MemoryImage[0x100 + i].Value = 0x41 + i;
+  asmb::Asm().MemoryImage[0x107].Value = 0x1234;
   const auto lines = OrvoCodeLines();
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[1], u".");

@@ -2,6 +2,7 @@
 
 #include "AsmTestHost.h"
 #include "assembler/Reports.h"
+#include "assembler/Assembler.h"
 
 using namespace asmb;
 
@@ -10,24 +11,21 @@ namespace {
 struct StacksTest : ::testing::Test {
   TestHost host;
   void SetUp() override {
-    InitOnce();
+    FreshAssembler();
     SetAssemblerHost(&host);
-    ResetMacroTables();
-    Pass = 1;
-    nErrors = 0;
-    LastErrorLine = -1;
-    StatementLine = 1;
+    asmb::Asm().Pass = 1;
+    asmb::Asm().StatementLine = 1;
   }
   void TearDown() override {
     ResetMacros();
     SetAssemblerHost(nullptr);
   }
   std::string Item() {
-    const std::string t = k41::ToUtf8(Lex.ITxt);
-    switch (Lex.Item) {
+    const std::string t = k41::ToUtf8(asmb::Asm().Lex.ITxt);
+    switch (asmb::Asm().Lex.Item) {
       case I_Null: return "END";
       case I_EOL: return "$";
-      case I_Integer: return std::to_string(Lex.INumVal);
+      case I_Integer: return std::to_string(asmb::Asm().Lex.INumVal);
       default: return t;
     }
   }
@@ -51,7 +49,7 @@ struct StacksTest : ::testing::Test {
   }
   void ReadUpToParen() {
     do GetItem();
-    while (!(Lex.Item == I_Ident && Lex.ITxt == u"MAC") && Lex.Item != I_Null);
+    while (!(asmb::Asm().Lex.Item == I_Ident && asmb::Asm().Lex.ITxt == u"MAC") && asmb::Asm().Lex.Item != I_Null);
     LookItem();
     ASSERT_TRUE(ItemIsChar(u"("));
   }
@@ -62,11 +60,11 @@ TEST_F(StacksTest, ParameterStandsForTheItemsOfItsActualText) {
   const TLexPos body = StartAtBody();
   ReadUpToParen();
   ASSERT_TRUE(BeginMacroInvocation({u"A", u"B", u"ZZ"}, body, 2));
-  EXPECT_EQ(MacroDepth, 1);
+  EXPECT_EQ(asmb::Asm().MacroDepth, 1);
   // ZZ's actual text is missing: the list ends at the ")" after X.
   EXPECT_EQ(Take(8), "Q 1 + 2 X a ZZ $");
   EndMacroInvocation();
-  EXPECT_EQ(MacroDepth, 0);
+  EXPECT_EQ(asmb::Asm().MacroDepth, 0);
   EXPECT_EQ(Take(1), "$");  // after the invocation's ")"
 }
 
@@ -84,9 +82,9 @@ TEST_F(StacksTest, NoSubstitutionWhileSkippingOrForKeywords) {
   const TLexPos body = StartAtBody();
   ReadUpToParen();
   ASSERT_TRUE(BeginMacroInvocation({u"A"}, body, 2));
-  Skipping = true;
+  asmb::Asm().Skipping = true;
   EXPECT_EQ(Take(1), "A");
-  Skipping = false;
+  asmb::Asm().Skipping = false;
   EXPECT_EQ(Take(2), "7 $");
 }
 
@@ -98,7 +96,7 @@ TEST_F(StacksTest, ManyEmptyParameterUsesDoNotNestOnTheStack) {
   ReadUpToParen();
   ASSERT_TRUE(BeginMacroInvocation({u"E"}, body, 2));
   EXPECT_EQ(Take(1), "Z");
-  EXPECT_EQ(Lex.pParserParamStack, 0);
+  EXPECT_EQ(asmb::Asm().Lex.pParserParamStack, 0);
 }
 
 TEST_F(StacksTest, IncludeRefusesItselfAndReturnsToTheIncluder) {
@@ -107,16 +105,16 @@ TEST_F(StacksTest, IncludeRefusesItselfAndReturnsToTheIncluder) {
   UseSlot(host, 0);
   UseSlot(host, 1);
   ResetLexer();
-  SourceRefs[0].RefListIndex = 0;
+  asmb::Asm().SourceRefs[0].RefListIndex = 0;
   GetItem();  // A
   EXPECT_TRUE(PushInclude(1));
-  EXPECT_EQ(Lex.cSourceListPos, 1);
+  EXPECT_EQ(asmb::Asm().Lex.cSourceListPos, 1);
   EXPECT_EQ(Take(1), "X");
   EXPECT_FALSE(PushInclude(0));  // through the includer
-  EXPECT_EQ(nErrors, 1);
-  EXPECT_EQ(Lex.cSourceListPos, 1);
+  EXPECT_EQ(asmb::Asm().nErrors, 1);
+  EXPECT_EQ(asmb::Asm().Lex.cSourceListPos, 1);
   EXPECT_TRUE(PopInclude());
-  EXPECT_EQ(Lex.cSourceListPos, 0);
+  EXPECT_EQ(asmb::Asm().Lex.cSourceListPos, 0);
   EXPECT_EQ(Take(3), "$ B $");
   EXPECT_FALSE(PopInclude());
 }
@@ -131,11 +129,11 @@ TEST_F(StacksTest, BackslashBuildsAKeywordFromAStringParameter) {
   ReadUpToParen();
   ASSERT_TRUE(BeginMacroInvocation({u"X"}, body, 2));
   GetItem();
-  EXPECT_EQ(Lex.Item, I_TokenN);
-  EXPECT_EQ(Lex.ITokVal, tNOP);
-  EXPECT_EQ(Lex.ITxt, u"NOP");
+  EXPECT_EQ(asmb::Asm().Lex.Item, I_TokenN);
+  EXPECT_EQ(asmb::Asm().Lex.ITokVal, tNOP);
+  EXPECT_EQ(asmb::Asm().Lex.ITxt, u"NOP");
   EXPECT_EQ(Take(2), "Q $");
-  EXPECT_EQ(nErrors, 0);
+  EXPECT_EQ(asmb::Asm().nErrors, 0);
 }
 
 TEST_F(StacksTest, FailedBackslashEndsOnlyItsLine) {
@@ -144,7 +142,7 @@ TEST_F(StacksTest, FailedBackslashEndsOnlyItsLine) {
   ReadUpToParen();
   ASSERT_TRUE(BeginMacroInvocation({u"X"}, body, 3));
   EXPECT_EQ(Take(3), "$ Z $");
-  EXPECT_EQ(nErrors, 1);
+  EXPECT_EQ(asmb::Asm().nErrors, 1);
   // A chain of backslashes stops at a fixed depth.
   host.Slots.clear();
   ResetMacros();
@@ -152,12 +150,12 @@ TEST_F(StacksTest, FailedBackslashEndsOnlyItsLine) {
   const TLexPos body2 = StartAtBody();
   ReadUpToParen();
   ASSERT_TRUE(BeginMacroInvocation({u"X"}, body2, 3));
-  LastErrorLine = -1;
-  nErrors = 0;
+  asmb::Asm().LastErrorLine = -1;
+  asmb::Asm().nErrors = 0;
   host.Log.clear();
   GetItem();
-  EXPECT_EQ(Lex.Item, I_EOL);
-  EXPECT_EQ(nErrors, 1);
+  EXPECT_EQ(asmb::Asm().Lex.Item, I_EOL);
+  EXPECT_EQ(asmb::Asm().nErrors, 1);
   // Only line ends stand between it and the next line's statement.
   std::string rest = Take(4);
   EXPECT_NE(rest.find("Z"), std::string::npos) << rest;

@@ -6,6 +6,7 @@
 #include "assembler/MemoryImage.h"
 #include "assembler/Reports.h"
 #include "assembler/Statements.h"
+#include "assembler/Assembler.h"
 
 using namespace asmb;
 
@@ -16,7 +17,7 @@ std::vector<int32_t> PendReturnPasses;
 // Stands in for the encoder's return: one word, the flow ends.
 void FakePendReturn() {
   ++PendReturns;
-  PendReturnPasses.push_back(Pass);
+  PendReturnPasses.push_back(asmb::Asm().Pass);
   EmitInstructionEnd(0xCAFE);
 }
 
@@ -24,18 +25,18 @@ struct StatementsTest : ::testing::Test {
   TestHost host;
   TStatementHandler encoderReturn = nullptr;
   void SetUp() override {
-    InitOnce();
+    FreshAssembler();
     SetAssemblerHost(&host);
-    encoderReturn = PendReturnHandler;
-    PendReturnHandler = FakePendReturn;
+    encoderReturn = asmb::Asm().PendReturnHandler;
+    asmb::Asm().PendReturnHandler = FakePendReturn;
     PendReturns = 0;
     PendReturnPasses.clear();
-    bDontPlantUnrefProcs = false;
+    asmb::Asm().bDontPlantUnrefProcs = false;
   }
   void TearDown() override {
     SetAssemblerHost(nullptr);
-    PendReturnHandler = encoderReturn;
-    bDontPlantUnrefProcs = false;
+    asmb::Asm().PendReturnHandler = encoderReturn;
+    asmb::Asm().bDontPlantUnrefProcs = false;
   }
   bool Run(const std::string& text) { return host.Run(text); }
   std::vector<std::string> Messages() const { return host.Messages(); }
@@ -60,8 +61,8 @@ TEST_F(StatementsTest, LabelsAndAssignmentsTakeTheirValues) {
     for (const auto& [name, value] : c.Values) EXPECT_EQ(Value(name), value) << c.Source;
   }
   Run("ORG 0x10, 0x100\nL DEFW 7");
-  EXPECT_EQ(MemoryImage[0x110].Value, 7u);  // planted at PC + displacement
-  EXPECT_EQ(MemoryImage[0x10].Value, 0xFFFFFFFFu);
+  EXPECT_EQ(asmb::Asm().MemoryImage[0x110].Value, 7u);  // planted at PC + displacement
+  EXPECT_EQ(asmb::Asm().MemoryImage[0x10].Value, 0xFFFFFFFFu);
   Run("T1 EQU \"text\"\nF1 EQU 2.5");
   EXPECT_EQ(FindSymbol(u"T1", false)->StrValue, u"text");
   EXPECT_TRUE(FindSymbol(u"T1", false)->bReadOnly);
@@ -117,13 +118,13 @@ TEST_F(StatementsTest, ProceduresPrefixTheirLabelsAndEndWithAReturn) {
   // p ended its flow with NOFLOW: no return; q ends on data too. Both fell
   // silent, so the return routine never ran.
   EXPECT_EQ(PendReturns, 0);
-  EXPECT_EQ(MemoryImage[2].Value, 0u);
+  EXPECT_EQ(asmb::Asm().MemoryImage[2].Value, 0u);
 
   // A label on PEND names the PEND's own address, where the return goes.
   EXPECT_TRUE(Run("pr PROC\n DEFW 5\nfin PEND\n DEFW pr.fin"));
   EXPECT_EQ(Value(u"pr.fin"), 1);
-  EXPECT_EQ(MemoryImage[1].Value, 0xCAFEu);
-  EXPECT_EQ(MemoryImage[2].Value, 1u);
+  EXPECT_EQ(asmb::Asm().MemoryImage[1].Value, 0xCAFEu);
+  EXPECT_EQ(asmb::Asm().MemoryImage[2].Value, 1u);
 }
 
 TEST_F(StatementsTest, OrgEndsTheFlowInEveryPass) {
@@ -135,9 +136,9 @@ TEST_F(StatementsTest, OrgEndsTheFlowInEveryPass) {
 }
 
 TEST_F(StatementsTest, OrgWarnsAndNotesInTheFinalPassOnly) {
-  bORG_Changes = true;
+  asmb::Asm().bORG_Changes = true;
   EXPECT_TRUE(Run("pr PROC\n ORG 0x10\n ORG 0x10\n ORG 0x1234"));
-  bORG_Changes = false;
+  asmb::Asm().bORG_Changes = false;
   EXPECT_EQ(Messages(),
             (std::vector<std::string>{
                 "    2  : Warning!  - this creates data or space that could be executed. (Use noflow?)",
@@ -145,29 +146,29 @@ TEST_F(StatementsTest, OrgWarnsAndNotesInTheFinalPassOnly) {
 }
 
 TEST_F(StatementsTest, PendsReturnNeedsALinkPool) {
-  PendReturnHandler = encoderReturn;
+  asmb::Asm().PendReturnHandler = encoderReturn;
   EXPECT_FALSE(Run("pr PROC\n PEND"));
   EXPECT_EQ(Messages(), std::vector<std::string>{
                             "    2  : No link pool declared - use \"setlinkpool startreg,endreg\""});
 }
 
 TEST_F(StatementsTest, UnreferencedProceduresAreDropped) {
-  bDontPlantUnrefProcs = true;
+  asmb::Asm().bDontPlantUnrefProcs = true;
   EXPECT_TRUE(Run("pr PROC\ninner: DEFW 1\n PEND NF\n DEFW 2"));
-  EXPECT_EQ(MemoryImage[0].Value, 2u);
+  EXPECT_EQ(asmb::Asm().MemoryImage[0].Value, 2u);
   EXPECT_EQ(FindSymbol(u"pr.inner", false), nullptr);
   // Called only from later in the source: assembled from pass 2 on.
   EXPECT_TRUE(Run("pr PROC\n DEFW 1\n NOFLOW\n PEND\n DEFW pr"));
-  EXPECT_EQ(MemoryImage[0].Value, 1u);
-  EXPECT_EQ(MemoryImage[1].Value, 0u);
+  EXPECT_EQ(asmb::Asm().MemoryImage[0].Value, 1u);
+  EXPECT_EQ(asmb::Asm().MemoryImage[1].Value, 0u);
 }
 
 TEST_F(StatementsTest, SegmentsKeepTheirOwnLocation) {
   EXPECT_TRUE(Run(" SEGMENT code = 0x100, 0x10\n SEGMENT data := 0x200, 0x10\n SEGMENT code\n DEFW 1\n"
                   " SEGMENT data\n DEFW 2\n SEGMENT code\nL DEFW 3"));
-  EXPECT_EQ(MemoryImage[0x100].Value, 1u);
-  EXPECT_EQ(MemoryImage[0x101].Value, 3u);
-  EXPECT_EQ(MemoryImage[0x200].Value, 2u);
+  EXPECT_EQ(asmb::Asm().MemoryImage[0x100].Value, 1u);
+  EXPECT_EQ(asmb::Asm().MemoryImage[0x101].Value, 3u);
+  EXPECT_EQ(asmb::Asm().MemoryImage[0x200].Value, 2u);
   EXPECT_EQ(Value(u"L"), 0x101);
   EXPECT_EQ(FindSymbol(u"code", false)->Mode, T_Segment);
   EXPECT_FALSE(Run(" SEGMENT code = 0x100, 0x10\n SEGMENT code\n ORG 0x300"));
@@ -177,10 +178,10 @@ TEST_F(StatementsTest, SegmentsKeepTheirOwnLocation) {
 TEST_F(StatementsTest, EverySegmentStartsAPassWithFlowAndLockOff) {
   // A procedure left open at the end of the source would otherwise carry its
   // flow into the next pass's first data word of that segment.
-  for (int s = 0; s < 256; ++s) SegmentTable[size_t(s)].LockMode = 1;
+  for (int s = 0; s < 256; ++s) asmb::Asm().SegmentTable[size_t(s)].LockMode = 1;
   EXPECT_TRUE(Run(" SEGMENT cs = 0x10, 0x100\n SEGMENT cs\n DEFW 1\npr PROC"));
   EXPECT_TRUE(host.Log.size() == 1) << host.Log[0];
-  for (int s = 2; s < 256; ++s) EXPECT_EQ(SegmentTable[size_t(s)].LockMode, 0);
+  for (int s = 2; s < 256; ++s) EXPECT_EQ(asmb::Asm().SegmentTable[size_t(s)].LockMode, 0);
 }
 
 TEST_F(StatementsTest, StructuresGiveOffsetsAndNameRegisters) {

@@ -3,6 +3,7 @@
 #include "AsmTestHost.h"
 #include "assembler/ExprEval.h"
 #include "assembler/Reports.h"
+#include "assembler/Assembler.h"
 
 using namespace asmb;
 
@@ -11,25 +12,22 @@ namespace {
 struct SymbolTableTest : ::testing::Test {
   TestHost host;
   void SetUp() override {
-    InitOnce();
+    FreshAssembler();
     SetAssemblerHost(&host);
-    ClearSymbols();
-    Pass = 1;
-    nErrors = nRedef = 0;
-    LastErrorLine = -1;
-    StatementLine = 1;
-    Lex.Item = I_EOL;  // an error has nothing left to skip
+    asmb::Asm().Pass = 1;
+    asmb::Asm().nErrors = asmb::Asm().nRedef = 0;
+    asmb::Asm().StatementLine = 1;
+    asmb::Asm().Lex.Item = I_EOL;  // an error has nothing left to skip
   }
   void TearDown() override {
-    ClearSymbols();
     SetAssemblerHost(nullptr);
   }
   TRec* Sym(const char16_t* name) {
     AddSymbol(name);
-    return CurSym;
+    return asmb::Asm().CurSym;
   }
   // A fresh statement line, so the next error is counted.
-  void NextLine() { ++StatementLine; }
+  void NextLine() { ++asmb::Asm().StatementLine; }
   TExpRes Float(long double f) {
     TExpRes r;
     r.Sort = erFloat;
@@ -54,7 +52,7 @@ TEST_F(SymbolTableTest, NamesAreCaseSensitiveAndKeptInCreationOrder) {
   EXPECT_TRUE(a->Referenced);
   EXPECT_EQ(FindSymbol(u"ALPHA", true), nullptr);
   AddReferencedSymbol(u"New");
-  EXPECT_EQ(CurSym->ReferenceCount, 1);
+  EXPECT_EQ(asmb::Asm().CurSym->ReferenceCount, 1);
   // Names differing only in the high bytes of their characters share a
   // bucket and are still told apart.
   TRec* w1 = Sym(u"\u0141x");
@@ -67,40 +65,40 @@ TEST_F(SymbolTableTest, AddressRedefinitionRulesAcrossPasses) {
   TRec* l = Sym(u"L");
   DefineAddress(l, 10);
   DefineAddress(l, 10);
-  EXPECT_EQ(nErrors, 0);
+  EXPECT_EQ(asmb::Asm().nErrors, 0);
   DefineAddress(l, 11);  // another value in the same pass
-  EXPECT_EQ(nErrors, 1);
+  EXPECT_EQ(asmb::Asm().nErrors, 1);
   EXPECT_EQ(l->IntValue, 10);
-  Pass = 2;
+  asmb::Asm().Pass = 2;
   DefineAddress(l, 12);  // moved since the last pass
-  EXPECT_EQ(nRedef, 1);
+  EXPECT_EQ(asmb::Asm().nRedef, 1);
   EXPECT_EQ(l->IntValue, 12);
   EXPECT_EQ(l->LastPass, 2);
   // Predefined integers cannot become labels.
   NextLine();
   DefineInternalInteger(u"TRUE", 1);
-  DefineAddress(CurSym, 5);
-  EXPECT_EQ(nErrors, 2);
-  EXPECT_EQ(CurSym->IntValue, 1);
+  DefineAddress(asmb::Asm().CurSym, 5);
+  EXPECT_EQ(asmb::Asm().nErrors, 2);
+  EXPECT_EQ(asmb::Asm().CurSym->IntValue, 1);
   // A procedure symbol keeps its own kind.
   NextLine();
   TRec* p = Sym(u"P");
   DefineProcSymbol(p, 3);
   DefineVariable(p, 3);
   EXPECT_EQ(p->Mode, T_Proc);
-  EXPECT_EQ(nErrors, 3);
+  EXPECT_EQ(asmb::Asm().nErrors, 3);
 }
 
 TEST_F(SymbolTableTest, MacroNameAsLabelOnlyAtItsOwnDefinition) {
   TRec* m = Sym(u"MAC");
   m->Mode = T_Macro;
   m->cItem_Defn = 40;
-  Lex.cItem = 40;
+  asmb::Asm().Lex.cItem = 40;
   DefineAddress(m, 1);
-  EXPECT_EQ(nErrors, 0);
-  Lex.cItem = 41;
+  EXPECT_EQ(asmb::Asm().nErrors, 0);
+  asmb::Asm().Lex.cItem = 41;
   DefineAddress(m, 1);
-  EXPECT_EQ(nErrors, 1);
+  EXPECT_EQ(asmb::Asm().nErrors, 1);
   EXPECT_EQ(m->Mode, T_Macro);
 }
 
@@ -108,11 +106,11 @@ TEST_F(SymbolTableTest, EquOfFloatSettlesAndRejectsAnotherValue) {
   TRec* f = Sym(u"F");
   AssignExpResult(f, Float(0.1L), true);
   EXPECT_EQ(f->Mode, T_Float);
-  Pass = 2;
+  asmb::Asm().Pass = 2;
   AssignExpResult(f, Float(0.1L), true);  // the same EQU in the next pass
-  EXPECT_EQ(nErrors, 0);
+  EXPECT_EQ(asmb::Asm().nErrors, 0);
   AssignExpResult(f, Float(0.2L), true);
-  EXPECT_EQ(nErrors, 1);
+  EXPECT_EQ(asmb::Asm().nErrors, 1);
   EXPECT_DOUBLE_EQ(f->FltValue, 0.1);
 }
 
@@ -127,25 +125,25 @@ TEST_F(SymbolTableTest, AssignmentMayChangeSortAndStringDefinitions) {
   AssignExpResult(v, r, false);
   EXPECT_EQ(v->Mode, T_String);
   EXPECT_EQ(v->StrValue, u"txt");
-  EXPECT_EQ(nErrors, 0);
-  EXPECT_EQ(nRedef, 0);
+  EXPECT_EQ(asmb::Asm().nErrors, 0);
+  EXPECT_EQ(asmb::Asm().nRedef, 0);
   // An address cannot be assigned.
   TRec* a = Sym(u"A");
   DefineAddress(a, 0);
   AssignExpResult(a, r, false);
-  EXPECT_EQ(nErrors, 1);
+  EXPECT_EQ(asmb::Asm().nErrors, 1);
 }
 
 TEST_F(SymbolTableTest, RegisterNamesCountEveryChange) {
-  RegisterChangeCount = 0;
+  asmb::Asm().RegisterChangeCount = 0;
   TRec* r = Sym(u"acc");
   DefineRegisterSymbol(r, 5);
   DefineRegisterSymbol(r, 5);
   DefineRegisterSymbol(r, 6);
-  EXPECT_EQ(RegisterChangeCount, 2);
+  EXPECT_EQ(asmb::Asm().RegisterChangeCount, 2);
   EXPECT_EQ(r->IntValue, 6);
   DefineInteger(r, 1);
-  EXPECT_EQ(nErrors, 1);
+  EXPECT_EQ(asmb::Asm().nErrors, 1);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 using namespace asmb;
 
 TEST(Tokens, MatchOnlyAllUpperOrAllLowerWithAliases) {
-  InitOnce();
+  FreshAssembler();
   const struct {
     const char16_t* Text;
     TToken Token;
@@ -22,7 +22,7 @@ TEST(Tokens, MatchOnlyAllUpperOrAllLowerWithAliases) {
 }
 
 TEST(Tokens, FirstEntryWinsAndTableIsRebuiltClean) {
-  InitOnce();
+  FreshAssembler();
   EnterToken("ADD", tSUB);  // a second entry is ignored
   EXPECT_EQ(LookupToken(u"ADD"), tADD);
   EXPECT_EQ(LookupToken(u"add"), tADD);

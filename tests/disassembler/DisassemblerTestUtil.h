@@ -11,6 +11,7 @@
 #include "tools/lib/DisassemblerHosts.h"
 #include "platform/CodePage.h"
 #include "disassembler/Disassembler_u1.h"
+#include "assembler/Assembler.h"
 
 namespace distest {
 
@@ -69,7 +70,7 @@ class DisassemblerTest : public ::testing::Test {
   void SetUp() override { ClearMemoryImage(); }
   void TearDown() override { ClearMemoryImage(); }
   static void Plant(uint32_t address, std::initializer_list<uint32_t> words) {
-    for (uint32_t w : words) MemoryImage[address++].Value = w;
+    for (uint32_t w : words) asmb::Asm().MemoryImage[address++].Value = w;
   }
 
   emu::TMirelState mirel;  // a fresh disassembler for each test

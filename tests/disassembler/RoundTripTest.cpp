@@ -125,21 +125,21 @@ TEST_F(RoundTripTest, DecodedWordsAssembleToTheSameWords) {
         image.insert(image.end(), instructions.back().begin(), instructions.back().end());
       }
       ClearMemoryImage();
-      for (uint32_t a = 0; a < image.size(); ++a) MemoryImage[a].Value = image[a];
+      for (uint32_t a = 0; a < image.size(); ++a) asmb::Asm().MemoryImage[a].Value = image[a];
       ASSERT_TRUE(Reassemble(static_cast<uint32_t>(image.size()), rename));
       uint32_t a = 0;
       std::vector<std::pair<std::vector<uint32_t>, uint32_t>> wrong;  // the words and what came back
       for (const std::vector<uint32_t>& words : instructions) {
         for (uint32_t k = 0; k < words.size(); ++k)
-          if (MemoryImage[a + k].Value != words[k]) {
-            wrong.emplace_back(words, MemoryImage[a].Value);
+          if (asmb::Asm().MemoryImage[a + k].Value != words[k]) {
+            wrong.emplace_back(words, asmb::Asm().MemoryImage[a].Value);
             break;
           }
         a += static_cast<uint32_t>(words.size());
       }
       for (size_t i = 0; i < wrong.size() && i < 10; ++i) {
         ClearMemoryImage();
-        for (uint32_t k = 0; k < wrong[i].first.size(); ++k) MemoryImage[k].Value = wrong[i].first[k];
+        for (uint32_t k = 0; k < wrong[i].first.size(); ++k) asmb::Asm().MemoryImage[k].Value = wrong[i].first[k];
         ADD_FAILURE() << std::hex << wrong[i].first[0] << " came back as " << wrong[i].second << ": "
                       << Dis({"Z", "i" + std::to_string(wrong[i].first.size())}, {.rename = rename}).front();
       }

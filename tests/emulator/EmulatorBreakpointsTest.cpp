@@ -9,6 +9,7 @@
 #include "disassembler/Disassembler_u1.h"
 #include "emulator/EmulatorBreakpoints.h"
 #include "emulator/K4180_Emulator.h"
+#include "assembler/Assembler.h"
 
 namespace {
 
@@ -37,8 +38,8 @@ struct FakeLines : emu::BreakpointLines {
 void PlantLine(uint32_t address, int32_t slot, int32_t line, std::initializer_list<uint32_t> words) {
   k41test::Plant(address, words);
   for (uint32_t i = 0; i < words.size(); ++i) {
-    MemoryImage[address + i].SourceSlot = slot;
-    MemoryImage[address + i].SourceLine = line;
+    asmb::Asm().MemoryImage[address + i].SourceSlot = slot;
+    asmb::Asm().MemoryImage[address + i].SourceLine = line;
   }
 }
 
@@ -55,9 +56,9 @@ TEST_F(BreakpointTest, APressFlipsTheLineAndItsCellOtherEventsDoNothing) {
   EXPECT_EQ(lines.At(0, 2).flags, 0u);
   EXPECT_TRUE(emu::UserAreaDblClk(lines, 0, 2, emu::ueMouseDown));
   EXPECT_EQ(lines.At(0, 2).flags, 1u);
-  EXPECT_EQ(MemoryImage[7].Breakpoint, 1);
+  EXPECT_EQ(asmb::Asm().MemoryImage[7].Breakpoint, 1);
   EXPECT_TRUE(emu::UserAreaDblClk(lines, 0, 2, emu::ueMouseDown));
-  EXPECT_EQ(MemoryImage[7].Breakpoint, 0);
+  EXPECT_EQ(asmb::Asm().MemoryImage[7].Breakpoint, 0);
   // A line without code keeps its bit for a later assembly.
   EXPECT_TRUE(emu::UserAreaDblClk(lines, 0, 3, emu::ueMouseDown));
   EXPECT_EQ(lines.At(0, 3).flags, 1u);
@@ -70,7 +71,7 @@ TEST_F(BreakpointTest, UserFieldsLinkLinesToTheirLastRunAndCarryBreakpoints) {
   PlantLine(4, 2, 1, {0x55555555});
   PlantLine(5, 0, 2, {0x66666666, 0x77777777});  // line 2 again: its last run
   PlantLine(7, 1, 1, {0x88888888});              // slot without an editor
-  MemoryImage[100].Breakpoint = 1;               // stale
+  asmb::Asm().MemoryImage[100].Breakpoint = 1;               // stale
   lines.At(0, 2).flags = 1;
   lines.At(0, 4).user = 50;                      // planted nothing now
   emu::UpdateUserFields(lines, true);
@@ -78,9 +79,9 @@ TEST_F(BreakpointTest, UserFieldsLinkLinesToTheirLastRunAndCarryBreakpoints) {
   EXPECT_EQ(lines.At(0, 2).user, 5);
   EXPECT_EQ(lines.At(2, 1).user, 4);
   EXPECT_EQ(lines.At(0, 4).user, emu::kNoImageCell);
-  EXPECT_EQ(MemoryImage[5].Breakpoint, 1);
-  EXPECT_EQ(MemoryImage[3].Breakpoint, 1);  // every run of the line
-  EXPECT_EQ(MemoryImage[100].Breakpoint, 0);
+  EXPECT_EQ(asmb::Asm().MemoryImage[5].Breakpoint, 1);
+  EXPECT_EQ(asmb::Asm().MemoryImage[3].Breakpoint, 1);  // every run of the line
+  EXPECT_EQ(asmb::Asm().MemoryImage[100].Breakpoint, 0);
   EXPECT_EQ(lines.At(0, 1).msg, "0000 11111111 22222222..");
   EXPECT_EQ(lines.At(0, 2).msg, "0005 66666666 77777777");
   EXPECT_EQ(lines.At(2, 1).msg, "0004 55555555");
@@ -89,8 +90,8 @@ TEST_F(BreakpointTest, UserFieldsLinkLinesToTheirLastRunAndCarryBreakpoints) {
 TEST_F(BreakpointTest, FieldShowsCodeRingsAndBreakpoints) {
   k41test::TFakePlatform platform;
   k41test::TRecordingSurface surface(platform.Metrics);
-  MemoryImage[1].IsCode = 1;
-  MemoryImage[2].IsCode = 0;
+  asmb::Asm().MemoryImage[1].IsCode = 1;
+  asmb::Asm().MemoryImage[2].IsCode = 0;
   struct Case {
     uint32_t flags;
     int32_t user;

@@ -7,14 +7,15 @@
 #include <fstream>
 
 #include "EmulatorFixture.h"
+#include "assembler/Assembler.h"
 
 namespace {
 
 using namespace k41test;
 
 TEST_F(EmulatorTest, MemoryMapReads) {
-  MemoryImage[0x1FFF].Value = 0x1F1F;
-  MemoryImage[0x17FF].Value = 0x17;
+  asmb::Asm().MemoryImage[0x1FFF].Value = 0x1F1F;
+  asmb::Asm().MemoryImage[0x17FF].Value = 0x17;
   m.Ram[0x5] = 0xAA;
   m.Sdram[0x1FFFFF] = 0x5D;
   m.Flash[1] = 0xB2;
@@ -40,8 +41,8 @@ TEST_F(EmulatorTest, MemoryMapWrites) {
   m.WriteEmulatedMemory(0x23FFFF, 0x44);    // RAM mirror
   m.WriteEmulatedMemory(0x400000, 0x55);
   m.WriteEmulatedMemory(0x800003, 0x66);
-  EXPECT_EQ(MemoryImage[0x100].Value, 0x11u);
-  EXPECT_EQ(MemoryImage[1].Value, 0x22u);
+  EXPECT_EQ(asmb::Asm().MemoryImage[0x100].Value, 0x11u);
+  EXPECT_EQ(asmb::Asm().MemoryImage[1].Value, 0x22u);
   EXPECT_EQ(m.ReadEmulatedMemory(0x1800), 0xDEADDEADu);
   EXPECT_EQ(m.Ram[0x1FFFF], 0x44u);
   EXPECT_EQ(m.Flash[0], 0xFF);
@@ -216,14 +217,14 @@ TEST_F(FlashTest, LoadsTheFileAtReset) {
     std::ofstream f(dir / "image.bin", std::ios::binary);
     f << "\x12\x34\x56";
   }
-  asmb::FlashFileName = Name("image.bin");
+  asmb::Asm().FlashFileName = Name("image.bin");
   m.ResetEmulator();
   EXPECT_EQ(m.ReadEmulatedMemory(0x400000), 0x12u);
   EXPECT_EQ(m.ReadEmulatedMemory(0x400001), 0x34u);
   EXPECT_EQ(m.ReadEmulatedMemory(0x400003), 0xFFu);
   EXPECT_TRUE(host.errors.empty());
 
-  asmb::FlashFileName = Name("missing.bin");
+  asmb::Asm().FlashFileName = Name("missing.bin");
   m.ResetEmulator();
   EXPECT_EQ(m.ReadEmulatedMemory(0x400000), 0xFFu);
   EXPECT_TRUE(host.errors.empty());  // the assembler warned about it already
@@ -250,7 +251,7 @@ TEST_F(FlashTest, UnreadableFileLeavesFlashErasedAndFinishesTheReset) {
   }
   EXPECT_TRUE(m.LoadFlashFile(Name("image.bin")));
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
-  asmb::FlashFileName = Name("pipe");
+  asmb::Asm().FlashFileName = Name("pipe");
   m.Regs[3] = 3;
   m.WriteEmulatedMemory(0x2041, 1);
   m.ResetEmulator();

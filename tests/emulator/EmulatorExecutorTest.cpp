@@ -1,6 +1,7 @@
 // The processor: ALU results and flags, operand forms, loads and stores,
 // jumps, conditions and clock costs.
 #include "EmulatorFixture.h"
+#include "assembler/Assembler.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ TEST_F(EmulatorTest, StoresIntoTheImageChangeTheProgram) {
   Plant(0, {Si(aluADD, 3, 1, false), Mem(memStore, 4, 0, 0), Br(-3)});
   for (int i = 0; i < 4; ++i) Step();
   EXPECT_EQ(R(3), 101u);
-  MemoryImage[0].Value = Si(aluSUB, 3, 1, false);  // as a new assembly would
+  asmb::Asm().MemoryImage[0].Value = Si(aluSUB, 3, 1, false);  // as a new assembly would
   m.Regs[rPC] = 0;
   Step();
   EXPECT_EQ(R(3), 100u);
@@ -432,10 +433,10 @@ TEST_F(EmulatorTest, RunLoopAgreesWithTheExecutorRoutines) {
       m.VBlankEnable = false;
       m.PendingInterrupt = 0;
       std::fill(m.Ram, m.Ram + 0x400, 0x5A5A0000u);
-      for (uint32_t i = 0; i < kImageWords; ++i) MemoryImage[i].Value = image[i];
+      for (uint32_t i = 0; i < kImageWords; ++i) asmb::Asm().MemoryImage[i].Value = image[i];
     };
     Plant(0x100, {words[0], longs[0], words[1], longs[1]});
-    for (uint32_t i = 0; i < kImageWords; ++i) image[i] = MemoryImage[i].Value;
+    for (uint32_t i = 0; i < kImageWords; ++i) image[i] = asmb::Asm().MemoryImage[i].Value;
     setUp();
     Machine fast[2];
     bool interrupted = false;
@@ -448,7 +449,7 @@ TEST_F(EmulatorTest, RunLoopAgreesWithTheExecutorRoutines) {
     setUp();
     for (int k = 0; k < 2; ++k) {
       const uint32_t at = m.Regs[rPC] & kImageMask;
-      m.InstructionRegister = MemoryImage[at].Value;
+      m.InstructionRegister = asmb::Asm().MemoryImage[at].Value;
       m.Regs[rPC] += 1;
       m.InstructionClockCount = 2;
       m.EvaluateCondition(Cond(m.InstructionRegister));

@@ -14,6 +14,7 @@
 #include "assembler/MemoryImage.h"
 #include "tests/support/K4180Words.h"
 #include "emulator/K4180_Emulator.h"
+#include "assembler/Assembler.h"
 
 struct RecordingHost : emu::EmulatorHost {
   emu::TK4180Machine* machine = nullptr;  // the one whose stops are recorded
@@ -46,7 +47,7 @@ class EmulatorTest : public ::testing::Test {
 
   void SetUp() override {
     ClearMemoryImage();
-    asmb::FlashFileName.clear();
+    asmb::Asm().FlashFileName.clear();
     host.machine = &m;
     m.SetEmulatorHost(&host);
     m.ResetEmulator();

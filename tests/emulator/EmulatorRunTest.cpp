@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "EmulatorFixture.h"
+#include "assembler/Assembler.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ void PlantCounterLoop() { Plant(0, {Si(aluADD, 1, 1, false), Si(aluADD, 1, 1, fa
 
 TEST_F(EmulatorTest, BreakpointIsSkippedOnlyForTheFirstInstructionOfACall) {
   PlantCounterLoop();
-  MemoryImage[0].Breakpoint = 1;
+  asmb::Asm().MemoryImage[0].Breakpoint = 1;
   m.RunEmulator(1000, nullptr);
   EXPECT_EQ(host.stops, 1);
   EXPECT_EQ(host.stopPc, 0u);  // the machine is up to date when the page is told
@@ -23,7 +24,7 @@ TEST_F(EmulatorTest, BreakpointIsSkippedOnlyForTheFirstInstructionOfACall) {
   EXPECT_EQ(Step(), 2);  // a Step leaves the breakpoint
   EXPECT_EQ(R(1), 4u);
   EXPECT_EQ(host.stops, 1);
-  MemoryImage[2].Breakpoint = 1;
+  asmb::Asm().MemoryImage[2].Breakpoint = 1;
   m.RunEmulator(1000, nullptr);
   EXPECT_EQ(host.stops, 2);
   EXPECT_EQ(Pc(), 2u);
@@ -70,7 +71,7 @@ TEST_F(EmulatorTest, RunGoesOnFromTheImageEndAtItsStart) {
   SetUp();
   const uint32_t last = Si(aluADD, 2, 7, false);
   Plant(0x1FFE, {Si(aluADD, 1, 1, false), last});
-  MemoryImage[0].Breakpoint = 1;
+  asmb::Asm().MemoryImage[0].Breakpoint = 1;
   m.Regs[rPC] = 0x1FFE;
   m.RunEmulator(100, nullptr);
   EXPECT_EQ(host.stops, 1);
@@ -161,7 +162,7 @@ TEST_F(EmulatorTest, LockHoldsOffInterruptsUntilAnUnconditionalInstruction) {
 
 TEST_F(EmulatorTest, VerticalBlankComesAboveTheFrameLength) {
   PlantCounterLoop();
-  MemoryImage[9].Breakpoint = 1;
+  asmb::Asm().MemoryImage[9].Breakpoint = 1;
   m.WriteEmulatedMemory(0x2203, 1);
   m.FrameClockCount = emu::kFrameClocks - 4;
   Step();
@@ -186,7 +187,7 @@ TEST_F(EmulatorTest, TraceAndExecutionHistory) {
     return slot == 0 ? &main : slot == 1 ? &other : nullptr;
   };
   PlantCounterLoop();
-  for (int32_t i = 0; i < 4; ++i) MemoryImage[i].SourceLine = i + 1;
+  for (int32_t i = 0; i < 4; ++i) asmb::Asm().MemoryImage[i].SourceLine = i + 1;
   auto h = m.ExecutionHistory(lines);
   for (int k = 0; k < 7; ++k) EXPECT_EQ(h[k], u"") << k;
   EXPECT_EQ(h[7], u"0000   add r1,1");
@@ -199,14 +200,14 @@ TEST_F(EmulatorTest, TraceAndExecutionHistory) {
   EXPECT_EQ(h[7], u"0001   add r1,1");  // where execution goes on
 
   // Cells that point nowhere give empty lines.
-  MemoryImage[0].SourceSlot = -1;
-  MemoryImage[1].SourceSlot = 7;
-  MemoryImage[2].SourceLine = 99;
-  MemoryImage[3].SourceLine = 0;
+  asmb::Asm().MemoryImage[0].SourceSlot = -1;
+  asmb::Asm().MemoryImage[1].SourceSlot = 7;
+  asmb::Asm().MemoryImage[2].SourceLine = 99;
+  asmb::Asm().MemoryImage[3].SourceLine = 0;
   h = m.ExecutionHistory(lines);
   for (const auto& line : h) EXPECT_EQ(line, u"");
-  MemoryImage[1].SourceSlot = 1;
-  MemoryImage[1].SourceLine = 1;
+  asmb::Asm().MemoryImage[1].SourceSlot = 1;
+  asmb::Asm().MemoryImage[1].SourceLine = 1;
   EXPECT_EQ(m.ExecutionHistory(lines)[7], u"0001 x");
 }
 
@@ -355,7 +356,7 @@ TEST_F(EmulatorTest, TwoMachinesTakingTurnsDoNotSeeEachOther) {
     ClearMemoryImage();
     Plant(0, {Si(aluADD, 1, step, false), Mem(memStore, 1, 2, 0), Mem(memStore, 1, 3, 0), Mem(memStore, 1, 4, 0),
               Br(-5)});
-    *b->image = MemoryImage;
+    *b->image = asmb::Asm().MemoryImage;
     b->m = std::make_unique<emu::TK4180Machine>(*b->image);
     b->host.machine = b->m.get();
     b->m->SetEmulatorHost(&b->host);

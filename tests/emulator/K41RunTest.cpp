@@ -8,6 +8,7 @@
 #include "EmulatorFixture.h"
 #include "tools/lib/K41Run.h"
 #include "tests/support/TempDir.h"
+#include "assembler/Assembler.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ TEST(K41RunMachine, PrintsRegistersLedsSentBytesAndHistory) {
                                             u"  ld r3,#$2000", u"  ld r4,#$55", u"  ld (r3),r4",
                                             u"  ld r5,(r3)", u"  br *"};
   const int32_t lineOf[10] = {1, 1, 2, 3, 4, 4, 5, 6, 7, 8};
-  for (int32_t i = 0; i < 10; ++i) MemoryImage[i].SourceLine = lineOf[i];
+  for (int32_t i = 0; i < 10; ++i) asmb::Asm().MemoryImage[i].SourceLine = lineOf[i];
   std::ostringstream out, err;
   const int rc = tools::RunMachine(Options({"--reg", "9=ABC", "--uart-in", "AA", "--steps", "8", "x.asm"}),
                                    [&](int32_t slot) { return slot == 0 ? &main : nullptr; }, out, err);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "EmulatorFixture.h"
+#include "assembler/Assembler.h"
 
 namespace {
 
@@ -202,8 +203,8 @@ void PlantProgram(Random& rnd, bool quiet) {
                Jp(rILR),                                   // the rest
                Mem(memLoad, 16, rUart, 0), Jp(rILR)});     // receive data
   Plant(8, {Jl(0, 0x10), Jl(0, 0x11), Jl(0, 0x13), Jl(0, 0x15), Jl(0, 0x16), Jl(0, 0x16), Jl(0, 0x16), Jl(0, 0x17)});
-  for (uint32_t i = 0; i < kCodeWords; ++i) MemoryImage[kCode + i].Value = RandomWord(rnd, quiet);
-  MemoryImage[0].Value = Jl(0, kCode);
+  for (uint32_t i = 0; i < kCodeWords; ++i) asmb::Asm().MemoryImage[kCode + i].Value = RandomWord(rnd, quiet);
+  asmb::Asm().MemoryImage[0].Value = Jl(0, kCode);
 }
 
 TEST_F(EmulatorTest, RunLoopAgreesWithTheMachineStepByStep) {
@@ -219,7 +220,7 @@ TEST_F(EmulatorTest, RunLoopAgreesWithTheMachineStepByStep) {
     for (uint32_t r = 1; r <= 8; ++r) regs0[r] = rnd.Below(3) == 0 ? rnd.Below(4) : rnd.Next();
     for (uint32_t i = 0; i < std::size(kPointers); ++i) regs0[9 + i] = kPointers[i];
     for (uint32_t i = 0; i < std::size(kFixed); ++i) regs0[rRxOn + i] = kFixed[i];
-    const auto image0 = MemoryImage;
+    const auto image0 = asmb::Asm().MemoryImage;
     const uint32_t videoBase0 = 0x80 - 1 - rnd.Below(3);
     const uint64_t eventSeed = rnd.Next();
     auto runAll = [&](auto&& run, std::vector<uint32_t>& out) {
@@ -229,7 +230,7 @@ TEST_F(EmulatorTest, RunLoopAgreesWithTheMachineStepByStep) {
         switch (events.Below(8)) {
           case 0: m.UartReceiveByte(static_cast<uint8_t>(events.Next())); break;
           case 1: m.FrameClockCount = static_cast<int32_t>(emu::kFrameClocks - events.Below(12)); break;
-          case 2: MemoryImage[kCode + events.Below(kCodeWords)].Breakpoint ^= 1; break;
+          case 2: asmb::Asm().MemoryImage[kCode + events.Below(kCodeWords)].Breakpoint ^= 1; break;
           case 3:
             if (!quiet) m.EmulatorTimer.SetStatus(events.Below(4));
             break;
@@ -249,7 +250,7 @@ TEST_F(EmulatorTest, RunLoopAgreesWithTheMachineStepByStep) {
       m.EmulatorTimer.Reset();
       std::copy(regs0.begin(), regs0.end(), m.Regs);
       std::copy(ram0->begin(), ram0->end(), m.Ram);
-      MemoryImage = image0;
+      asmb::Asm().MemoryImage = image0;
       std::copy(palette0.begin(), palette0.end(), m.Palette);
       m.VideoMode = 0x10011;  // one word per pixel: the program's stores show at once
       m.VideoBase = videoBase0;

@@ -17,6 +17,7 @@
 #include "assembler/AssemblerHost.h"
 #include "assembler/MioAsm.h"
 #include "platform/CodePage.h"
+#include "assembler/Assembler.h"
 
 namespace {
 struct FuzzHost : asmb::AssemblerHost {
@@ -39,7 +40,7 @@ struct FuzzHost : asmb::AssemblerHost {
   }
   // Assembly-time loops may never end; the user would click ABORT!.
   void ProcessMessages() override {
-    if (asmb::StatementCount >= 100000) asmb::RequestAbort();
+    if (asmb::Asm().StatementCount >= 100000) asmb::RequestAbort();
   }
 };
 
@@ -58,7 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzHost host;
   static bool ready = false;
   if (!ready) {
-    asmb::InitAssembler();
     const std::string dir = "/tmp/k41fuzz-" + std::to_string(getpid());
     mkdir(dir.c_str(), 0700);
     host.IncludePath = dir + "/inc.asm";
@@ -72,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host.Included = Lines(included);
   std::ofstream(host.IncludePath, std::ios::binary | std::ios::trunc) << included;
   std::ofstream(host.BinaryPath, std::ios::binary | std::ios::trunc) << rest;
+  asmb::ResetAssembler();  // each input from an assembler at its start
   asmb::SetAssemblerHost(&host);
   asmb::Assemble();
   asmb::SetAssemblerHost(nullptr);

@@ -7,6 +7,7 @@
 #include "tools/lib/DisassemblerHosts.h"
 #include "platform/CodePage.h"
 #include "disassembler/Disassembler_u1.h"
+#include "assembler/Assembler.h"
 
 #include <memory>
 
@@ -35,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t at = in.ConsumeIntegralInRange<uint32_t>(0, kMemoryImageSize - 1);
     int n = in.ConsumeIntegralInRange(0, 64);
     for (int k = 0; k < n && at + k < kMemoryImageSize; ++k) {
-      MemoryImage[at + k].Value = in.ConsumeIntegral<uint32_t>();
-      MemoryImage[at + k].Unplanted = 0;
+      asmb::Asm().MemoryImage[at + k].Value = in.ConsumeIntegral<uint32_t>();
+      asmb::Asm().MemoryImage[at + k].Unplanted = 0;
     }
   }
   host.fileBytes = in.ConsumeRandomLengthString(4096);

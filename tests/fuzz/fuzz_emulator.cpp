@@ -8,6 +8,7 @@
 
 #include "assembler/MemoryImage.h"
 #include "emulator/K4180_Emulator.h"
+#include "assembler/Assembler.h"
 
 namespace {
 struct Host : emu::EmulatorHost {
@@ -34,13 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ClearMemoryImage();
   for (uint32_t a = 0; a < kMemoryImageSize && in.remaining_bytes() >= 4; ++a) {
-    MemoryImage[a].Value = in.ConsumeIntegral<uint32_t>();
-    MemoryImage[a].Unplanted = 0;
+    asmb::Asm().MemoryImage[a].Value = in.ConsumeIntegral<uint32_t>();
+    asmb::Asm().MemoryImage[a].Unplanted = 0;
     // Cells may name any source slot and line: the history text must cope.
-    MemoryImage[a].SourceSlot = static_cast<int32_t>(MemoryImage[a].Value >> 24) - 64;
-    MemoryImage[a].SourceLine = static_cast<int32_t>(MemoryImage[a].Value & 0xFFFF) - 8;
+    asmb::Asm().MemoryImage[a].SourceSlot = static_cast<int32_t>(asmb::Asm().MemoryImage[a].Value >> 24) - 64;
+    asmb::Asm().MemoryImage[a].SourceLine = static_cast<int32_t>(asmb::Asm().MemoryImage[a].Value & 0xFFFF) - 8;
   }
-  for (int b : breakpoints) MemoryImage[b].Breakpoint = 1;
+  for (int b : breakpoints) asmb::Asm().MemoryImage[b].Breakpoint = 1;
 
   // Each input starts from a machine of its own, as the program starts.
   const auto machine = std::make_unique<emu::TK4180Machine>();

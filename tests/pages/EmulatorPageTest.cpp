@@ -13,6 +13,7 @@
 #include "assembler/MemoryImage.h"
 #include "tests/support/K4180Words.h"
 #include "emulator/qt/EmulatorPage.h"
+#include "assembler/Assembler.h"
 
 using namespace k41test;
 
@@ -43,7 +44,7 @@ class EmulatorPageTest : public ::testing::Test {
     ClearMemoryImage();
     // 0: r1 += 1; 1: r1 += 1; 2: br 0, each planted by its source line.
     Plant(0, {Si(aluADD, 1, 1), Si(aluADD, 1, 1), Br(-3)});
-    for (int i = 0; i < 3; ++i) MemoryImage[static_cast<size_t>(i)].SourceLine = i + 1;
+    for (int i = 0; i < 3; ++i) asmb::Asm().MemoryImage[static_cast<size_t>(i)].SourceLine = i + 1;
     m.ExtractRegisterNamesToEmulator({{u"acc", 1}});
     page = std::make_unique<emu::TEmulatorPage>(host, m);
     page->btnRestartClick();
@@ -149,7 +150,7 @@ TEST_F(EmulatorPageTest, ClocksPerTickAreBounded) {
 }
 
 TEST_F(EmulatorPageTest, BreakpointStopsTheRunAndShowsTheRunLineAway) {
-  MemoryImage[2].Breakpoint = 1;
+  asmb::Asm().MemoryImage[2].Breakpoint = 1;
   host.shown = false;
   page->jceCPU_Speed->setText("1000");
   page->RunF8();

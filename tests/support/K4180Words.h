@@ -6,6 +6,7 @@
 
 #include "assembler/MemoryImage.h"
 #include "isa/K4180_Instruction.h"
+#include "assembler/Assembler.h"
 
 namespace k41test {
 
@@ -41,7 +42,7 @@ constexpr uint32_t Br(int32_t offset, uint32_t cond = condAlways) {
 // Plants words from address on, as the assembler would (line 0: no source).
 inline void Plant(uint32_t address, std::initializer_list<uint32_t> words) {
   for (uint32_t w : words) {
-    TImageCell& c = MemoryImage[address++ & kImageMask];
+    TImageCell& c = asmb::Asm().MemoryImage[address++ & kImageMask];
     c.Value = w;
     c.Unplanted = 0;
   }

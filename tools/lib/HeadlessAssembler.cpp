@@ -7,6 +7,7 @@
 #include "assembler/Reports.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "assembler/Assembler.h"
 
 namespace tools {
 
@@ -87,11 +88,6 @@ int32_t HeadlessAssemblerHost::FindSourceTab(const std::u16string& tabName) {
 }
 
 AssemblyOutcome AssembleFile(const std::string& mainPath, const AsmSwitches& switches, std::ostream& log) {
-  static bool initialised = false;
-  if (!initialised) {
-    asmb::InitAssembler();
-    initialised = true;
-  }
   AssemblyOutcome out;
   HeadlessAssemblerHost host(switches, log);
   if (!host.LoadMain(mainPath)) {
@@ -99,10 +95,13 @@ AssemblyOutcome AssembleFile(const std::string& mainPath, const AsmSwitches& swi
     return out;
   }
   out.Ran = true;
-  asmb::bSilentOctal = switches.SilentOctal;
-  asmb::bExecutingChecks = switches.ExecutingChecks;
-  asmb::bORG_Changes = switches.OrgChanges;
-  asmb::bDontPlantUnrefProcs = switches.DontPlantUnrefProcs;
+  // Every run starts from an assembler at its start; its image and symbols
+  // stay for the caller to run or disassemble.
+  asmb::ResetAssembler();
+  asmb::Asm().bSilentOctal = switches.SilentOctal;
+  asmb::Asm().bExecutingChecks = switches.ExecutingChecks;
+  asmb::Asm().bORG_Changes = switches.OrgChanges;
+  asmb::Asm().bDontPlantUnrefProcs = switches.DontPlantUnrefProcs;
   asmb::SetAssemblerHost(&host);
   out.Success = asmb::Assemble();
   asmb::ShowOrvoCode();
