@@ -67,6 +67,9 @@ class AssemblerHost {
   // Port" and the download of an image range through the link.
   virtual void SetCodeLines(const std::vector<std::u16string>& /*lines*/) {}
   virtual void SetSymbolLines(const std::vector<std::u16string>& /*lines*/) {}
+  // False when nobody will look at the symbols page: the default listing
+  // after a run then only names the registers.
+  virtual bool WantsSymbolLines() { return true; }
   virtual bool EmulateSerialPort() { return false; }
   virtual void SendWriteMemory(uint32_t /*address*/, const std::vector<uint32_t>& /*words*/) {}
 };

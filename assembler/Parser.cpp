@@ -108,7 +108,7 @@ void LexHexAfter(int32_t firstDigit) {
 }
 
 void OctalWarning() {
-  if (Asm().bSilentOctal || Asm().Skipping || Asm().Lex.INumVal < 8) return;
+  if (Asm().bSilentOctal || Asm().Skipping || Asm().Lex.INumVal < 8 || !WarningsShown()) return;
   ReportWarning(Asm().StatementLine, u"The leading-zero in \"" + Asm().Lex.ITxt + u"\" means it's an octal number...");
   ReportWarning(0, u"To avoid this warning add an O (oh) or \"Q\" so I know it's deliberate -> " +
                        Asm().Lex.ITxt.substr(1) + u"Q for example");

@@ -1,5 +1,7 @@
 #include "platform/CodePage.h"
 
+#include <cstring>
+
 namespace k41 {
 
 namespace {
@@ -153,22 +155,54 @@ std::string EncodeText(std::u16string_view text, TextEncoding enc) {
   return ToUtf8(text);
 }
 
-std::vector<std::u16string> SplitLines(std::u16string_view text) {
+namespace {
+
+bool IsAscii(std::string_view bytes) {
+  const char* p = bytes.data();
+  size_t n = bytes.size();
+  uint64_t any = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    any |= w;
+  }
+  for (; n > 0; ++p, --n) any |= static_cast<unsigned char>(*p);
+  return (any & 0x8080808080808080ull) == 0;
+}
+
+// Lines on CR LF, LF or a lone CR, each made by `make` from its range.
+template <typename CharT, typename Make>
+std::vector<std::u16string> SplitOnLineEnds(std::basic_string_view<CharT> text, Make make) {
   std::vector<std::u16string> lines;
   size_t i = 0;
   while (i < text.size()) {
     size_t j = i;
-    while (j < text.size() && text[j] != u'\r' && text[j] != u'\n') ++j;
-    lines.emplace_back(text.substr(i, j - i));
-    if (j < text.size() && text[j] == u'\r') {
+    while (j < text.size() && text[j] != CharT('\r') && text[j] != CharT('\n')) ++j;
+    lines.push_back(make(text.data() + i, j - i));
+    if (j < text.size() && text[j] == CharT('\r')) {
       ++j;
-      if (j < text.size() && text[j] == u'\n') ++j;
+      if (j < text.size() && text[j] == CharT('\n')) ++j;
     } else if (j < text.size()) {
       ++j;
     }
     i = j;
   }
   return lines;
+}
+
+}  // namespace
+
+std::vector<std::u16string> DecodeLines(std::string_view bytes) {
+  if (!IsAscii(bytes)) return SplitLines(DecodeText(bytes).text);
+  return SplitOnLineEnds(bytes, [](const char* p, size_t n) {
+    std::u16string line(n, u'\0');
+    for (size_t k = 0; k < n; ++k) line[k] = char16_t(static_cast<unsigned char>(p[k]));
+    return line;
+  });
+}
+
+std::vector<std::u16string> SplitLines(std::u16string_view text) {
+  return SplitOnLineEnds(text, [](const char16_t* p, size_t n) { return std::u16string(p, n); });
 }
 
 }  // namespace k41

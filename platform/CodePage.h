@@ -43,4 +43,8 @@ std::string EncodeText(std::u16string_view text, TextEncoding enc);
 // start another (empty) line.
 std::vector<std::u16string> SplitLines(std::u16string_view text);
 
+// The lines of a text file's bytes: SplitLines(DecodeText(bytes).text), with
+// plain ASCII split straight from the bytes.
+std::vector<std::u16string> DecodeLines(std::string_view bytes);
+
 }  // namespace k41

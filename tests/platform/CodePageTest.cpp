@@ -44,6 +44,15 @@ TEST(CodePage, SplitLines) {
   EXPECT_EQ(SplitLines(u"\n\n"), (V{u"", u""}));
 }
 
+// The ASCII road and the general one give the same lines, whatever the line
+// ends and wherever a non-ASCII byte sits.
+TEST(CodePage, DecodeLinesMatchesDecodeThenSplit) {
+  const std::string cases[] = {"", "a", "a\n", "a\r\nb\rc\n\nd", "\r\r\n\n", std::string("x\0y\n", 4),
+                               "12345678abcdefgh\n12345678", "caf\xC3\xA9\r\nx", "\xEF\xBB\xBFbom\n",
+                               "bad \xE9 byte\n", "long line without an end but with \x80 at the end\x80"};
+  for (const std::string& c : cases) EXPECT_EQ(DecodeLines(c), SplitLines(DecodeText(c).text)) << c;
+}
+
 TEST(NameHash, KnownValues) {
   EXPECT_EQ(NameHash(""), 0xFFFFFFFFu);
   // One step by hand: h0 = 0xFFFFFFFE, b = 'A'.

@@ -1,12 +1,11 @@
 #include "tools/lib/HeadlessAssembler.h"
 
-#include <fstream>
-#include <sstream>
 
 #include "assembler/MioAsm.h"
 #include "assembler/OutputFiles.h"
 #include "assembler/Reports.h"
 #include "platform/CodePage.h"
+#include "platform/Files.h"
 #include "assembler/Assembler.h"
 
 namespace tools {
@@ -25,14 +24,11 @@ std::string BaseName(const std::string& path) {
 }  // namespace
 
 bool HeadlessAssemblerHost::ReadSlot(const std::string& path, Slot& slot) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return false;
+  std::string bytes;
+  if (!k41::ReadWholeFile(path, bytes)) return false;
   slot.Path = path;
   slot.ShortName = k41::FromUtf8(BaseName(path));
-  slot.Lines = k41::SplitLines(k41::DecodeText(bytes.str()).text);
+  slot.Lines = k41::DecodeLines(bytes);
   return true;
 }
 
@@ -50,7 +46,21 @@ bool HeadlessAssemblerHost::LoadMain(const std::string& path) {
   return true;
 }
 
-void HeadlessAssemblerHost::DebugLog(const std::u16string& line) { Log << k41::ToUtf8(line) << '\n'; }
+void HeadlessAssemblerHost::DebugLog(const std::u16string& line) {
+  // Most lines are ASCII: copied into one reused buffer, the rest converted.
+  LineBuffer.clear();
+  bool ascii = true;
+  for (char16_t c : line) {
+    if (c >= 0x80) {
+      ascii = false;
+      break;
+    }
+    LineBuffer.push_back(char(c));
+  }
+  if (!ascii) LineBuffer = k41::ToUtf8(line);
+  LineBuffer.push_back('\n');
+  Log.write(LineBuffer.data(), std::streamsize(LineBuffer.size()));
+}
 
 const std::vector<std::u16string>* HeadlessAssemblerHost::SourceLines(int32_t slot) {
   return slot >= 0 && size_t(slot) < Slots.size() ? &Slots[size_t(slot)].Lines : nullptr;
@@ -83,6 +93,14 @@ int32_t HeadlessAssemblerHost::AddSource(const std::u16string& fileName, std::u1
   return int32_t(Slots.size() - 1);
 }
 
+std::vector<std::vector<std::u16string>> HeadlessAssemblerHost::TakeSlotLines() {
+  std::vector<std::vector<std::u16string>> lines;
+  lines.reserve(Slots.size());
+  for (Slot& s : Slots) lines.push_back(std::move(s.Lines));
+  Slots.clear();
+  return lines;
+}
+
 int32_t HeadlessAssemblerHost::FindSourceTab(const std::u16string& tabName) {
   for (size_t i = 0; i < Slots.size(); ++i)
     if (Slots[i].ShortName == tabName) return int32_t(i);
@@ -106,13 +124,13 @@ AssemblyOutcome AssembleFile(const std::string& mainPath, const AsmSwitches& swi
   asmb::Asm().bDontPlantUnrefProcs = switches.DontPlantUnrefProcs;
   asmb::SetAssemblerHost(&host);
   out.Success = asmb::Assemble();
-  asmb::ShowOrvoCode();
+  if (switches.CodeDump) asmb::ShowOrvoCode();
   if (out.Success) asmb::WriteOutputFiles();
   asmb::SetAssemblerHost(nullptr);
   log.flush();
-  out.CodeLines = host.CodeLines;
-  out.SymbolLines = host.SymbolLines;
-  for (int32_t i = 0; const std::vector<std::u16string>* lines = host.SourceLines(i); ++i) out.Slots.push_back(*lines);
+  out.CodeLines = std::move(host.CodeLines);
+  out.SymbolLines = std::move(host.SymbolLines);
+  out.Slots = host.TakeSlotLines();
   return out;
 }
 

@@ -19,6 +19,9 @@ struct AsmSwitches {
   bool ExecutingChecks = false;
   bool OrgChanges = false;
   bool DontPlantUnrefProcs = false;
+  // What the caller reads after the run: the image dump, the symbols page.
+  bool CodeDump = true;
+  bool SymbolPage = true;
 };
 
 class HeadlessAssemblerHost : public asmb::AssemblerHost {
@@ -36,6 +39,7 @@ class HeadlessAssemblerHost : public asmb::AssemblerHost {
   int32_t FindSourceTab(const std::u16string& tabName) override;
   void SetCodeLines(const std::vector<std::u16string>& lines) override { CodeLines = lines; }
   void SetSymbolLines(const std::vector<std::u16string>& lines) override { SymbolLines = lines; }
+  bool WantsSymbolLines() override { return Switches.SymbolPage; }
   bool EmulateSerialPort() override { return true; }  // no board here: nothing is sent
   void ClearRegisterNames() override { RegisterNames.fill({}); }
   void SetRegisterName(int32_t index, const std::u16string& name) override {
@@ -56,6 +60,8 @@ class HeadlessAssemblerHost : public asmb::AssemblerHost {
   std::vector<std::u16string> SymbolLines;
   std::array<std::u16string, 64> RegisterNames;
   std::string Error;
+  // The slots' lines, moved out once the run is over.
+  std::vector<std::vector<std::u16string>> TakeSlotLines();
 
  private:
   struct Slot {
@@ -67,6 +73,7 @@ class HeadlessAssemblerHost : public asmb::AssemblerHost {
 
   AsmSwitches Switches;
   std::ostream& Log;
+  std::string LineBuffer;
   std::string MainFolder;
   std::vector<Slot> Slots;
 };
