@@ -138,7 +138,28 @@ void OctalWarning() {
     Asm().Lex.ITxt = u"0"; Asm().Lex.INumVal = 0; Asm().Lex.Item = I_Integer; ++Asm().Lex.LPos;
     return;
   }
-  int32_t p = Asm().Lex.LPos;
+  TLexPos& lex = Asm().Lex;
+  int32_t p = lex.LPos;
+  // A plain decimal (no leading zero, no suffix, hex digit or fraction
+  // after it), the common case, in one go.
+  {
+    const char16_t* const text = lex.lTxt.data();
+    int32_t q = p;
+    uint32_t v = 0;
+    while (q <= lex.LEnd && IsDigit(text[q - 1])) {
+      v = v * 10 + uint32_t(text[q - 1] - u'0');
+      ++q;
+    }
+    const char16_t after = q <= lex.LEnd ? Upper(text[q - 1]) : 0;
+    if ((c != u'0' || q == p + 1) && !(after >= u'A' && after <= u'F') && after != u'H' && after != u'Q' &&
+        after != u'O' && after != u'.') {
+      lex.ITxt.append(text + p - 1, size_t(q - p));
+      lex.INumVal = int32_t(v);
+      lex.LPos = q;
+      lex.Item = I_Integer;
+      return;
+    }
+  }
   while (p <= Asm().Lex.LEnd && IsHexDigit(At(p))) Asm().Lex.ITxt.push_back(Upper(At(p++)));
   const size_t run = Asm().Lex.ITxt.size();
   const char16_t n = p <= Asm().Lex.LEnd ? Upper(At(p)) : 0;
@@ -231,7 +252,7 @@ bool IsOperatorPair(char16_t c, char16_t n) {
 
 void LexOperator() {
   const char16_t c = At(Asm().Lex.LPos);
-  Asm().Lex.ITxt.assign(1, c);
+  Asm().Lex.ITxt.push_back(c);  // BeginItem emptied it
   ++Asm().Lex.LPos;
   if (Asm().Lex.LPos <= Asm().Lex.LEnd && IsOperatorPair(c, At(Asm().Lex.LPos))) {
     Asm().Lex.ITxt.push_back(At(Asm().Lex.LPos));

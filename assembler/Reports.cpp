@@ -77,8 +77,8 @@ std::u16string Hex(uint32_t v, int digits) {
   return Ascii(buf);
 }
 
-void Mark(int32_t slot, int32_t line, char mark, const std::u16string& text) {
-  if (Host().UseEditorMarks()) Host().AddEditorMark(slot, line, mark, text);
+void Mark(int32_t slot, int32_t line, char mark, std::u16string_view text) {
+  if (Host().UseEditorMarks()) Host().AddEditorMark(slot, line, mark, std::u16string(text));
 }
 
 // The rest of the physical line goes after an error; inside parentheses too,
@@ -107,9 +107,19 @@ void AppendSourcePosition(std::u16string& out, int32_t source, int32_t line) {
   out += shortName;
   out += u'"';
   if (out.size() - from < 24) out.append(24 - (out.size() - from), u' ');
-  char buf[32];
-  const int n = std::snprintf(buf, sizeof buf, ": %5d ", line);
-  for (int i = 0; i < n; ++i) out += char16_t(uint8_t(buf[i]));
+  // ": %5d " without a format call: the number right-aligned in five places.
+  char digits[12];
+  int n = 0;
+  uint32_t magnitude = line < 0 ? 0u - uint32_t(line) : uint32_t(line);
+  do {
+    digits[n++] = char('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (line < 0) digits[n++] = '-';
+  out += u": ";
+  for (int pad = n; pad < 5; ++pad) out += u' ';
+  while (n > 0) out += char16_t(digits[--n]);
+  out += u' ';
 }
 
 // One diagnostic line: position, separator, text.
@@ -126,7 +136,7 @@ void WarnOrNote(int32_t line, std::u16string_view kind, std::u16string_view text
   if (!Asm().bReportPass) return;
   if (line != 0) {
     DebugLine(PositionLine(Asm().Lex.cSourceListPos, line, kind, text));
-    if (mark) Mark(Asm().Lex.cSourceListPos, Asm().StatementLine, 'W', std::u16string(text));
+    if (mark) Mark(Asm().Lex.cSourceListPos, Asm().StatementLine, 'W', text);
   } else {
     std::u16string s(13, u' ');
     s += text;

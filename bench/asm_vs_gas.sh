@@ -87,13 +87,16 @@ gen_gas() {  # lines
   }' | head -n "$1"
 }
 
-# Median wall seconds and peak RSS (KB) of RUNS runs of a command.
+# Median wall seconds (the clock read around each run) and peak RSS (KB) of
+# RUNS runs of a command.
 measure() {
-  local times=() rss=0 t r
+  local times=() rss=0 t r t0 t1
   for _ in $(seq "$RUNS"); do
-    /usr/bin/time -f "%e %M" -o "$work/t" taskset -c "$CORE" "$@" > /dev/null 2>&1 || true
-    read -r t r < "$work/t"
-    times+=("$t")
+    t0=$(date +%s%N)
+    /usr/bin/time -f "%M" -o "$work/t" taskset -c "$CORE" "$@" > /dev/null 2>&1 || true
+    t1=$(date +%s%N)
+    read -r r < "$work/t"
+    times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')")
     [ "$r" -gt "$rss" ] && rss=$r
   done
   printf '%s\n' "${times[@]}" | sort -g | awk -v r="$rss" '{ a[NR] = $1 } END { printf "%s %d\n", a[int((NR + 1) / 2)], r }'
