@@ -7,6 +7,7 @@
 #include "assembler/MioAsm.h"
 #include "assembler/Reports.h"
 #include "assembler/Assembler.h"
+#include "platform/CodePage.h"
 
 namespace asmb {
 
@@ -53,7 +54,7 @@ inline char16_t At(int32_t pos) { return Asm().Lex.lTxt[size_t(pos - 1)]; }
   Asm().Lex.lTxt = {};
   Asm().Lex.LPos = 1;
   Asm().Lex.LEnd = 0;
-  const std::vector<std::u16string>* lines = Asm().Sources[uint8_t(Asm().Lex.cSourceListPos)].SourceLines;
+  const TSourceLines* lines = Asm().Sources[uint8_t(Asm().Lex.cSourceListPos)].SourceLines;
   if (!lines) return false;
   const int32_t count = int32_t(lines->size());
   while (Asm().Lex.LEnd == 0 && Asm().Lex.Line < count) {
@@ -494,6 +495,76 @@ void LookItemLexing() {
 
 void GetItemLexing() { LexItem(); }
 
+TSourceLines::TSourceLines(const std::vector<std::u16string>& lines) {
+  size_t chars = 0;
+  for (const std::u16string& l : lines) chars += l.size();
+  Reserve(chars, lines.size());
+  for (const std::u16string& l : lines) Append(l);
+}
+
+void TSourceLines::Reserve(size_t chars, size_t lines) {
+  Text.reserve(chars);
+  Ends.reserve(lines);
+}
+
+void TSourceLines::Append(std::u16string_view line) {
+  Text.append(line);
+  Ends.push_back(uint32_t(Text.size()));
+}
+
+void TSourceLines::AppendAscii(std::string_view line) {
+  const size_t at = Text.size();
+  Text.resize(at + line.size());
+  for (size_t k = 0; k < line.size(); ++k) Text[at + k] = char16_t(static_cast<unsigned char>(line[k]));
+  Ends.push_back(uint32_t(Text.size()));
+}
+
+TSourceLines TSourceLines::FromFileBytes(std::string&& bytes) {
+  // One buffer for the whole source, sized before it is filled; plain ASCII
+  // goes straight from the bytes, anything else is decoded first.
+  TSourceLines t;
+  if (k41::IsAscii(bytes)) {
+    size_t lines = 0;
+    k41::EachLine(std::string_view(bytes), [&lines](const char*, size_t) { ++lines; });
+    t.Reserve(bytes.size(), lines);
+    k41::EachLine(std::string_view(bytes), [&t](const char* p, size_t n) { t.AppendAscii({p, n}); });
+    return t;
+  }
+  const std::u16string text = k41::DecodeText(bytes).text;
+  std::string().swap(bytes);
+  size_t lines = 0;
+  k41::EachLine(std::u16string_view(text), [&lines](const char16_t*, size_t) { ++lines; });
+  t.Reserve(text.size(), lines);
+  k41::EachLine(std::u16string_view(text), [&t](const char16_t* p, size_t n) { t.Append({p, n}); });
+  return t;
+}
+
+std::vector<std::u16string> TSourceLines::ToVector() const {
+  std::vector<std::u16string> lines;
+  lines.reserve(size());
+  for (size_t i = 0; i < size(); ++i) lines.emplace_back((*this)[i]);
+  return lines;
+}
+
+const TSourceLines* CopySourceLines(int32_t slot, const std::vector<std::u16string>& lines) {
+  TAssembler& a = Asm();
+  auto& copy = a.SourceCopies[uint8_t(slot)];
+  copy = std::make_unique<TSourceLines>(lines);
+  a.SourceCopied[uint8_t(slot)] = true;
+  a.Sources[uint8_t(slot)].SourceLines = copy.get();
+  return copy.get();
+}
+
+const TSourceLines* RunSourceLines(int32_t slot) {
+  if (slot < 0 || slot >= kMaxSources) return nullptr;
+  if (const TSourceLines* own = Host().SourceText(slot)) return own;
+  TAssembler& a = Asm();
+  if (a.SourceCopied[size_t(slot)]) return a.SourceCopies[size_t(slot)].get();
+  const std::vector<std::u16string>* lines = Host().SourceLines(slot);
+  if (!lines) return nullptr;
+  return CopySourceLines(slot, *lines);
+}
+
 void ResetLexer() {
   Asm().Lex.Line = 0;
   Asm().Lex.LPos = 1;
@@ -578,6 +649,9 @@ void ParserDone() {
   Asm().Lex.lTxt = {};
   Asm().Lex.LastLTxt = {};
   for (auto& s : Asm().Sources) s.SourceLines = nullptr;
+  // The next run takes new copies of the hosts' line lists.
+  Asm().SourceCopied.fill(false);
+  for (auto& c : Asm().SourceCopies) c.reset();
   for (auto& r : Asm().SourceRefs) ClearLexPos(r.ReturnLexPos);
 }
 

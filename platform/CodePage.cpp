@@ -155,8 +155,6 @@ std::string EncodeText(std::u16string_view text, TextEncoding enc) {
   return ToUtf8(text);
 }
 
-namespace {
-
 bool IsAscii(std::string_view bytes) {
   const char* p = bytes.data();
   size_t n = bytes.size();
@@ -170,39 +168,10 @@ bool IsAscii(std::string_view bytes) {
   return (any & 0x8080808080808080ull) == 0;
 }
 
-// Lines on CR LF, LF or a lone CR, each made by `make` from its range.
-template <typename CharT, typename Make>
-std::vector<std::u16string> SplitOnLineEnds(std::basic_string_view<CharT> text, Make make) {
-  std::vector<std::u16string> lines;
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t j = i;
-    while (j < text.size() && text[j] != CharT('\r') && text[j] != CharT('\n')) ++j;
-    lines.push_back(make(text.data() + i, j - i));
-    if (j < text.size() && text[j] == CharT('\r')) {
-      ++j;
-      if (j < text.size() && text[j] == CharT('\n')) ++j;
-    } else if (j < text.size()) {
-      ++j;
-    }
-    i = j;
-  }
-  return lines;
-}
-
-}  // namespace
-
-std::vector<std::u16string> DecodeLines(std::string_view bytes) {
-  if (!IsAscii(bytes)) return SplitLines(DecodeText(bytes).text);
-  return SplitOnLineEnds(bytes, [](const char* p, size_t n) {
-    std::u16string line(n, u'\0');
-    for (size_t k = 0; k < n; ++k) line[k] = char16_t(static_cast<unsigned char>(p[k]));
-    return line;
-  });
-}
-
 std::vector<std::u16string> SplitLines(std::u16string_view text) {
-  return SplitOnLineEnds(text, [](const char16_t* p, size_t n) { return std::u16string(p, n); });
+  std::vector<std::u16string> lines;
+  EachLine(text, [&lines](const char16_t* p, size_t n) { lines.emplace_back(p, n); });
+  return lines;
 }
 
 }  // namespace k41

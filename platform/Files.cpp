@@ -184,6 +184,9 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
   bytes.clear();
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
+  // A regular file's size, when known, is all the buffer needs.
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(size_t(st.st_size));
   bool ok = ReadChunks(fd, [&bytes](const char* p, size_t n) {
     bytes.append(p, n);
     return true;

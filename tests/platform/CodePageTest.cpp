@@ -44,13 +44,16 @@ TEST(CodePage, SplitLines) {
   EXPECT_EQ(SplitLines(u"\n\n"), (V{u"", u""}));
 }
 
-// The ASCII road and the general one give the same lines, whatever the line
-// ends and wherever a non-ASCII byte sits.
-TEST(CodePage, DecodeLinesMatchesDecodeThenSplit) {
-  const std::string cases[] = {"", "a", "a\n", "a\r\nb\rc\n\nd", "\r\r\n\n", std::string("x\0y\n", 4),
-                               "12345678abcdefgh\n12345678", "caf\xC3\xA9\r\nx", "\xEF\xBB\xBFbom\n",
-                               "bad \xE9 byte\n", "long line without an end but with \x80 at the end\x80"};
-  for (const std::string& c : cases) EXPECT_EQ(DecodeLines(c), SplitLines(DecodeText(c).text)) << c;
+// EachLine splits as SplitLines does, bytes or wide characters.
+TEST(CodePage, EachLineSplitsAsSplitLines) {
+  for (const char* c : {"", "a", "a\n", "a\r\nb\rc\n\nd", "\r\r\n\n", "x\n\ry"}) {
+    std::vector<std::u16string> got;
+    EachLine(std::string_view(c), [&got](const char* p, size_t n) { got.emplace_back(p, p + n); });
+    EXPECT_EQ(got, SplitLines(DecodeText(c).text)) << c;
+  }
+  EXPECT_TRUE(IsAscii("plain text, 0123456789 and more than eight bytes\r\n"));
+  EXPECT_FALSE(IsAscii("eight by\x80"));
+  EXPECT_FALSE(IsAscii("\xC3\xA9"));
 }
 
 TEST(NameHash, KnownValues) {

@@ -26,9 +26,10 @@ std::string BaseName(const std::string& path) {
 bool HeadlessAssemblerHost::ReadSlot(const std::string& path, Slot& slot) {
   std::string bytes;
   if (!k41::ReadWholeFile(path, bytes)) return false;
+  if (bytes.size() > asmb::TSourceLines::kMaxChars) return false;
   slot.Path = path;
   slot.ShortName = k41::FromUtf8(BaseName(path));
-  slot.Lines = k41::DecodeLines(bytes);
+  slot.Lines = asmb::TSourceLines::FromFileBytes(std::move(bytes));
   return true;
 }
 
@@ -62,7 +63,7 @@ void HeadlessAssemblerHost::DebugLog(const std::u16string& line) {
   Log.write(LineBuffer.data(), std::streamsize(LineBuffer.size()));
 }
 
-const std::vector<std::u16string>* HeadlessAssemblerHost::SourceLines(int32_t slot) {
+const asmb::TSourceLines* HeadlessAssemblerHost::SourceText(int32_t slot) {
   return slot >= 0 && size_t(slot) < Slots.size() ? &Slots[size_t(slot)].Lines : nullptr;
 }
 
@@ -93,8 +94,8 @@ int32_t HeadlessAssemblerHost::AddSource(const std::u16string& fileName, std::u1
   return int32_t(Slots.size() - 1);
 }
 
-std::vector<std::vector<std::u16string>> HeadlessAssemblerHost::TakeSlotLines() {
-  std::vector<std::vector<std::u16string>> lines;
+std::vector<asmb::TSourceLines> HeadlessAssemblerHost::TakeSlotLines() {
+  std::vector<asmb::TSourceLines> lines;
   lines.reserve(Slots.size());
   for (Slot& s : Slots) lines.push_back(std::move(s.Lines));
   Slots.clear();
