@@ -1,6 +1,8 @@
 #include "assembler/Parser.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "assembler/Common.h"
 #include "assembler/ExprEval.h"
@@ -76,8 +78,9 @@ inline int32_t BlanksEnd(int32_t pos) {
 
 // The item's text is cleared by the BeginItem that comes with this.
 void SkipLineBlanks() {
-  Asm().Lex.LPos = BlanksEnd(Asm().Lex.LPos);
-  if (Asm().Lex.LPos > Asm().Lex.LEnd) Asm().Lex.Item = I_EOL;
+  TLexPos& lex = Asm().Lex;
+  lex.LPos = BlanksEnd(lex.LPos);
+  if (lex.LPos > lex.LEnd) lex.Item = I_EOL;
 }
 
 // Converts ITxt[from, to) in the given radix into INumVal; false when a
@@ -310,22 +313,23 @@ const TMacroParam* FindParam(std::u16string_view name) {
 }
 
 LexNext LexOne() {
+  TLexPos& lex = Asm().Lex;
   for (;;) {
-    if (Asm().Lex.LPos > Asm().Lex.LEnd) {
-      if (ReadNextLine()) Asm().Lex.Item = I_EOL;
-      else Asm().Lex.Item = Asm().Lex.Item == I_EOL ? I_Null : I_EOL;
+    if (lex.LPos > lex.LEnd) {
+      if (ReadNextLine()) lex.Item = I_EOL;
+      else lex.Item = lex.Item == I_EOL ? I_Null : I_EOL;
       return LexNext::Done;
     }
-    const char16_t c = At(Asm().Lex.LPos);
+    const char16_t c = At(lex.LPos);
     if (c == u' ' || c == u'\t') {
-      Asm().Lex.LPos = BlanksEnd(Asm().Lex.LPos + 1);
+      lex.LPos = BlanksEnd(lex.LPos + 1);
       continue;
     }
     if (IsLetter(c) || c == u'_') {
       // Identifier characters are ASCII: the keyword key is packed while
       // the name is scanned.
-      const char16_t* const text = Asm().Lex.lTxt.data();
-      const size_t first = size_t(Asm().Lex.LPos - 1), end = size_t(Asm().Lex.LEnd);
+      const char16_t* const text = lex.lTxt.data();
+      const size_t first = size_t(lex.LPos - 1), end = size_t(lex.LEnd);
       uint64_t k0 = c, k1 = 0;
       size_t i = first + 1;
       for (; i < end && IsIdentChar(text[i]); ++i) {
@@ -335,18 +339,18 @@ LexNext LexOne() {
       }
       const size_t len = i - first;
       // clear and append: the text reuses the buffer without assign's general path
-      Asm().Lex.ITxt.clear();
-      Asm().Lex.ITxt.append(text + first, len);
-      Asm().Lex.LPos = int32_t(i + 1);
-      const TToken tok = len <= kPackedKeyLength ? LookupPackedToken(k0, k1, len) : LookupToken(Asm().Lex.ITxt);
+      lex.ITxt.clear();
+      lex.ITxt.append(text + first, len);
+      lex.LPos = int32_t(i + 1);
+      const TToken tok = len <= kPackedKeyLength ? LookupPackedToken(k0, k1, len) : LookupToken(lex.ITxt);
       if (tok != tNil) {
-        Asm().Lex.Item = I_TokenN;
-        Asm().Lex.ITokVal = tok;
+        lex.Item = I_TokenN;
+        lex.ITokVal = tok;
         return LexNext::Done;
       }
-      Asm().Lex.Item = I_Ident;
-      if (!Asm().Skipping && Asm().Lex.pActiveMacro > 0) {
-        if (const TMacroParam* prm = FindParam(Asm().Lex.ITxt)) {
+      lex.Item = I_Ident;
+      if (!Asm().Skipping && lex.pActiveMacro > 0) {
+        if (const TMacroParam* prm = FindParam(lex.ITxt)) {
           Asm().SubstitutedParam = prm;
           return LexNext::Substitute;
         }
@@ -359,32 +363,32 @@ LexNext LexOne() {
     }
     switch (c) {
       case u';':
-        Asm().Lex.LPos = Asm().Lex.LEnd + 1;
-        Asm().Lex.Item = I_EOL;
+        lex.LPos = lex.LEnd + 1;
+        lex.Item = I_EOL;
         return LexNext::Done;
       case u'$':
-        if (Asm().Lex.LPos < Asm().Lex.LEnd && IsHexDigit(At(Asm().Lex.LPos + 1))) {
-          Asm().Lex.ITxt = u"$";
-          LexHexAfter(Asm().Lex.LPos + 1);
+        if (lex.LPos < lex.LEnd && IsHexDigit(At(lex.LPos + 1))) {
+          lex.ITxt = u"$";
+          LexHexAfter(lex.LPos + 1);
         } else {
           LexOperator();
         }
         return LexNext::Done;
       case u'%':
-        if (Asm().Lex.LPos < Asm().Lex.LEnd && (At(Asm().Lex.LPos + 1) == u'0' || At(Asm().Lex.LPos + 1) == u'1')) {
-          Asm().Lex.ITxt = u"%";
+        if (lex.LPos < lex.LEnd && (At(lex.LPos + 1) == u'0' || At(lex.LPos + 1) == u'1')) {
+          lex.ITxt = u"%";
           uint32_t v = 0;
-          int32_t p = Asm().Lex.LPos + 1;
-          while (p <= Asm().Lex.LEnd && (At(p) == u'0' || At(p) == u'1' || At(p) == u' ')) {
+          int32_t p = lex.LPos + 1;
+          while (p <= lex.LEnd && (At(p) == u'0' || At(p) == u'1' || At(p) == u' ')) {
             if (At(p) != u' ') {
               v = (v << 1) | uint32_t(At(p) - u'0');
-              Asm().Lex.ITxt.push_back(At(p));
+              lex.ITxt.push_back(At(p));
             }
             ++p;
           }
-          Asm().Lex.LPos = p;
-          Asm().Lex.INumVal = int32_t(v);
-          Asm().Lex.Item = I_Integer;
+          lex.LPos = p;
+          lex.INumVal = int32_t(v);
+          lex.Item = I_Integer;
         } else {
           LexOperator();
         }
@@ -396,31 +400,31 @@ LexNext LexOne() {
         LexString();
         return LexNext::Done;
       case u'/':
-        if (Asm().Lex.LPos < Asm().Lex.LEnd && At(Asm().Lex.LPos + 1) == u'/') {
-          Asm().Lex.LPos = Asm().Lex.LEnd + 1;
-          Asm().Lex.Item = I_EOL;
+        if (lex.LPos < lex.LEnd && At(lex.LPos + 1) == u'/') {
+          lex.LPos = lex.LEnd + 1;
+          lex.Item = I_EOL;
           return LexNext::Done;
         }
         LexOperator();
         return LexNext::Done;
       case u',':
       case u')': {
-        Asm().Lex.ITxt.assign(1, c);
-        ++Asm().Lex.LPos;
-        Asm().Lex.Item = I_Char;
-        Asm().LexTermLine = Asm().Lex.Line;
-        Asm().LexTermPos = Asm().Lex.LPos;
-        Asm().LexTermSrc = Asm().Lex.cSourceListPos;
-        if (Asm().Lex.pParserParamStack > 0) {
-          const TParserParamPtr& top = Asm().ParamStack[size_t(Asm().Lex.pParserParamStack)];
-          if (top.LexTermLine == Asm().Lex.Line && top.LexTermPos == Asm().Lex.LPos &&
-              top.LexTermSrc == Asm().Lex.cSourceListPos)
+        lex.ITxt.assign(1, c);
+        ++lex.LPos;
+        lex.Item = I_Char;
+        Asm().LexTermLine = lex.Line;
+        Asm().LexTermPos = lex.LPos;
+        Asm().LexTermSrc = lex.cSourceListPos;
+        if (lex.pParserParamStack > 0) {
+          const TParserParamPtr& top = Asm().ParamStack[size_t(lex.pParserParamStack)];
+          if (top.LexTermLine == lex.Line && top.LexTermPos == lex.LPos &&
+              top.LexTermSrc == lex.cSourceListPos)
             return LexNext::ParamEnd;
         }
         return LexNext::Done;
       }
       case u'\\':
-        if (!Asm().Skipping && Asm().Lex.pActiveMacro != 0) {
+        if (!Asm().Skipping && lex.pActiveMacro != 0) {
           KeywordSubstitution();
           return LexNext::Done;
         }
@@ -434,12 +438,13 @@ LexNext LexOne() {
 }
 
 void BeginItem() {
-  Asm().Lex.ILine = Asm().Lex.Line;
-  ++Asm().Lex.cItem;
-  Asm().Lex.ITxt.clear();
-  Asm().Lex.LastLPos = Asm().Lex.LPos;
-  Asm().Lex.LastLine = Asm().Lex.Line;
-  Asm().Lex.LastLTxt = Asm().Lex.lTxt;
+  TLexPos& lex = Asm().Lex;
+  lex.ILine = lex.Line;
+  ++lex.cItem;
+  lex.ITxt.clear();
+  lex.LastLPos = lex.LPos;
+  lex.LastLine = lex.Line;
+  lex.LastLTxt = lex.lTxt;
 }
 
 // One item. Parameter substitutions and their ends move the reading position
@@ -480,7 +485,7 @@ void LookItemLexing() {
     if (Asm().Lex.SValid) return;
     SkipLineBlanks();
     LexItem();
-    Asm().Lex.SValid = true;
+    Asm().Lex.SValid = true;  // the current assembler: LexItem may not change it
     return;
   }
   do {
@@ -524,10 +529,26 @@ TSourceLines TSourceLines::FromFileBytes(std::string&& bytes) {
   // goes straight from the bytes, anything else is decoded first.
   TSourceLines t;
   if (k41::IsAscii(bytes)) {
-    size_t lines = 0;
-    k41::EachLine(std::string_view(bytes), [&lines](const char*, size_t) { ++lines; });
-    t.Reserve(bytes.size(), lines);
-    k41::EachLine(std::string_view(bytes), [&t](const char* p, size_t n) { t.AppendAscii({p, n}); });
+    // Every line ends at a CR or an LF, or at the end: at most that many.
+    const size_t ends = size_t(std::count(bytes.begin(), bytes.end(), '\n') + std::count(bytes.begin(), bytes.end(), '\r'));
+    t.Reserve(bytes.size(), ends + 1);
+    // Line ends found a block at a time; split as EachLine splits.
+    const char* const data = bytes.data();
+    const size_t size = bytes.size();
+    size_t i = 0;
+    while (i < size) {
+      const void* lf = std::memchr(data + i, '\n', size - i);
+      size_t j = lf ? size_t(static_cast<const char*>(lf) - data) : size;
+      if (const void* cr = std::memchr(data + i, '\r', j - i)) j = size_t(static_cast<const char*>(cr) - data);
+      t.AppendAscii({data + i, j - i});
+      if (j < size && data[j] == '\r') {
+        ++j;
+        if (j < size && data[j] == '\n') ++j;
+      } else if (j < size) {
+        ++j;
+      }
+      i = j;
+    }
     return t;
   }
   const std::u16string text = k41::DecodeText(bytes).text;

@@ -185,7 +185,7 @@ TEST_F(LexerTest, SavedPositionsCarryHandlerStateAsTheRulesSay) {
 // A file's lines in one buffer: the ASCII road and the decoding one give what
 // decoding and splitting give, line for line.
 TEST(SourceLines, FromFileBytesMatchesDecodeThenSplit) {
-  const std::string cases[] = {"", "a", "a\n", "a\r\nb\rc\n\nd", "\r\r\n\n", std::string("x\0y\n", 4),
+  const std::string cases[] = {"", "a", "a\n", "a\r\nb\rc\n\nd", "\r\r\n\n", "\r", "x\r", "a\n\rb", std::string("x\0y\n", 4),
                                "12345678abcdefgh\n12345678", "caf\xC3\xA9\r\nx", "\xEF\xBB\xBF" "bom\n",
                                "bad \xE9 byte\n", "a line without an end but with \x80"};
   for (const std::string& c : cases) {

@@ -49,17 +49,20 @@ bool HeadlessAssemblerHost::LoadMain(const std::string& path) {
 
 void HeadlessAssemblerHost::DebugLog(const std::u16string& line) {
   // Most lines are ASCII: copied into one reused buffer, the rest converted.
-  LineBuffer.clear();
-  bool ascii = true;
-  for (char16_t c : line) {
-    if (c >= 0x80) {
-      ascii = false;
-      break;
-    }
-    LineBuffer.push_back(char(c));
+  const size_t n = line.size();
+  LineBuffer.resize(n + 1);
+  char* const out = LineBuffer.data();
+  char16_t any = 0;
+  for (size_t i = 0; i < n; ++i) {
+    any |= line[i];
+    out[i] = char(line[i]);
   }
-  if (!ascii) LineBuffer = k41::ToUtf8(line);
-  LineBuffer.push_back('\n');
+  if (any >= 0x80) {
+    LineBuffer = k41::ToUtf8(line);
+    LineBuffer.push_back('\n');
+  } else {
+    out[n] = '\n';
+  }
   Log.write(LineBuffer.data(), std::streamsize(LineBuffer.size()));
 }
 
