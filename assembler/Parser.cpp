@@ -1,8 +1,10 @@
 #include "assembler/Parser.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "assembler/Common.h"
 #include "assembler/ExprEval.h"
@@ -72,6 +74,17 @@ inline char16_t At(int32_t pos) { return Asm().Lex.lTxt[size_t(pos - 1)]; }
 inline int32_t BlanksEnd(int32_t pos) {
   const char16_t* const text = Asm().Lex.lTxt.data();
   const int32_t end = Asm().Lex.LEnd;
+#if defined(__SSE2__)
+  // Indentation runs are long: eight characters a step while they last.
+  const __m128i space = _mm_set1_epi16(u' '), tab = _mm_set1_epi16(u'\t');
+  while (pos + 7 <= end) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos - 1));
+    const unsigned blank =
+        unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, space), _mm_cmpeq_epi16(v, tab))));
+    if (blank != 0xFFFFu) return pos + int32_t(__builtin_ctz(~blank) / 2);
+    pos += 8;
+  }
+#endif
   while (pos <= end && (text[pos - 1] == u' ' || text[pos - 1] == u'\t')) ++pos;
   return pos;
 }
@@ -530,7 +543,8 @@ TSourceLines TSourceLines::FromFileBytes(std::string&& bytes) {
   TSourceLines t;
   if (k41::IsAscii(bytes)) {
     // Every line ends at a CR or an LF, or at the end: at most that many.
-    const size_t ends = size_t(std::count(bytes.begin(), bytes.end(), '\n') + std::count(bytes.begin(), bytes.end(), '\r'));
+    size_t ends = 0;
+    for (const char ch : bytes) ends += size_t(ch == '\n') + size_t(ch == '\r');
     t.Reserve(bytes.size(), ends + 1);
     // Line ends found a block at a time; split as EachLine splits.
     const char* const data = bytes.data();

@@ -194,3 +194,15 @@ TEST(SourceLines, FromFileBytesMatchesDecodeThenSplit) {
     EXPECT_EQ(asmb::TSourceLines(t.ToVector()).ToVector(), t.ToVector());
   }
 }
+
+// Runs of blanks of every length up to past two blocks of eight, spaces and
+// tabs mixed, before, between and after items, and a line of blanks only.
+TEST_F(LexerTest, BlankRunsOfEveryLength) {
+  for (int n = 0; n <= 20; ++n) {
+    std::string blanks;
+    for (int k = 0; k < n; ++k) blanks += (k % 5 == 3) ? '\t' : ' ';
+    SCOPED_TRACE(n);
+    EXPECT_EQ(Lexed(blanks + "a" + blanks + ",b" + blanks + "\n" + blanks), "n:a c:, n:b $");
+    EXPECT_EQ(asmb::Asm().Lex.ILine, 2);
+  }
+}
