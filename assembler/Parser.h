@@ -84,8 +84,8 @@ constexpr int32_t kMaxSources = 256;
 void LookItemLexing();
 void GetItemLexing();
 // The slot's lines as the lexer reads them: the host's own buffer, or a copy
-// of its line list made once per run (a run's lines never change). Null when
-// the host has no such slot.
+// of its line list made once per run (a run's lines never change; Assemble
+// and ParserDone drop the copies). Null when the host has no such slot.
 const TSourceLines* RunSourceLines(int32_t slot);
 // Points the slot at a copy of these lines for the rest of the run.
 const TSourceLines* CopySourceLines(int32_t slot, const std::vector<std::u16string>& lines);

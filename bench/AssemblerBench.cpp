@@ -69,6 +69,7 @@ BENCHMARK(BM_Lexer);
 void BM_Pass(benchmark::State& state) {
   BenchHost& host = Host();
   host.Lines = Source(20000);
+  asmb::CopySourceLines(0, host.Lines);  // what the passes below read
   asmb::ClearSymbols();
   asmb::Asm().Pass = 1;
   asmb::RunPass();  // the labels exist from here on
