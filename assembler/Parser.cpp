@@ -74,18 +74,22 @@ inline char16_t At(int32_t pos) { return Asm().Lex.lTxt[size_t(pos - 1)]; }
 inline int32_t BlanksEnd(int32_t pos) {
   const char16_t* const text = Asm().Lex.lTxt.data();
   const int32_t end = Asm().Lex.LEnd;
+  // Most runs are none or one blank; indentation runs are long, and go
+  // eight characters a step while they last.
+  auto blank = [text](int32_t p) { return text[p - 1] == u' ' || text[p - 1] == u'\t'; };
+  if (pos > end || !blank(pos)) return pos;
+  if (++pos > end || !blank(pos)) return pos;
 #if defined(__SSE2__)
-  // Indentation runs are long: eight characters a step while they last.
   const __m128i space = _mm_set1_epi16(u' '), tab = _mm_set1_epi16(u'\t');
   while (pos + 7 <= end) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos - 1));
-    const unsigned blank =
+    const unsigned blanks =
         unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, space), _mm_cmpeq_epi16(v, tab))));
-    if (blank != 0xFFFFu) return pos + int32_t(__builtin_ctz(~blank) / 2);
+    if (blanks != 0xFFFFu) return pos + int32_t(__builtin_ctz(~blanks) / 2);
     pos += 8;
   }
 #endif
-  while (pos <= end && (text[pos - 1] == u' ' || text[pos - 1] == u'\t')) ++pos;
+  while (pos <= end && blank(pos)) ++pos;
   return pos;
 }
 
