@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,9 @@ struct TAssembler {
   bool Skipping = false;
   int32_t ParenDepth = 0;
   std::array<TSource, kMaxSources> Sources;
+  // Copies of line lists that a host keeps one string a line (RunSourceLines).
+  std::array<std::unique_ptr<TSourceLines>, kMaxSources> SourceCopies;
+  std::array<bool, kMaxSources> SourceCopied{};
   int KeywordSubstitutionDepth = 0;
   const TMacroParam* SubstitutedParam = nullptr;  // what LexOne found to substitute
 

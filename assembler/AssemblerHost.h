@@ -11,6 +11,8 @@
 
 namespace asmb {
 
+class TSourceLines;
+
 class AssemblerHost {
  public:
   virtual ~AssemblerHost() = default;
@@ -34,6 +36,10 @@ class AssemblerHost {
   // Source slots: slot 0 is the main source. The lines must stay unchanged
   // (and in place) for the whole run.
   virtual const std::vector<std::u16string>* SourceLines(int32_t slot) = 0;
+  // The same lines in one buffer, for a host that keeps them so (the
+  // assembler then reads them in place); null: SourceLines is copied once a
+  // run.
+  virtual const TSourceLines* SourceText(int32_t /*slot*/) { return nullptr; }
   virtual std::u16string SourceShortName(int32_t slot) = 0;
   // INCLUDE: find or open the slot of a file named in the source; -1 when no
   // slot can be had. tabName receives the slot's tab name.
@@ -67,6 +73,9 @@ class AssemblerHost {
   // Port" and the download of an image range through the link.
   virtual void SetCodeLines(const std::vector<std::u16string>& /*lines*/) {}
   virtual void SetSymbolLines(const std::vector<std::u16string>& /*lines*/) {}
+  // False when nobody will look at the symbols page: the default listing
+  // after a run then only names the registers.
+  virtual bool WantsSymbolLines() { return true; }
   virtual bool EmulateSerialPort() { return false; }
   virtual void SendWriteMemory(uint32_t /*address*/, const std::vector<uint32_t>& /*words*/) {}
 };

@@ -254,7 +254,7 @@ void DoInclude() {
   }
   // The slot the shell gives back is the one: two files of one name in
   // different folders are two slots.
-  const std::vector<std::u16string>* lines = slot >= 0 && slot < kMaxSources ? Host().SourceLines(slot) : nullptr;
+  const TSourceLines* lines = RunSourceLines(slot);
   if (!lines) {
     ReportError(217);
     return;

@@ -186,7 +186,7 @@ void Statement() {
 void ResetPassState() {
   ClearMemoryImage();
   ResetMacroTables();
-  Asm().Sources[0].SourceLines = Host().SourceLines(0);
+  Asm().Sources[0].SourceLines = RunSourceLines(0);
   Asm().Sources[0].ShortName = Host().SourceShortName(0);
   ResetLexer();
   Asm().SourceRefs[0].RefListIndex = 0;
@@ -329,6 +329,7 @@ std::u16string SummaryLine() {
 
 bool Assemble() {
   ClearSymbols();
+  Asm().SourceCopied.fill(false);  // this run reads the hosts' lines as they are now
   UnmarkAllOptions();
   Asm().SegmentCounter = 0;
   Asm().bReportPass = false;

@@ -267,9 +267,13 @@ void WriteOutputFiles() {
     }
   }
   if (!Asm().SymbolsListed) {
-    std::vector<std::u16string> lines;
-    ListSymbols(lines, 0);
-    Host().SetSymbolLines(lines);
+    if (Host().WantsSymbolLines()) {
+      std::vector<std::u16string> lines;
+      ListSymbols(lines, 0);
+      Host().SetSymbolLines(lines);
+    } else {
+      NameDisassemblerRegisters();
+    }
   }
   ResetOutputFiles();
 }

@@ -93,6 +93,8 @@ enum : uint32_t {
 // The symbol listing (also hands every register symbol to the disassembler's
 // register names) and the register listing of the link's 64 names.
 void ListSymbols(std::vector<std::u16string>& list, uint32_t options);
+// What the symbol listing tells the disassembler, without the listing.
+void NameDisassemblerRegisters();
 void ListRegisters(std::vector<std::u16string>& list);
 // The general float text: 15 significant digits, as short as it can be, "."
 // as decimal mark, scientific ("1.5E-7") for very large or small values.

@@ -122,6 +122,24 @@ void ListRegisters(std::vector<std::u16string>& list) {
   }
 }
 
+namespace {
+
+// Registers from the highest number down, each number's names in table order.
+std::vector<std::vector<TRec*>> RegistersByNumber() {
+  std::vector<std::vector<TRec*>> byRegister(128);
+  for (TRec* r = FirstSymbol(); r; r = r->AllSymbolsNext)
+    if (r->Mode == T_Register && r->IntValue >= 0 && r->IntValue < 128) byRegister[size_t(r->IntValue)].push_back(r);
+  return byRegister;
+}
+
+}  // namespace
+
+void NameDisassemblerRegisters() {
+  const std::vector<std::vector<TRec*>> byRegister = RegistersByNumber();
+  for (int32_t reg = 127; reg >= 0; --reg)
+    for (TRec* r : byRegister[size_t(reg)]) Host().SetDisassemblerRegisterName(reg, r->Name);
+}
+
 void ListSymbols(std::vector<std::u16string>& list, uint32_t options) {
   list.clear();
   for (TRec* r = FirstSymbol(); r; r = r->AllSymbolsNext) {
@@ -156,10 +174,7 @@ void ListSymbols(std::vector<std::u16string>& list, uint32_t options) {
   list.push_back(u"and the reference counting code is naive. Basically it's hot and I'm tired...");
   list.push_back(u"");
 
-  // Registers from the highest number down, each number's names in table order.
-  std::vector<std::vector<TRec*>> byRegister(128);
-  for (TRec* r = FirstSymbol(); r; r = r->AllSymbolsNext)
-    if (r->Mode == T_Register && r->IntValue >= 0 && r->IntValue < 128) byRegister[size_t(r->IntValue)].push_back(r);
+  const std::vector<std::vector<TRec*>> byRegister = RegistersByNumber();
   int32_t previous = -1;
   for (int32_t reg = 127; reg >= 0; --reg)
     for (TRec* r : byRegister[size_t(reg)]) {

@@ -1,12 +1,17 @@
 #include "assembler/Parser.h"
 
 #include <charconv>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "assembler/Common.h"
 #include "assembler/ExprEval.h"
 #include "assembler/MioAsm.h"
 #include "assembler/Reports.h"
 #include "assembler/Assembler.h"
+#include "platform/CodePage.h"
 
 namespace asmb {
 
@@ -53,7 +58,7 @@ inline char16_t At(int32_t pos) { return Asm().Lex.lTxt[size_t(pos - 1)]; }
   Asm().Lex.lTxt = {};
   Asm().Lex.LPos = 1;
   Asm().Lex.LEnd = 0;
-  const std::vector<std::u16string>* lines = Asm().Sources[uint8_t(Asm().Lex.cSourceListPos)].SourceLines;
+  const TSourceLines* lines = Asm().Sources[uint8_t(Asm().Lex.cSourceListPos)].SourceLines;
   if (!lines) return false;
   const int32_t count = int32_t(lines->size());
   while (Asm().Lex.LEnd == 0 && Asm().Lex.Line < count) {
@@ -69,14 +74,30 @@ inline char16_t At(int32_t pos) { return Asm().Lex.lTxt[size_t(pos - 1)]; }
 inline int32_t BlanksEnd(int32_t pos) {
   const char16_t* const text = Asm().Lex.lTxt.data();
   const int32_t end = Asm().Lex.LEnd;
-  while (pos <= end && (text[pos - 1] == u' ' || text[pos - 1] == u'\t')) ++pos;
+  // Most runs are none or one blank; indentation runs are long, and go
+  // eight characters a step while they last.
+  auto blank = [text](int32_t p) { return text[p - 1] == u' ' || text[p - 1] == u'\t'; };
+  if (pos > end || !blank(pos)) return pos;
+  if (++pos > end || !blank(pos)) return pos;
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi16(u' '), tab = _mm_set1_epi16(u'\t');
+  while (pos + 7 <= end) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos - 1));
+    const unsigned blanks =
+        unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, space), _mm_cmpeq_epi16(v, tab))));
+    if (blanks != 0xFFFFu) return pos + int32_t(__builtin_ctz(~blanks) / 2);
+    pos += 8;
+  }
+#endif
+  while (pos <= end && blank(pos)) ++pos;
   return pos;
 }
 
 // The item's text is cleared by the BeginItem that comes with this.
 void SkipLineBlanks() {
-  Asm().Lex.LPos = BlanksEnd(Asm().Lex.LPos);
-  if (Asm().Lex.LPos > Asm().Lex.LEnd) Asm().Lex.Item = I_EOL;
+  TLexPos& lex = Asm().Lex;
+  lex.LPos = BlanksEnd(lex.LPos);
+  if (lex.LPos > lex.LEnd) lex.Item = I_EOL;
 }
 
 // Converts ITxt[from, to) in the given radix into INumVal; false when a
@@ -108,7 +129,7 @@ void LexHexAfter(int32_t firstDigit) {
 }
 
 void OctalWarning() {
-  if (Asm().bSilentOctal || Asm().Skipping || Asm().Lex.INumVal < 8) return;
+  if (Asm().bSilentOctal || Asm().Skipping || Asm().Lex.INumVal < 8 || !WarningsShown()) return;
   ReportWarning(Asm().StatementLine, u"The leading-zero in \"" + Asm().Lex.ITxt + u"\" means it's an octal number...");
   ReportWarning(0, u"To avoid this warning add an O (oh) or \"Q\" so I know it's deliberate -> " +
                        Asm().Lex.ITxt.substr(1) + u"Q for example");
@@ -138,7 +159,28 @@ void OctalWarning() {
     Asm().Lex.ITxt = u"0"; Asm().Lex.INumVal = 0; Asm().Lex.Item = I_Integer; ++Asm().Lex.LPos;
     return;
   }
-  int32_t p = Asm().Lex.LPos;
+  TLexPos& lex = Asm().Lex;
+  int32_t p = lex.LPos;
+  // A plain decimal (no leading zero, no suffix, hex digit or fraction
+  // after it), the common case, in one go.
+  {
+    const char16_t* const text = lex.lTxt.data();
+    int32_t q = p;
+    uint32_t v = 0;
+    while (q <= lex.LEnd && IsDigit(text[q - 1])) {
+      v = v * 10 + uint32_t(text[q - 1] - u'0');
+      ++q;
+    }
+    const char16_t after = q <= lex.LEnd ? Upper(text[q - 1]) : 0;
+    if ((c != u'0' || q == p + 1) && !(after >= u'A' && after <= u'F') && after != u'H' && after != u'Q' &&
+        after != u'O' && after != u'.') {
+      lex.ITxt.append(text + p - 1, size_t(q - p));
+      lex.INumVal = int32_t(v);
+      lex.LPos = q;
+      lex.Item = I_Integer;
+      return;
+    }
+  }
   while (p <= Asm().Lex.LEnd && IsHexDigit(At(p))) Asm().Lex.ITxt.push_back(Upper(At(p++)));
   const size_t run = Asm().Lex.ITxt.size();
   const char16_t n = p <= Asm().Lex.LEnd ? Upper(At(p)) : 0;
@@ -231,7 +273,7 @@ bool IsOperatorPair(char16_t c, char16_t n) {
 
 void LexOperator() {
   const char16_t c = At(Asm().Lex.LPos);
-  Asm().Lex.ITxt.assign(1, c);
+  Asm().Lex.ITxt.push_back(c);  // BeginItem emptied it
   ++Asm().Lex.LPos;
   if (Asm().Lex.LPos <= Asm().Lex.LEnd && IsOperatorPair(c, At(Asm().Lex.LPos))) {
     Asm().Lex.ITxt.push_back(At(Asm().Lex.LPos));
@@ -288,22 +330,23 @@ const TMacroParam* FindParam(std::u16string_view name) {
 }
 
 LexNext LexOne() {
+  TLexPos& lex = Asm().Lex;
   for (;;) {
-    if (Asm().Lex.LPos > Asm().Lex.LEnd) {
-      if (ReadNextLine()) Asm().Lex.Item = I_EOL;
-      else Asm().Lex.Item = Asm().Lex.Item == I_EOL ? I_Null : I_EOL;
+    if (lex.LPos > lex.LEnd) {
+      if (ReadNextLine()) lex.Item = I_EOL;
+      else lex.Item = lex.Item == I_EOL ? I_Null : I_EOL;
       return LexNext::Done;
     }
-    const char16_t c = At(Asm().Lex.LPos);
+    const char16_t c = At(lex.LPos);
     if (c == u' ' || c == u'\t') {
-      Asm().Lex.LPos = BlanksEnd(Asm().Lex.LPos + 1);
+      lex.LPos = BlanksEnd(lex.LPos + 1);
       continue;
     }
     if (IsLetter(c) || c == u'_') {
       // Identifier characters are ASCII: the keyword key is packed while
       // the name is scanned.
-      const char16_t* const text = Asm().Lex.lTxt.data();
-      const size_t first = size_t(Asm().Lex.LPos - 1), end = size_t(Asm().Lex.LEnd);
+      const char16_t* const text = lex.lTxt.data();
+      const size_t first = size_t(lex.LPos - 1), end = size_t(lex.LEnd);
       uint64_t k0 = c, k1 = 0;
       size_t i = first + 1;
       for (; i < end && IsIdentChar(text[i]); ++i) {
@@ -313,18 +356,18 @@ LexNext LexOne() {
       }
       const size_t len = i - first;
       // clear and append: the text reuses the buffer without assign's general path
-      Asm().Lex.ITxt.clear();
-      Asm().Lex.ITxt.append(text + first, len);
-      Asm().Lex.LPos = int32_t(i + 1);
-      const TToken tok = len <= kPackedKeyLength ? LookupPackedToken(k0, k1, len) : LookupToken(Asm().Lex.ITxt);
+      lex.ITxt.clear();
+      lex.ITxt.append(text + first, len);
+      lex.LPos = int32_t(i + 1);
+      const TToken tok = len <= kPackedKeyLength ? LookupPackedToken(k0, k1, len) : LookupToken(lex.ITxt);
       if (tok != tNil) {
-        Asm().Lex.Item = I_TokenN;
-        Asm().Lex.ITokVal = tok;
+        lex.Item = I_TokenN;
+        lex.ITokVal = tok;
         return LexNext::Done;
       }
-      Asm().Lex.Item = I_Ident;
-      if (!Asm().Skipping && Asm().Lex.pActiveMacro > 0) {
-        if (const TMacroParam* prm = FindParam(Asm().Lex.ITxt)) {
+      lex.Item = I_Ident;
+      if (!Asm().Skipping && lex.pActiveMacro > 0) {
+        if (const TMacroParam* prm = FindParam(lex.ITxt)) {
           Asm().SubstitutedParam = prm;
           return LexNext::Substitute;
         }
@@ -337,32 +380,32 @@ LexNext LexOne() {
     }
     switch (c) {
       case u';':
-        Asm().Lex.LPos = Asm().Lex.LEnd + 1;
-        Asm().Lex.Item = I_EOL;
+        lex.LPos = lex.LEnd + 1;
+        lex.Item = I_EOL;
         return LexNext::Done;
       case u'$':
-        if (Asm().Lex.LPos < Asm().Lex.LEnd && IsHexDigit(At(Asm().Lex.LPos + 1))) {
-          Asm().Lex.ITxt = u"$";
-          LexHexAfter(Asm().Lex.LPos + 1);
+        if (lex.LPos < lex.LEnd && IsHexDigit(At(lex.LPos + 1))) {
+          lex.ITxt = u"$";
+          LexHexAfter(lex.LPos + 1);
         } else {
           LexOperator();
         }
         return LexNext::Done;
       case u'%':
-        if (Asm().Lex.LPos < Asm().Lex.LEnd && (At(Asm().Lex.LPos + 1) == u'0' || At(Asm().Lex.LPos + 1) == u'1')) {
-          Asm().Lex.ITxt = u"%";
+        if (lex.LPos < lex.LEnd && (At(lex.LPos + 1) == u'0' || At(lex.LPos + 1) == u'1')) {
+          lex.ITxt = u"%";
           uint32_t v = 0;
-          int32_t p = Asm().Lex.LPos + 1;
-          while (p <= Asm().Lex.LEnd && (At(p) == u'0' || At(p) == u'1' || At(p) == u' ')) {
+          int32_t p = lex.LPos + 1;
+          while (p <= lex.LEnd && (At(p) == u'0' || At(p) == u'1' || At(p) == u' ')) {
             if (At(p) != u' ') {
               v = (v << 1) | uint32_t(At(p) - u'0');
-              Asm().Lex.ITxt.push_back(At(p));
+              lex.ITxt.push_back(At(p));
             }
             ++p;
           }
-          Asm().Lex.LPos = p;
-          Asm().Lex.INumVal = int32_t(v);
-          Asm().Lex.Item = I_Integer;
+          lex.LPos = p;
+          lex.INumVal = int32_t(v);
+          lex.Item = I_Integer;
         } else {
           LexOperator();
         }
@@ -374,31 +417,31 @@ LexNext LexOne() {
         LexString();
         return LexNext::Done;
       case u'/':
-        if (Asm().Lex.LPos < Asm().Lex.LEnd && At(Asm().Lex.LPos + 1) == u'/') {
-          Asm().Lex.LPos = Asm().Lex.LEnd + 1;
-          Asm().Lex.Item = I_EOL;
+        if (lex.LPos < lex.LEnd && At(lex.LPos + 1) == u'/') {
+          lex.LPos = lex.LEnd + 1;
+          lex.Item = I_EOL;
           return LexNext::Done;
         }
         LexOperator();
         return LexNext::Done;
       case u',':
       case u')': {
-        Asm().Lex.ITxt.assign(1, c);
-        ++Asm().Lex.LPos;
-        Asm().Lex.Item = I_Char;
-        Asm().LexTermLine = Asm().Lex.Line;
-        Asm().LexTermPos = Asm().Lex.LPos;
-        Asm().LexTermSrc = Asm().Lex.cSourceListPos;
-        if (Asm().Lex.pParserParamStack > 0) {
-          const TParserParamPtr& top = Asm().ParamStack[size_t(Asm().Lex.pParserParamStack)];
-          if (top.LexTermLine == Asm().Lex.Line && top.LexTermPos == Asm().Lex.LPos &&
-              top.LexTermSrc == Asm().Lex.cSourceListPos)
+        lex.ITxt.assign(1, c);
+        ++lex.LPos;
+        lex.Item = I_Char;
+        Asm().LexTermLine = lex.Line;
+        Asm().LexTermPos = lex.LPos;
+        Asm().LexTermSrc = lex.cSourceListPos;
+        if (lex.pParserParamStack > 0) {
+          const TParserParamPtr& top = Asm().ParamStack[size_t(lex.pParserParamStack)];
+          if (top.LexTermLine == lex.Line && top.LexTermPos == lex.LPos &&
+              top.LexTermSrc == lex.cSourceListPos)
             return LexNext::ParamEnd;
         }
         return LexNext::Done;
       }
       case u'\\':
-        if (!Asm().Skipping && Asm().Lex.pActiveMacro != 0) {
+        if (!Asm().Skipping && lex.pActiveMacro != 0) {
           KeywordSubstitution();
           return LexNext::Done;
         }
@@ -412,12 +455,13 @@ LexNext LexOne() {
 }
 
 void BeginItem() {
-  Asm().Lex.ILine = Asm().Lex.Line;
-  ++Asm().Lex.cItem;
-  Asm().Lex.ITxt.clear();
-  Asm().Lex.LastLPos = Asm().Lex.LPos;
-  Asm().Lex.LastLine = Asm().Lex.Line;
-  Asm().Lex.LastLTxt = Asm().Lex.lTxt;
+  TLexPos& lex = Asm().Lex;
+  lex.ILine = lex.Line;
+  ++lex.cItem;
+  lex.ITxt.clear();
+  lex.LastLPos = lex.LPos;
+  lex.LastLine = lex.Line;
+  lex.LastLTxt = lex.lTxt;
 }
 
 // One item. Parameter substitutions and their ends move the reading position
@@ -458,7 +502,7 @@ void LookItemLexing() {
     if (Asm().Lex.SValid) return;
     SkipLineBlanks();
     LexItem();
-    Asm().Lex.SValid = true;
+    Asm().Lex.SValid = true;  // the current assembler: LexItem may not change it
     return;
   }
   do {
@@ -472,6 +516,93 @@ void LookItemLexing() {
 }
 
 void GetItemLexing() { LexItem(); }
+
+TSourceLines::TSourceLines(const std::vector<std::u16string>& lines) {
+  size_t chars = 0;
+  for (const std::u16string& l : lines) chars += l.size();
+  Reserve(chars, lines.size());
+  for (const std::u16string& l : lines) Append(l);
+}
+
+void TSourceLines::Reserve(size_t chars, size_t lines) {
+  Text.reserve(chars);
+  Ends.reserve(lines);
+}
+
+void TSourceLines::Append(std::u16string_view line) {
+  Text.append(line);
+  Ends.push_back(uint32_t(Text.size()));
+}
+
+void TSourceLines::AppendAscii(std::string_view line) {
+  const size_t at = Text.size();
+  Text.resize(at + line.size());
+  for (size_t k = 0; k < line.size(); ++k) Text[at + k] = char16_t(static_cast<unsigned char>(line[k]));
+  Ends.push_back(uint32_t(Text.size()));
+}
+
+TSourceLines TSourceLines::FromFileBytes(std::string&& bytes) {
+  // One buffer for the whole source, sized before it is filled; plain ASCII
+  // goes straight from the bytes, anything else is decoded first.
+  TSourceLines t;
+  if (k41::IsAscii(bytes)) {
+    // Every line ends at a CR or an LF, or at the end: at most that many.
+    size_t ends = 0;
+    for (const char ch : bytes) ends += size_t(ch == '\n') + size_t(ch == '\r');
+    t.Reserve(bytes.size(), ends + 1);
+    // Line ends found a block at a time; split as EachLine splits.
+    const char* const data = bytes.data();
+    const size_t size = bytes.size();
+    size_t i = 0;
+    while (i < size) {
+      const void* lf = std::memchr(data + i, '\n', size - i);
+      size_t j = lf ? size_t(static_cast<const char*>(lf) - data) : size;
+      if (const void* cr = std::memchr(data + i, '\r', j - i)) j = size_t(static_cast<const char*>(cr) - data);
+      t.AppendAscii({data + i, j - i});
+      if (j < size && data[j] == '\r') {
+        ++j;
+        if (j < size && data[j] == '\n') ++j;
+      } else if (j < size) {
+        ++j;
+      }
+      i = j;
+    }
+    return t;
+  }
+  const std::u16string text = k41::DecodeText(bytes).text;
+  std::string().swap(bytes);
+  size_t lines = 0;
+  k41::EachLine(std::u16string_view(text), [&lines](const char16_t*, size_t) { ++lines; });
+  t.Reserve(text.size(), lines);
+  k41::EachLine(std::u16string_view(text), [&t](const char16_t* p, size_t n) { t.Append({p, n}); });
+  return t;
+}
+
+std::vector<std::u16string> TSourceLines::ToVector() const {
+  std::vector<std::u16string> lines;
+  lines.reserve(size());
+  for (size_t i = 0; i < size(); ++i) lines.emplace_back((*this)[i]);
+  return lines;
+}
+
+const TSourceLines* CopySourceLines(int32_t slot, const std::vector<std::u16string>& lines) {
+  TAssembler& a = Asm();
+  auto& copy = a.SourceCopies[uint8_t(slot)];
+  copy = std::make_unique<TSourceLines>(lines);
+  a.SourceCopied[uint8_t(slot)] = true;
+  a.Sources[uint8_t(slot)].SourceLines = copy.get();
+  return copy.get();
+}
+
+const TSourceLines* RunSourceLines(int32_t slot) {
+  if (slot < 0 || slot >= kMaxSources) return nullptr;
+  if (const TSourceLines* own = Host().SourceText(slot)) return own;
+  TAssembler& a = Asm();
+  if (a.SourceCopied[size_t(slot)]) return a.SourceCopies[size_t(slot)].get();
+  const std::vector<std::u16string>* lines = Host().SourceLines(slot);
+  if (!lines) return nullptr;
+  return CopySourceLines(slot, *lines);
+}
 
 void ResetLexer() {
   Asm().Lex.Line = 0;
@@ -557,6 +688,9 @@ void ParserDone() {
   Asm().Lex.lTxt = {};
   Asm().Lex.LastLTxt = {};
   for (auto& s : Asm().Sources) s.SourceLines = nullptr;
+  // The next run takes new copies of the hosts' line lists.
+  Asm().SourceCopied.fill(false);
+  for (auto& c : Asm().SourceCopies) c.reset();
   for (auto& r : Asm().SourceRefs) ClearLexPos(r.ReturnLexPos);
 }
 

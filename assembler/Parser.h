@@ -45,8 +45,35 @@ struct TLexPos {
 };
 
 
+// The lines of one source in one buffer, each line a view into it: a whole
+// file is one allocation rather than one a line. Complete before a run reads
+// it, and unchanged while it does.
+class TSourceLines {
+ public:
+  TSourceLines() = default;
+  explicit TSourceLines(const std::vector<std::u16string>& lines);
+  void Reserve(size_t chars, size_t lines);
+  void Append(std::u16string_view line);
+  void AppendAscii(std::string_view line);
+  size_t size() const { return Ends.size(); }
+  bool empty() const { return Ends.empty(); }
+  std::u16string_view operator[](size_t i) const {
+    const size_t begin = i == 0 ? 0 : Ends[i - 1];
+    return {Text.data() + begin, Ends[i] - begin};
+  }
+  std::vector<std::u16string> ToVector() const;
+  // A text file's lines, decoded as every text file is (see DecodeText).
+  static TSourceLines FromFileBytes(std::string&& bytes);
+  // Beyond this a source cannot be held (the offsets are 32-bit).
+  static constexpr size_t kMaxChars = 0xFFFFFFFFu;
+
+ private:
+  std::u16string Text;
+  std::vector<uint32_t> Ends;  // where each line ends in Text
+};
+
 struct TSource {
-  const std::vector<std::u16string>* SourceLines = nullptr;  // not owned
+  const TSourceLines* SourceLines = nullptr;  // not owned
   std::u16string ShortName;
 };
 constexpr int32_t kMaxSources = 256;
@@ -56,6 +83,13 @@ constexpr int32_t kMaxSources = 256;
 // LookItem, GetItem and ItemIsChar are inline in Assembler.h.
 void LookItemLexing();
 void GetItemLexing();
+// The slot's lines as the lexer reads them: the host's own buffer, or a copy
+// of its line list made once per run (a run's lines never change; Assemble
+// and ParserDone drop the copies). Null when the host has no such slot.
+const TSourceLines* RunSourceLines(int32_t slot);
+// Points the slot at a copy of these lines for the rest of the run.
+const TSourceLines* CopySourceLines(int32_t slot, const std::vector<std::u16string>& lines);
+
 void ResetLexer();
 void SaveLexPos(TLexPos& p);
 void RestoreLexPos(const TLexPos& p, bool withParamStack);

@@ -77,8 +77,8 @@ std::u16string Hex(uint32_t v, int digits) {
   return Ascii(buf);
 }
 
-void Mark(int32_t slot, int32_t line, char mark, const std::u16string& text) {
-  if (Host().UseEditorMarks()) Host().AddEditorMark(slot, line, mark, text);
+void Mark(int32_t slot, int32_t line, char mark, std::u16string_view text) {
+  if (Host().UseEditorMarks()) Host().AddEditorMark(slot, line, mark, std::u16string(text));
 }
 
 // The rest of the physical line goes after an error; inside parentheses too,
@@ -99,13 +99,48 @@ bool CountError() {
   return true;
 }
 
-void WarnOrNote(int32_t line, const char* kind, const std::u16string& text, bool mark) {
+// "name"   : line  -- the position that every diagnostic line starts with.
+void AppendSourcePosition(std::u16string& out, int32_t source, int32_t line) {
+  const std::u16string& shortName = Asm().Sources[uint8_t(source)].ShortName;
+  const size_t from = out.size();
+  out += u'"';
+  out += shortName;
+  out += u'"';
+  if (out.size() - from < 24) out.append(24 - (out.size() - from), u' ');
+  // ": %5d " without a format call: the number right-aligned in five places.
+  char digits[12];
+  int n = 0;
+  uint32_t magnitude = line < 0 ? 0u - uint32_t(line) : uint32_t(line);
+  do {
+    digits[n++] = char('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (line < 0) digits[n++] = '-';
+  out += u": ";
+  for (int pad = n; pad < 5; ++pad) out += u' ';
+  while (n > 0) out += char16_t(digits[--n]);
+  out += u' ';
+}
+
+// One diagnostic line: position, separator, text.
+std::u16string PositionLine(int32_t source, int32_t line, std::u16string_view separator, std::u16string_view text) {
+  std::u16string s;
+  s.reserve(40 + separator.size() + text.size());
+  AppendSourcePosition(s, source, line);
+  s += separator;
+  s += text;
+  return s;
+}
+
+void WarnOrNote(int32_t line, std::u16string_view kind, std::u16string_view text, bool mark) {
   if (!Asm().bReportPass) return;
   if (line != 0) {
-    DebugLine(FormatSourcePosition(Asm().Lex.cSourceListPos, line) + Ascii(kind) + text);
+    DebugLine(PositionLine(Asm().Lex.cSourceListPos, line, kind, text));
     if (mark) Mark(Asm().Lex.cSourceListPos, Asm().StatementLine, 'W', text);
   } else {
-    DebugLine(std::u16string(13, u' ') + text);
+    std::u16string s(13, u' ');
+    s += text;
+    DebugLine(s);
   }
 }
 
@@ -123,22 +158,26 @@ std::u16string GetErrorMessage(int32_t code) {
 }
 
 std::u16string FormatSourcePosition(int32_t source, int32_t line) {
-  std::u16string name = u"\"" + Asm().Sources[uint8_t(source)].ShortName + u"\"";
-  if (name.size() < 24) name.append(24 - name.size(), u' ');
-  char buf[32];
-  std::snprintf(buf, sizeof buf, ": %5d ", line);
-  return name + Ascii(buf);
+  std::u16string s;
+  AppendSourcePosition(s, source, line);
+  return s;
 }
+
+bool WarningsShown() { return Asm().bReportPass; }
+
+// Whether a counted error's text goes anywhere: the log of the final pass,
+// the editor marks from the second pass on.
+bool ErrorShown() { return Asm().Pass >= 2 && (Asm().bReportPass || Host().UseEditorMarks()); }
 
 void ReportError(int32_t code) {
   if (!CountError()) return;
-  if (Asm().Pass >= 2) {
+  if (ErrorShown()) {
     const std::u16string msg = GetErrorMessage(code);
-    DebugLine(FormatSourcePosition(Asm().Lex.cSourceListPos, Asm().StatementLine) + u" : " + msg);
+    DebugLine(PositionLine(Asm().Lex.cSourceListPos, Asm().StatementLine, u" : ", msg));
     Mark(Asm().Lex.cSourceListPos, Asm().StatementLine, 'E', msg);
     for (int32_t level = Asm().MacroDepth; level >= 1; --level) {
       const TMacroStackEntry& e = Asm().MacroStack[size_t(level)];
-      DebugLine(FormatSourcePosition(e.InvocationSrc, e.InvocationLine) + u" : " + msg);
+      DebugLine(PositionLine(e.InvocationSrc, e.InvocationLine, u" : ", msg));
       Mark(e.InvocationSrc, e.InvocationLine, 'E', msg);
     }
   }
@@ -147,9 +186,9 @@ void ReportError(int32_t code) {
 
 void ReportErrorText(int32_t code, const std::u16string& text) {
   if (!CountError()) return;
-  if (Asm().Pass >= 2) {
+  if (ErrorShown()) {
     const std::u16string msg = GetErrorMessage(code) + text;
-    DebugLine(FormatSourcePosition(Asm().Lex.cSourceListPos, Asm().StatementLine) + u" : " + msg);
+    DebugLine(PositionLine(Asm().Lex.cSourceListPos, Asm().StatementLine, u" : ", msg));
     Mark(Asm().Lex.cSourceListPos, Asm().StatementLine, 'E', msg);
   }
   SkipRestOfLine();
@@ -160,15 +199,15 @@ void ReportFatalError(int32_t code) {
   ++Asm().nErrors;
   Asm().bReportPass = true;
   const std::u16string msg = GetErrorMessage(code);
-  DebugLine(FormatSourcePosition(Asm().Lex.cSourceListPos, Asm().StatementLine) + u" : " + msg);
+  DebugLine(PositionLine(Asm().Lex.cSourceListPos, Asm().StatementLine, u" : ", msg));
   Mark(Asm().Lex.cSourceListPos, Asm().StatementLine, 'E', msg);
   Asm().bAbortAssembly = true;
   Asm().bEndSource = true;
   Asm().bFatalErrorReported = true;
 }
 
-void ReportWarning(int32_t line, const std::u16string& text) { WarnOrNote(line, " : Warning! ", text, true); }
-void ReportNote(int32_t line, const std::u16string& text) { WarnOrNote(line, " : Note - ", text, false); }
+void ReportWarning(int32_t line, std::u16string_view text) { WarnOrNote(line, u" : Warning! ", text, true); }
+void ReportNote(int32_t line, std::u16string_view text) { WarnOrNote(line, u" : Note - ", text, false); }
 
 void DebugLine(const std::u16string& text) {
   if (Asm().bReportPass) Host().DebugLog(text);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace asmb {
@@ -16,8 +17,11 @@ std::u16string FormatSourcePosition(int32_t source, int32_t line);
 void ReportError(int32_t code);
 void ReportErrorText(int32_t code, const std::u16string& text);
 void ReportFatalError(int32_t code);
-void ReportWarning(int32_t line, const std::u16string& text);
-void ReportNote(int32_t line, const std::u16string& text);
+void ReportWarning(int32_t line, std::u16string_view text);
+void ReportNote(int32_t line, std::u16string_view text);
+// Warnings and notes reach the log only in the final pass: a caller that
+// builds its text asks first.
+bool WarningsShown();
 void DebugLine(const std::u16string& text);
 void DetailLine(const std::u16string& text);
 void ShowAssemblyCounts(const std::u16string& e, const std::u16string& u, const std::u16string& r);

@@ -17,11 +17,14 @@ namespace {
 
 class MemoryHost final : public asmb::AssemblerHost {
  public:
-  explicit MemoryHost(std::vector<std::u16string> lines) : Lines(std::move(lines)) {}
+  explicit MemoryHost(std::vector<std::u16string> lines) : Lines(std::move(lines)), Text(Lines) {}
   void DebugLog(const std::u16string&) override { ++LogLines; }
   const std::vector<std::u16string>* SourceLines(int32_t slot) override { return slot == 0 ? &Lines : nullptr; }
+  // Read in place, as the headless driver's sources are.
+  const asmb::TSourceLines* SourceText(int32_t slot) override { return slot == 0 ? &Text : nullptr; }
   std::u16string SourceShortName(int32_t) override { return u"bench.asm"; }
   std::vector<std::u16string> Lines;
+  asmb::TSourceLines Text;
   int LogLines = 0;
 };
 

@@ -52,10 +52,10 @@ std::vector<std::u16string> Source(int lines) {
 void BM_Lexer(benchmark::State& state) {
   BenchHost& host = Host();
   host.Lines = Source(10000);
+  asmb::CopySourceLines(0, host.Lines);
   int64_t items = 0;
   for (auto _ : state) {
     asmb::ResetMacroTables();
-    asmb::Asm().Sources[0].SourceLines = &host.Lines;
     asmb::ResetLexer();
     while (asmb::Asm().Lex.Item != asmb::I_Null) {
       asmb::GetItem();
@@ -69,6 +69,7 @@ BENCHMARK(BM_Lexer);
 void BM_Pass(benchmark::State& state) {
   BenchHost& host = Host();
   host.Lines = Source(20000);
+  asmb::CopySourceLines(0, host.Lines);  // what the passes below read
   asmb::ClearSymbols();
   asmb::Asm().Pass = 1;
   asmb::RunPass();  // the labels exist from here on
@@ -96,9 +97,9 @@ void BM_Expressions(benchmark::State& state) {
   asmb::DefinePredefinedSymbols();
   asmb::Asm().nErrors = 0;
   int64_t n = 0;
+  asmb::CopySourceLines(0, host.Lines);
   for (auto _ : state) {
     asmb::ResetMacroTables();
-    asmb::Asm().Sources[0].SourceLines = &host.Lines;
     asmb::ResetLexer();
     asmb::TExpRes r;
     for (size_t k = 0; k < host.Lines.size(); ++k) {

@@ -1,5 +1,7 @@
 #include "platform/CodePage.h"
 
+#include <cstring>
+
 namespace k41 {
 
 namespace {
@@ -153,21 +155,22 @@ std::string EncodeText(std::u16string_view text, TextEncoding enc) {
   return ToUtf8(text);
 }
 
+bool IsAscii(std::string_view bytes) {
+  const char* p = bytes.data();
+  size_t n = bytes.size();
+  uint64_t any = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    any |= w;
+  }
+  for (; n > 0; ++p, --n) any |= static_cast<unsigned char>(*p);
+  return (any & 0x8080808080808080ull) == 0;
+}
+
 std::vector<std::u16string> SplitLines(std::u16string_view text) {
   std::vector<std::u16string> lines;
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t j = i;
-    while (j < text.size() && text[j] != u'\r' && text[j] != u'\n') ++j;
-    lines.emplace_back(text.substr(i, j - i));
-    if (j < text.size() && text[j] == u'\r') {
-      ++j;
-      if (j < text.size() && text[j] == u'\n') ++j;
-    } else if (j < text.size()) {
-      ++j;
-    }
-    i = j;
-  }
+  EachLine(text, [&lines](const char16_t* p, size_t n) { lines.emplace_back(p, n); });
   return lines;
 }
 

@@ -43,4 +43,26 @@ std::string EncodeText(std::u16string_view text, TextEncoding enc);
 // start another (empty) line.
 std::vector<std::u16string> SplitLines(std::u16string_view text);
 
+// Calls line(first, length) for every line of text, split as SplitLines
+// splits: on CR LF, LF or a lone CR, a final line end starting no line.
+template <typename CharT, typename Line>
+void EachLine(std::basic_string_view<CharT> text, Line line) {
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t j = i;
+    while (j < text.size() && text[j] != CharT('\r') && text[j] != CharT('\n')) ++j;
+    line(text.data() + i, j - i);
+    if (j < text.size() && text[j] == CharT('\r')) {
+      ++j;
+      if (j < text.size() && text[j] == CharT('\n')) ++j;
+    } else if (j < text.size()) {
+      ++j;
+    }
+    i = j;
+  }
+}
+
+// True when no byte is above 0x7F: UTF-8, Windows-1252 and the wide text agree.
+bool IsAscii(std::string_view bytes);
+
 }  // namespace k41

@@ -55,6 +55,8 @@ int Run(int argc, char** argv) {
     }
   }
   if (mainFile.empty()) return Usage("no MAIN given");
+  sw.CodeDump = !dumpFile.empty();
+  sw.SymbolPage = !symbolsFile.empty();
 
   const tools::AssemblyOutcome r = tools::AssembleFile(mainFile, sw, std::cout);
   if (!r.Ran) {

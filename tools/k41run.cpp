@@ -28,9 +28,11 @@ int Run(int argc, char** argv) {
     std::cout << log.str();
     return 1;
   }
+  // The execution history reads the sources one string a line.
+  std::vector<std::vector<std::u16string>> slots;
+  for (const asmb::TSourceLines& s : assembly.Slots) slots.push_back(s.ToVector());
   auto sourceLines = [&](int32_t slot) -> const std::vector<std::u16string>* {
-    return slot >= 0 && static_cast<size_t>(slot) < assembly.Slots.size() ? &assembly.Slots[static_cast<size_t>(slot)]
-                                                                            : nullptr;
+    return slot >= 0 && static_cast<size_t>(slot) < slots.size() ? &slots[static_cast<size_t>(slot)] : nullptr;
   };
   return tools::RunMachine(options, sourceLines, std::cout, std::cerr);
 }

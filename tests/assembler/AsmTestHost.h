@@ -118,7 +118,7 @@ struct TestHost : asmb::AssemblerHost {
 
 // Points the lexer at a host slot as a pass would.
 inline void UseSlot(TestHost& host, int slot) {
-  asmb::Asm().Sources[size_t(slot)].SourceLines = &host.Slots[size_t(slot)].Lines;
+  asmb::CopySourceLines(slot, host.Slots[size_t(slot)].Lines);
   asmb::Asm().Sources[size_t(slot)].ShortName = host.Slots[size_t(slot)].Name;
 }
 

@@ -18,16 +18,16 @@ TEST(HeadlessHost, IncludedFilesResolveBesideMainAndKeepTheirSlots) {
   tools::HeadlessAssemblerHost host({}, log);
   ASSERT_TRUE(host.LoadMain(main));
   EXPECT_EQ(host.SourceShortName(0), u"main.asm");
-  ASSERT_EQ(host.SourceLines(0)->size(), 1u);
+  ASSERT_EQ(host.SourceText(0)->size(), 1u);
   std::u16string tab;
   EXPECT_EQ(host.AddSource(u"sub\\inc.asm", tab), 1);
   EXPECT_EQ(tab, u"inc.asm");
-  const auto* lines = host.SourceLines(1);
+  const auto* lines = host.SourceText(1);
   EXPECT_EQ(host.AddSource(u"sub/inc.asm", tab), 1);  // the same file, the same slot
-  EXPECT_EQ(host.SourceLines(1), lines);
+  EXPECT_EQ(host.SourceText(1), lines);
   EXPECT_EQ(host.FindSourceTab(u"inc.asm"), 1);
   EXPECT_EQ(host.AddSource(u"missing.asm", tab), -1);
-  EXPECT_EQ(host.SourceLines(2), nullptr);
+  EXPECT_EQ(host.SourceText(2), nullptr);
   EXPECT_EQ(host.ResolvePath(u"/abs/x.asm"), "/abs/x.asm");
   EXPECT_FALSE(host.LoadMain(dir / "none.asm"));
 }

@@ -181,3 +181,28 @@ TEST_F(LexerTest, SavedPositionsCarryHandlerStateAsTheRulesSay) {
 }
 
 }  // namespace
+
+// A file's lines in one buffer: the ASCII road and the decoding one give what
+// decoding and splitting give, line for line.
+TEST(SourceLines, FromFileBytesMatchesDecodeThenSplit) {
+  const std::string cases[] = {"", "a", "a\n", "a\r\nb\rc\n\nd", "\r\r\n\n", "\r", "x\r", "a\n\rb", std::string("x\0y\n", 4),
+                               "12345678abcdefgh\n12345678", "caf\xC3\xA9\r\nx", "\xEF\xBB\xBF" "bom\n",
+                               "bad \xE9 byte\n", "a line without an end but with \x80"};
+  for (const std::string& c : cases) {
+    const asmb::TSourceLines t = asmb::TSourceLines::FromFileBytes(std::string(c));
+    EXPECT_EQ(t.ToVector(), k41::SplitLines(k41::DecodeText(c).text)) << c;
+    EXPECT_EQ(asmb::TSourceLines(t.ToVector()).ToVector(), t.ToVector());
+  }
+}
+
+// Runs of blanks of every length up to past two blocks of eight, spaces and
+// tabs mixed, before, between and after items, and a line of blanks only.
+TEST_F(LexerTest, BlankRunsOfEveryLength) {
+  for (int n = 0; n <= 20; ++n) {
+    std::string blanks;
+    for (int k = 0; k < n; ++k) blanks += (k % 5 == 3) ? '\t' : ' ';
+    SCOPED_TRACE(n);
+    EXPECT_EQ(Lexed(blanks + "a" + blanks + ",b" + blanks + "\n" + blanks), "n:a c:, n:b $");
+    EXPECT_EQ(asmb::Asm().Lex.ILine, 2);
+  }
+}

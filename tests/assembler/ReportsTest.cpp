@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "AsmTestHost.h"
 #include "assembler/MemoryImage.h"
 #include "assembler/Reports.h"
@@ -33,6 +35,12 @@ TEST_F(ReportsTest, PositionFormat) {
   EXPECT_EQ(k41::ToUtf8(FormatSourcePosition(0, 12)), "\"abc\"                   :    12 ");
   asmb::Asm().Sources[1].ShortName = u"a_name_of_thirty_characters_xy";
   EXPECT_EQ(k41::ToUtf8(FormatSourcePosition(1, 123456)), "\"a_name_of_thirty_characters_xy\": 123456 ");
+  // As "%5d" writes them, also the ends of the range.
+  for (int32_t line : {0, 7, 99999, -1, -2147483647 - 1, 2147483647}) {
+    char want[16];
+    std::snprintf(want, sizeof want, ": %5d ", line);
+    EXPECT_EQ(k41::ToUtf8(FormatSourcePosition(0, line)), "\"abc\"                   " + std::string(want));
+  }
   EXPECT_EQ(GetErrorMessage(228), u"");
   EXPECT_EQ(GetErrorMessage(239), u"No link pool declared - use \"setlinkpool startreg,endreg\"");
   EXPECT_EQ(GetErrorMessage(200), u"");

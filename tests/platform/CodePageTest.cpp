@@ -44,6 +44,18 @@ TEST(CodePage, SplitLines) {
   EXPECT_EQ(SplitLines(u"\n\n"), (V{u"", u""}));
 }
 
+// EachLine splits as SplitLines does, bytes or wide characters.
+TEST(CodePage, EachLineSplitsAsSplitLines) {
+  for (const char* c : {"", "a", "a\n", "a\r\nb\rc\n\nd", "\r\r\n\n", "x\n\ry"}) {
+    std::vector<std::u16string> got;
+    EachLine(std::string_view(c), [&got](const char* p, size_t n) { got.emplace_back(p, p + n); });
+    EXPECT_EQ(got, SplitLines(DecodeText(c).text)) << c;
+  }
+  EXPECT_TRUE(IsAscii("plain text, 0123456789 and more than eight bytes\r\n"));
+  EXPECT_FALSE(IsAscii("eight by\x80"));
+  EXPECT_FALSE(IsAscii("\xC3\xA9"));
+}
+
 TEST(NameHash, KnownValues) {
   EXPECT_EQ(NameHash(""), 0xFFFFFFFFu);
   // One step by hand: h0 = 0xFFFFFFFE, b = 'A'.

@@ -31,9 +31,13 @@ bool HeadlessAssemblerHost::ReadSlot(const std::string& path, Slot& slot) {
     Error = "cannot read " + path + ": " + k41::FileErrorText(errno);
     return false;
   }
+  if (bytes.size() > asmb::TSourceLines::kMaxChars) {
+    Error = "cannot read " + path + ": " + k41::FileErrorText(EFBIG);
+    return false;
+  }
   slot.Path = path;
   slot.ShortName = k41::FromUtf8(BaseName(path));
-  slot.Lines = k41::SplitLines(k41::DecodeText(bytes).text);
+  slot.Lines = asmb::TSourceLines::FromFileBytes(std::move(bytes));
   return true;
 }
 
@@ -48,9 +52,26 @@ bool HeadlessAssemblerHost::LoadMain(const std::string& path) {
   return true;
 }
 
-void HeadlessAssemblerHost::DebugLog(const std::u16string& line) { Log << k41::ToUtf8(line) << '\n'; }
+void HeadlessAssemblerHost::DebugLog(const std::u16string& line) {
+  // Most lines are ASCII: copied into one reused buffer, the rest converted.
+  const size_t n = line.size();
+  LineBuffer.resize(n + 1);
+  char* const out = LineBuffer.data();
+  char16_t any = 0;
+  for (size_t i = 0; i < n; ++i) {
+    any |= line[i];
+    out[i] = char(line[i]);
+  }
+  if (any >= 0x80) {
+    LineBuffer = k41::ToUtf8(line);
+    LineBuffer.push_back('\n');
+  } else {
+    out[n] = '\n';
+  }
+  Log.write(LineBuffer.data(), std::streamsize(LineBuffer.size()));
+}
 
-const std::vector<std::u16string>* HeadlessAssemblerHost::SourceLines(int32_t slot) {
+const asmb::TSourceLines* HeadlessAssemblerHost::SourceText(int32_t slot) {
   return slot >= 0 && size_t(slot) < Slots.size() ? &Slots[size_t(slot)].Lines : nullptr;
 }
 
@@ -81,6 +102,14 @@ int32_t HeadlessAssemblerHost::AddSource(const std::u16string& fileName, std::u1
   return int32_t(Slots.size() - 1);
 }
 
+std::vector<asmb::TSourceLines> HeadlessAssemblerHost::TakeSlotLines() {
+  std::vector<asmb::TSourceLines> lines;
+  lines.reserve(Slots.size());
+  for (Slot& s : Slots) lines.push_back(std::move(s.Lines));
+  Slots.clear();
+  return lines;
+}
+
 int32_t HeadlessAssemblerHost::FindSourceTab(const std::u16string& tabName) {
   for (size_t i = 0; i < Slots.size(); ++i)
     if (Slots[i].ShortName == tabName) return int32_t(i);
@@ -104,13 +133,13 @@ AssemblyOutcome AssembleFile(const std::string& mainPath, const AsmSwitches& swi
   asmb::Asm().bDontPlantUnrefProcs = switches.DontPlantUnrefProcs;
   asmb::SetAssemblerHost(&host);
   out.Success = asmb::Assemble();
-  asmb::ShowOrvoCode();
+  if (switches.CodeDump) asmb::ShowOrvoCode();
   if (out.Success) asmb::WriteOutputFiles();
   asmb::SetAssemblerHost(nullptr);
   log.flush();
-  out.CodeLines = host.CodeLines;
-  out.SymbolLines = host.SymbolLines;
-  for (int32_t i = 0; const std::vector<std::u16string>* lines = host.SourceLines(i); ++i) out.Slots.push_back(*lines);
+  out.CodeLines = std::move(host.CodeLines);
+  out.SymbolLines = std::move(host.SymbolLines);
+  out.Slots = host.TakeSlotLines();
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assembler/AssemblerHost.h"
+#include "assembler/Parser.h"
 #include "disassembler/Disassembler_u1.h"
 
 namespace tools {
@@ -19,6 +20,9 @@ struct AsmSwitches {
   bool ExecutingChecks = false;
   bool OrgChanges = false;
   bool DontPlantUnrefProcs = false;
+  // What the caller reads after the run: the image dump, the symbols page.
+  bool CodeDump = true;
+  bool SymbolPage = true;
 };
 
 class HeadlessAssemblerHost : public asmb::AssemblerHost {
@@ -30,12 +34,14 @@ class HeadlessAssemblerHost : public asmb::AssemblerHost {
 
   void DebugLog(const std::u16string& line) override;
   bool DetailedReports() override { return Switches.Detailed; }
-  const std::vector<std::u16string>* SourceLines(int32_t slot) override;
+  const std::vector<std::u16string>* SourceLines(int32_t) override { return nullptr; }
+  const asmb::TSourceLines* SourceText(int32_t slot) override;
   std::u16string SourceShortName(int32_t slot) override;
   int32_t AddSource(const std::u16string& fileName, std::u16string& tabName) override;
   int32_t FindSourceTab(const std::u16string& tabName) override;
   void SetCodeLines(const std::vector<std::u16string>& lines) override { CodeLines = lines; }
   void SetSymbolLines(const std::vector<std::u16string>& lines) override { SymbolLines = lines; }
+  bool WantsSymbolLines() override { return Switches.SymbolPage; }
   bool EmulateSerialPort() override { return true; }  // no board here: nothing is sent
   void ClearRegisterNames() override { RegisterNames.fill({}); }
   void SetRegisterName(int32_t index, const std::u16string& name) override {
@@ -56,17 +62,20 @@ class HeadlessAssemblerHost : public asmb::AssemblerHost {
   std::vector<std::u16string> SymbolLines;
   std::array<std::u16string, 64> RegisterNames;
   std::string Error;
+  // The slots' lines, moved out once the run is over.
+  std::vector<asmb::TSourceLines> TakeSlotLines();
 
  private:
   struct Slot {
     std::string Path;
     std::u16string ShortName;
-    std::vector<std::u16string> Lines;
+    asmb::TSourceLines Lines;
   };
   bool ReadSlot(const std::string& path, Slot& slot);
 
   AsmSwitches Switches;
   std::ostream& Log;
+  std::string LineBuffer;
   std::string MainFolder;
   std::vector<Slot> Slots;
 };
@@ -77,7 +86,7 @@ struct AssemblyOutcome {
   std::string Error;
   std::vector<std::u16string> CodeLines;    // the image dump after the run
   std::vector<std::u16string> SymbolLines;  // the symbols page after a successful run
-  std::vector<std::vector<std::u16string>> Slots;  // the lines of each source slot, slot 0 first
+  std::vector<asmb::TSourceLines> Slots;  // the lines of each source slot, slot 0 first
 };
 
 // One assembly run of MAIN as the shell runs it: switches set, the run, the
