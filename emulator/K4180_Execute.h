@@ -20,14 +20,14 @@ namespace emu::detail {
 
 using namespace k4180;
 
-// Values of Hot::lop beside the ALU ops.
+// Values of the working flags' state (Hot::fs bits 0-7) beside the ALU ops.
 constexpr uint32_t kFlagsReady = 16;      // wf is up to date
 constexpr uint32_t kFlagsAreStatus = 17;  // wf is status (an ALU operation with f wrote both)
 // Added to any of them: then Z and N are zn (a load or store without f set
 // them; the rest of its flags are still to be worked out).
 constexpr uint32_t kZnPending = 32;
 
-// Values of Hot::sop beside aluADD and aluSUB.
+// Values of the status state (Hot::fs bits 8-15) beside aluADD and aluSUB.
 constexpr uint32_t kStatusReady = 16;  // st is status
 
 // The state the loop keeps in registers; the public routines wrap it around
@@ -37,21 +37,24 @@ struct Hot {
   uint32_t pc;
   // Status, read through Status() and written through SetStatus(). An add
   // or subtract with f leaves its flags to be worked out when something
-  // reads them: sop is its op, sa and sb its operands, st the status it
-  // found (whose bits 5-31 it keeps and whose flags it does not read).
-  // Whatever the state, Z is set exactly when zv is 0, so the conditions on
-  // Z read it directly.
+  // reads them: bits 8-15 of fs are its op, sa is its operand A and zv its
+  // result (B follows from them), st the status it found (whose bits 5-31
+  // it keeps and whose flags it does not read). Whatever the state, Z is set
+  // exactly when zv is 0, so the conditions on Z read it directly.
   uint32_t st;
   int64_t clk;
   uint32_t wf;
-  uint32_t sop = kStatusReady, sa = 0, sb = 0;
+  uint32_t sa = 0;
   uint32_t zv = (st & flagZ) ^ flagZ;
   // An ALU operation without f leaves its flags to be worked out when a load
-  // or store with f (or the end of the run) needs them: lop is its op (or
-  // one of the values above), la and lb its operands, zn the Z and N of a
-  // load or store since. Status is what the operation found: whatever writes
-  // status first works them out.
-  uint32_t lop = kFlagsReady, la = 0, lb = 0;
+  // or store with f (or the end of the run) needs them: bits 0-7 of fs are
+  // its op (or one of the values above), la and lb its operands, zn the Z
+  // and N of a load or store since. Status is what the operation found:
+  // whatever writes status first works them out.
+  uint32_t la = 0, lb = 0;
+  // The state of the working flags in bits 0-7, of status in bits 8-15: an
+  // operation with f sets both with one write.
+  uint32_t fs = kFlagsReady | kStatusReady << 8;
   uint32_t zn = 0;
   // The clock count the instruction began at, for the timer; only the run
   // loop keeps it, and only where an instruction can reach a device.
@@ -121,35 +124,49 @@ constexpr std::array<uint8_t, 8> ArithTable(bool subtract) {
 }
 constexpr std::array<uint8_t, 8> kAddFlags = ArithTable(false), kSubFlags = ArithTable(true);
 
+// z: the Z the operation leaves when R is 0 (adc and sbc keep it).
+K41_INLINE uint32_t ArithFlags(const std::array<uint8_t, 8>& table, uint32_t f, uint32_t a, uint32_t b, uint32_t r,
+                               uint32_t z) {
+  return (f & ~31u) | table[a >> 31 | (b >> 31) << 1 | (r >> 31) << 2] | (r == 0 ? z : 0u);
+}
+
 K41_INLINE uint32_t Status(Hot& h) {
-  if (h.sop != kStatusReady) {
-    const auto& table = h.sop == aluADD ? kAddFlags : kSubFlags;
-    h.st = (h.st & ~31u) | table[h.sa >> 31 | (h.sb >> 31) << 1 | (h.zv >> 31) << 2] | (h.zv == 0 ? flagZ : 0u);
-    h.sop = kStatusReady;
+  const uint32_t sop = h.fs >> 8;
+  if (sop != kStatusReady) {
+    const bool add = sop == aluADD;
+    const uint32_t b = add ? h.zv - h.sa : h.sa - h.zv;
+    h.st = ArithFlags(add ? kAddFlags : kSubFlags, h.st, h.sa, b, h.zv, flagZ);
+    h.fs = (h.fs & 0xFFu) | kStatusReady << 8;
   }
   return h.st;
 }
 
 K41_INLINE void SetStatus(Hot& h, uint32_t v) {
   h.st = v;
-  h.sop = kStatusReady;
+  h.fs = (h.fs & 0xFFu) | kStatusReady << 8;
   h.zv = (v & flagZ) ^ flagZ;
 }
 
-// Status after an add or subtract with f (op aluADD or aluSUB) of a and b
-// giving r: nothing is worked out yet.
-K41_INLINE void SetStatusLazily(Hot& h, uint32_t op, uint32_t a, uint32_t b, uint32_t r) {
-  h.sop = op;
+// An ALU operation with f: status and the working flags become v.
+K41_INLINE void SetFlagsAndStatus(Hot& h, uint32_t v) {
+  h.st = v;
+  h.fs = kFlagsAreStatus | kStatusReady << 8;
+  h.zv = (v & flagZ) ^ flagZ;
+}
+
+// An add or subtract with f (op aluADD or aluSUB) of a giving r:
+// status and the working flags are its flags, not worked out yet.
+K41_INLINE void SetFlagsAndStatusLazily(Hot& h, uint32_t op, uint32_t a, uint32_t r) {
+  h.fs = kFlagsAreStatus | op << 8;
   h.sa = a;
-  h.sb = b;
   h.zv = r;
 }
 
-// Does condition cond hold? Z and NZ look at zv alone.
-K41_INLINE bool ConditionTrue(uint32_t cond, Hot& h) {
-  if (cond == condZ) return h.zv == 0;
-  if (cond == condNZ) return h.zv != 0;
-  return Holds(cond, Status(h));
+// An ALU operation without f leaves its working flags to be worked out.
+K41_INLINE void SetFlagsLazily(Hot& h, uint32_t op, uint32_t a, uint32_t b) {
+  h.fs = (h.fs & ~0xFFu) | op;
+  h.la = a;
+  h.lb = b;
 }
 
 // The loop keeps the pc and status in h only: every flag-setting instruction
@@ -237,12 +254,6 @@ K41_INLINE void MemWrite(uint32_t address, uint32_t value, Hot& h) {
   }
 }
 
-// z: the Z the operation leaves when R is 0 (adc and sbc keep it).
-K41_INLINE uint32_t ArithFlags(const std::array<uint8_t, 8>& table, uint32_t f, uint32_t a, uint32_t b, uint32_t r,
-                               uint32_t z) {
-  return (f & ~31u) | table[a >> 31 | (b >> 31) << 1 | (r >> 31) << 2] | (r == 0 ? z : 0u);
-}
-
 K41_INLINE uint32_t Slam(uint32_t a, uint32_t b) {
   uint32_t r = 0;
   for (uint32_t i = 0; i < 4; ++i)
@@ -305,14 +316,15 @@ K41_INLINE uint32_t AluFlags(uint32_t op, uint32_t a, uint32_t b, uint32_t r, ui
 }
 
 K41_INLINE uint32_t Materialize(Hot& h) {
-  if (h.lop != kFlagsReady) {
-    const uint32_t op = h.lop & ~kZnPending;
+  const uint32_t lop = h.fs & 0xFFu;
+  if (lop != kFlagsReady) {
+    const uint32_t op = lop & ~kZnPending;
     uint32_t f = op == kFlagsReady       ? h.wf
                  : op == kFlagsAreStatus ? Status(h)
                                          : AluFlags(op, h.la, h.lb, AluResult(op, h.la, h.lb, Status(h)), Status(h));
-    if (h.lop & kZnPending) f = (f & ~(flagZ | flagN)) | h.zn;
+    if (lop & kZnPending) f = (f & ~(flagZ | flagN)) | h.zn;
     h.wf = f;
-    h.lop = kFlagsReady;
+    h.fs = (h.fs & ~0xFFu) | kFlagsReady;
   }
   return h.wf;
 }
@@ -351,12 +363,10 @@ K41_INLINE void Execute(uint32_t w, Hot& h) {
     const uint32_t r = AluResult(op, a, b, f);
     if (FBit(w) || rd == rStatus) {  // the flags cannot wait for a status that changes
       h.wf = AluFlags(op, a, b, r, f);
-      h.lop = kFlagsReady;
+      h.fs = (h.fs & ~0xFFu) | kFlagsReady;
       if (FBit(w)) SetStatus(h, h.wf);
     } else {
-      h.lop = op;
-      h.la = a;
-      h.lb = b;
+      SetFlagsLazily(h, op, a, b);
     }
     SetReg(rd, r, h);
     return;

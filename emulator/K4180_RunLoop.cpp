@@ -43,6 +43,7 @@ enum : uint8_t {
   kBranchNZ,
   kWrap,      // past the end of the image: on at the cell the pc names
   kRedecode,  // written during this call: decoded at its fetch
+  kBranchPc,  // a branch under another condition: the target from the pc
   kMem = 16,  // + op (0-5) + 6 with f
   kAlu = 32,  // + op + 16 * form + 48 with f
   kStop = 128,  // not a kind: the run loop's stop at a breakpoint
@@ -51,8 +52,10 @@ enum : uint32_t { kFormRR = 0, kFormRI = 1, kFormLong = 2 };
 constexpr uint32_t kScratch = kRegisterCount;  // discarded results land here
 
 struct TDecoded {
-  const void* run = nullptr;      // the run loop's handler of `kind`, or its stop at a breakpoint
-  const void* runThen = nullptr;  // the handler of `then`; null: to be decoded
+  const void* run = nullptr;  // the run loop's handler of `kind`, or its stop at a breakpoint
+  // The handler of `then`; for kBranch, kBranchZ and kBranchNZ the entry of
+  // the branch's target instead. Null: to be decoded.
+  const void* runThen = nullptr;
   uint32_t word;
   uint32_t imm;
   uint8_t kind, a, b, d;  // operand A, operand B (or stored register), destination
@@ -110,7 +113,7 @@ TDecoded Decode(uint32_t w) {
   TDecoded d = DecodeKind(w);
   const uint32_t c = Cond(w);
   if (c == condAlways || (c > condNS && c < condLock)) return d;
-  d.then = d.kind;
+  d.then = d.kind == kBranch ? uint8_t{kBranchPc} : d.kind;
   if (c == condLock)
     d.kind = kCondLock;
   else if (d.kind == kBranch && (c == condZ || c == condNZ))
@@ -183,17 +186,12 @@ K41_INLINE void AluFast(const TDecoded& d, Hot& h) {
   constexpr bool carryIn = Op == aluADC || Op == aluSBC || Op == aluRORC;
   const uint32_t f = carryIn || (F && !lazy) ? Status(h) : 0;
   const uint32_t r = AluResult(Op, a, b, f);
-  if constexpr (lazy) {
-    SetStatusLazily(h, Op, a, b, r);
-    h.lop = kFlagsAreStatus;
-  } else if constexpr (F) {
-    SetStatus(h, AluFlags(Op, a, b, r, f));
-    h.lop = kFlagsAreStatus;
-  } else {
-    h.lop = Op;
-    h.la = a;
-    h.lb = b;
-  }
+  if constexpr (lazy)
+    SetFlagsAndStatusLazily(h, Op, a, r);
+  else if constexpr (F)
+    SetFlagsAndStatus(h, AluFlags(Op, a, b, r, f));
+  else
+    SetFlagsLazily(h, Op, a, b);
   h.r[d.d] = r;
 }
 
@@ -233,7 +231,7 @@ K41_INLINE void MemFast(const TDecoded& d, Hot& h, TDecoded* decoded, const void
   } else {
     // Only Z and N are known here; the rest can wait like the operation's.
     h.zn = ZN(0, value);
-    h.lop |= kZnPending;
+    h.fs |= kZnPending;
   }
   if constexpr (load) h.r[d.d] = value;
   if constexpr (Op >= memLoadPre) h.r[d.wb] = base + d.imm;
@@ -275,7 +273,7 @@ void TK4180Machine::RunEmulator(int32_t budget, uint32_t* target) {
 #define K41_MEM_TARGET(op, f) &&L_mem_##op##_##f,
   static void* const kTargets[kStop + 1] = {
       &&L_generic, &&L_nop, &&L_branch, &&L_jl, &&L_jp, &&L_jpf, &&L_cond_z, &&L_cond_nz,
-      &&L_cond_flag, &&L_cond_lock, &&L_branch_z, &&L_branch_nz, &&L_wrap, &&L_redecode, &&L_generic, &&L_generic,
+      &&L_cond_flag, &&L_cond_lock, &&L_branch_z, &&L_branch_nz, &&L_wrap, &&L_redecode, &&L_branch_pc, &&L_generic,
       K41_MEM_ALL(K41_MEM_TARGET)
       &&L_generic, &&L_generic, &&L_generic, &&L_generic,
       K41_ALU_ALL(K41_ALU_TARGET)
@@ -320,7 +318,9 @@ void TK4180Machine::RunEmulator(int32_t budget, uint32_t* target) {
     if (__builtin_expect(e.word != c.Value || !e.runThen, 0)) {
       e = Decode(c.Value);
       e.at = static_cast<uint16_t>(i);
-      e.runThen = kTargets[e.then];
+      e.runThen = e.kind == kBranch || e.kind == kBranchZ || e.kind == kBranchNZ
+                      ? &decoded[(i + 1 + e.imm) & kImageMask]
+                      : kTargets[e.then];
     }
     e.run = kTargets[c.Breakpoint ? uint8_t{kStop} : e.kind];
     if (i < 2) {
@@ -342,7 +342,7 @@ void TK4180Machine::RunEmulator(int32_t budget, uint32_t* target) {
   checkDecoded();
   StartFastPath(h, fastPathEnd(h.clk));
   uint32_t at = h.pc & kImageMask, w = 0;  // w: the last word executed, once the loop has left
-  TDecoded* d = nullptr;
+  const TDecoded* d = nullptr;
   bool stopped = false;
 
   // The bookkeeping of a fetch (its 2 clocks with the test for the end of
@@ -435,14 +435,15 @@ L_branch_nz:
   K41_ALU_ALL(K41_ALU_HANDLER)
 #undef K41_ALU_HANDLER
 
-L_branch: {
-  const uint32_t r = h.pc + d->imm;
-  h.lop = aluADD;
-  h.la = h.pc;
-  h.lb = d->imm;
-  h.pc = r;
+  // A branch goes to the entry it was decoded with, the pc going along.
+L_branch:
+  SetFlagsLazily(h, aluADD, h.pc, d->imm);
+  h.pc += d->imm;
+  K41_STEP(static_cast<const TDecoded*>(d->runThen));
+L_branch_pc:
+  SetFlagsLazily(h, aluADD, h.pc, d->imm);
+  h.pc += d->imm;
   K41_JUMPED();
-}
 L_jl:
   h.r[d->d] = MakeLinkWord(Status(h), h.pc);
   h.pc = d->imm;
