@@ -147,11 +147,12 @@ K41_INLINE void SetStatus(Hot& h, uint32_t v) {
   h.zv = (v & flagZ) ^ flagZ;
 }
 
-// An ALU operation with f: status and the working flags become v.
-K41_INLINE void SetFlagsAndStatus(Hot& h, uint32_t v) {
+// An ALU operation with f: status and the working flags become v; zv is 0
+// exactly when v has Z set (most operations' result will do).
+K41_INLINE void SetFlagsAndStatus(Hot& h, uint32_t v, uint32_t zv) {
   h.st = v;
   h.fs = kFlagsAreStatus | kStatusReady << 8;
-  h.zv = (v & flagZ) ^ flagZ;
+  h.zv = zv;
 }
 
 // An add or subtract with f (op aluADD or aluSUB) of a giving r:
@@ -226,17 +227,20 @@ K41_INLINE uint32_t MemRead(uint32_t address, Hot& h) {
   return kUnmappedRead;
 }
 
-K41_INLINE void MemWrite(uint32_t address, uint32_t value, Hot& h) {
+// A store into the image: the run loop takes its slow path after the
+// instruction and decodes the written cell again there.
+K41_INLINE void ImageWrite(uint32_t address, uint32_t value, Hot& h) {
+  h.clk += 3;
+  const uint32_t cell = address & kImageMask;
+  h.m.Image[cell].Value = value;
+  h.m.ImageWrittenCell = h.m.ImageWritten && h.m.ImageWrittenCell != cell ? kImageWords : cell;
+  h.m.ImageWritten = true;
+  EndFastPath(h);
+}
+
+// A store above the image.
+K41_INLINE void DataWrite(uint32_t address, uint32_t value, Hot& h) {
   const int32_t a = static_cast<int32_t>(address);
-  if (a < 0x1800) {
-    h.clk += 3;
-    const uint32_t cell = address & kImageMask;
-    h.m.Image[cell].Value = value;
-    h.m.ImageWrittenCell = h.m.ImageWritten && h.m.ImageWrittenCell != cell ? kImageWords : cell;
-    h.m.ImageWritten = true;
-    EndFastPath(h);
-    return;
-  }
   if (a >= 0x200000 && a < 0x400000) {
     h.clk += 3;
     const uint32_t i = address & (kRamWords - 1);
@@ -252,6 +256,13 @@ K41_INLINE void MemWrite(uint32_t address, uint32_t value, Hot& h) {
   } else if (a >= 0x800000) {
     h.m.Sdram[address & (kSdramWords - 1)] = value;
   }
+}
+
+K41_INLINE void MemWrite(uint32_t address, uint32_t value, Hot& h) {
+  if (static_cast<int32_t>(address) < 0x1800)
+    ImageWrite(address, value, h);
+  else
+    DataWrite(address, value, h);
 }
 
 K41_INLINE uint32_t Slam(uint32_t a, uint32_t b) {

@@ -188,8 +188,12 @@ K41_INLINE void AluFast(const TDecoded& d, Hot& h) {
   const uint32_t r = AluResult(Op, a, b, f);
   if constexpr (lazy)
     SetFlagsAndStatusLazily(h, Op, a, r);
-  else if constexpr (F)
-    SetFlagsAndStatus(h, AluFlags(Op, a, b, r, f));
+  else if constexpr (F) {
+    // Z is set exactly when the result is 0, but for adc and sbc, which may
+    // keep it.
+    const uint32_t v = AluFlags(Op, a, b, r, f);
+    SetFlagsAndStatus(h, v, Op == aluADC || Op == aluSBC ? (v & flagZ) ^ flagZ : r);
+  }
   else
     SetFlagsLazily(h, Op, a, b);
   h.r[d.d] = r;
@@ -213,7 +217,11 @@ K41_INLINE void MemFast(const TDecoded& d, Hot& h, TDecoded* decoded, const void
   } else {
     value = h.r[d.b];
     const uint32_t cell = address & kImageMask;
-    if (static_cast<int32_t>(address) < 0x1800 && cell != d.at) {
+    if (static_cast<int32_t>(address) >= 0x1800) {
+      DataWrite(address, value, h);
+    } else if (cell == d.at) {
+      ImageWrite(address, value, h);
+    } else {
       h.clk += 3;
       h.m.Image[cell].Value = value;
       TDecoded& e = decoded[cell];
@@ -221,8 +229,6 @@ K41_INLINE void MemFast(const TDecoded& d, Hot& h, TDecoded* decoded, const void
       e.runThen = nullptr;
       if (e.run != stop) e.run = redecode;
       if (cell < 2) decoded[kImageWords + cell].word = value;
-    } else {
-      MemWrite(address, value, h);
     }
   }
   if constexpr (F) {
