@@ -29,6 +29,7 @@ void WithMachine(TK4180Machine& m, F&& body) {
   m.Regs[rPC] = h.pc;
   m.Regs[rStatus] = Status(h);
   m.WorkingFlags = Materialize(h);
+  m.LongImmediate = h.li;
   const auto clocks = static_cast<uint32_t>(h.clk + h.bias);
   m.InstructionClockCount = static_cast<int32_t>(static_cast<uint32_t>(m.InstructionClockCount) + clocks);
   m.FrameClockCount = static_cast<int32_t>(static_cast<uint32_t>(m.FrameClockCount) + clocks);

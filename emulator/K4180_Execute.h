@@ -56,6 +56,7 @@ struct Hot {
   // operation with f sets both with one write.
   uint32_t fs = kFlagsReady | kStatusReady << 8;
   uint32_t zn = 0;
+  uint32_t li = m.LongImmediate;  // the long immediate
   // The clock count the instruction began at, for the timer; only the run
   // loop keeps it, and only where an instruction can reach a device.
   int64_t start = 0;
@@ -341,7 +342,7 @@ K41_INLINE uint32_t Materialize(Hot& h) {
 }
 
 K41_INLINE void FetchLong(Hot& h) {
-  h.m.LongImmediate = h.m.Image[h.pc & kImageMask].Value;
+  h.li = h.m.Image[h.pc & kImageMask].Value;
   h.pc += 1;
   h.clk += 2;
 }
@@ -362,7 +363,7 @@ K41_INLINE void Execute(uint32_t w, Hot& h) {
       a = GetReg(ra, h);  // read before the long immediate moves the pc
       if (Imm7(w) == kLongImmediate) {
         FetchLong(h);
-        b = h.m.LongImmediate;
+        b = h.li;
       } else {
         b = static_cast<uint32_t>(SignExtend7(Imm7(w)));
       }

@@ -176,7 +176,7 @@ K41_INLINE void AluFast(const TDecoded& d, Hot& h) {
     b = d.imm;
   } else {
     // The next entry holds the image's word (the two past the end too).
-    b = h.m.LongImmediate = (&d)[1].word;
+    b = h.li = (&d)[1].word;
     h.pc += 1;
     h.clk += 2;
   }
@@ -522,6 +522,7 @@ done:
 #undef K41_NEXT
 #undef K41_STEP
   InstructionRegister = w;
+  LongImmediate = h.li;
   TracePosition = tp;
   Regs[rPC] = h.pc;
   Regs[rStatus] = Status(h);
