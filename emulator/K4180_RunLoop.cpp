@@ -372,7 +372,6 @@ void TK4180Machine::RunEmulator(int32_t budget, uint32_t* target) {
 
 fetch:  // the first instruction of a call runs even at a breakpoint
   h.start = h.clk;
-  checkCell(at);  // it may have been written since it was last checked
   d = &decoded[at];
   *tr++ = d;
   h.pc += 1;
@@ -501,6 +500,7 @@ slow:
       stopped = true;
       goto done;
     }
+    checkCell(at);  // it may have been written since it was last checked
     StartFastPath(h, fastPathEnd(h.clk));
     goto fetch;
   }
@@ -510,6 +510,7 @@ slow:
     goto done;
   }
   if (!image[at].Breakpoint) {
+    checkCell(at);  // it may have been written since it was last checked
     StartFastPath(h, fastPathEnd(h.clk));
     goto fetch;
   }
