@@ -20,12 +20,22 @@ struct Program {
   uint32_t length;  // instructions per pass
 };
 
-Program AluLoop(emu::TK4180Machine& m) {
+Program AluLoop(emu::TK4180Machine&) {
   ClearMemoryImage();
   Plant(0, {Si(aluADD, 1, 1, false), Rr(aluADD, 3, 3, 1, false), Rr(aluXOR, 4, 4, 3, true),
             Ri(aluLSL, 5, 3, 3, false), Rr(aluSUB, 6, 5, 4, true), Ri(aluAND, 7, 6, 0x3F, false),
             Rr(aluADC, 8, 8, 7, true), Br(-8)});
   return {8};
+}
+
+// top: add r1,r1,r2 / dec r3 / br nz top: the loop of the speed figures.
+// r3 counts down from the top, far more passes than any run here takes.
+Program AluBranchLoop(emu::TK4180Machine& m) {
+  ClearMemoryImage();
+  Plant(0, {Rr(aluADD, 1, 1, 2), Si(aluSUB, 3, 1), Br(-3, condNZ)});
+  m.Regs[2] = 1;
+  m.Regs[3] = 0xFFFFFFFF;
+  return {3};
 }
 
 // Copies RAM words upwards with post-incremented pointers, away from the
@@ -76,6 +86,7 @@ void Run(benchmark::State& state, Program (*make)(emu::TK4180Machine&), bool dis
 }
 
 void BM_AluLoop(benchmark::State& s) { Run(s, AluLoop, false); }
+void BM_AluBranchLoop(benchmark::State& s) { Run(s, AluBranchLoop, false); }
 void BM_LoadStoreLoop(benchmark::State& s) { Run(s, LoadStoreLoop, false); }
 void BM_AluLoopDisplayActive(benchmark::State& s) { Run(s, AluLoop, true); }
 void BM_LoadStoreLoopDisplayActive(benchmark::State& s) { Run(s, LoadStoreLoop, true); }
@@ -94,6 +105,7 @@ void BM_RenderFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AluLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AluBranchLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadStoreLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AluLoopDisplayActive)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadStoreLoopDisplayActive)->Unit(benchmark::kMillisecond);

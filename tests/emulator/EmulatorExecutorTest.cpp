@@ -148,6 +148,39 @@ TEST_F(EmulatorTest, StoresIntoTheImageChangeTheProgramWithinOneCall) {
   EXPECT_EQ(m.InstructionRegister, Si(aluADD, 6, 7, false));
 }
 
+// Within one call the loop has decoded every word already: a store must
+// reach a later instruction's long immediate, also the one read over the end
+// of the image, and a cell with its breakpoint set.
+TEST_F(EmulatorTest, StoresWithinOneCallReachWordsDecodedAlready) {
+  R(4) = 0x77;
+  Plant(0, {Mem(memStore, 4, 0, 3), Si(aluADD, 2, 1), Ri(aluADD, 1, 0, 64), 0x11, Br(-1)});
+  m.RunEmulator(100, nullptr);
+  EXPECT_EQ(R(1), 0x77u);
+
+  ClearMemoryImage();
+  m.Regs[rPC] = 0x10;
+  R(1) = 0;
+  Plant(0x10, {Mem(memStore, 4, 0, 0), Jl(0, 0x1FFF)});
+  Plant(0x1FFF, {Ri(aluADD, 1, 0, 64), 0x11, Br(-1)});  // its long immediate is word 0
+  m.RunEmulator(100, nullptr);
+  EXPECT_EQ(R(1), 0x77u);
+  EXPECT_EQ(Pc(), 0x2001u);  // the pc runs on past the image
+
+  ClearMemoryImage();
+  m.Regs[rPC] = 0;
+  R(1) = 0;
+  R(4) = Si(aluADD, 1, 100);
+  Plant(0, {Mem(memStore, 4, 0, 3), Si(aluADD, 1, 1), Si(aluADD, 1, 1), Si(aluADD, 1, 5), Br(-5)});
+  asmb::Asm().MemoryImage[3].Breakpoint = 1;
+  m.RunEmulator(1000, nullptr);
+  EXPECT_EQ(host.stops, 1);
+  EXPECT_EQ(Pc(), 3u);
+  EXPECT_EQ(R(1), 2u);
+  Step();  // the breakpoint's word as stored
+  EXPECT_EQ(R(1), 102u);
+  EXPECT_EQ(m.InstructionRegister, Si(aluADD, 1, 100));
+}
+
 TEST_F(EmulatorTest, FailedConditionSkipsTheLongImmediate) {
   Plant(0, {Ri(aluADD, 1, 0, 64, true, condC), 0x55, Ri(aluADD, 2, 0, 64, true, condNC), 0x66});
   EXPECT_EQ(Step(), 4);  // fetch 2 + skipped word 2
