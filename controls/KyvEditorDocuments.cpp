@@ -26,6 +26,17 @@ void WriteDocumentFile(const std::u16string& Filename, std::string_view Bytes) {
 
 }  // namespace
 
+// A load records no undo fragments and leaves the store without spare room.
+struct TLoadScope {
+  TKyvEditor& e;
+  bool was = e.FLoading;
+  explicit TLoadScope(TKyvEditor& E) : e(E) { e.FLoading = true; }
+  ~TLoadScope() {
+    e.FLoading = was;
+    if (!was) e.FLines.Trim();
+  }
+};
+
 void TKyvEditor::OpenDocument(const std::u16string& Name, const std::string&) {
   FFileName = Name;
   FAlias = Name;
@@ -96,6 +107,7 @@ void TKyvEditor::InsertTextDocument(const std::u16string& Filename) {
 }
 
 void TKyvEditor::LoadTextDocument(const std::u16string& Filename) {
+  TLoadScope loading(*this);
   const k41::DecodedText text = k41::DecodeText(ReadDocumentFile(Filename));
   if (!UnLoadForLoad()) return;
   FFileName = Filename;
@@ -112,6 +124,7 @@ void TKyvEditor::LoadTextDocument(const std::u16string& Filename) {
 }
 
 void TKyvEditor::LoadTextStrings(const std::vector<std::u16string>& Lines) {
+  TLoadScope loading(*this);
   if (!UnLoadForLoad()) return;
   FFileName.clear();
   FTextEncoding = k41::TextEncoding::Utf8;
@@ -148,6 +161,7 @@ void TKyvEditor::InsertVanTrelDocument(const std::u16string& Filename, const std
 }
 
 void TKyvEditor::LoadVanTrelDocument(const std::u16string& Filename, const std::string& Tokens) {
+  TLoadScope loading(*this);
   const std::vector<TVanTrelLine> lines = ReadVanTrelLines(ReadDocumentFile(Filename), Tokens);
   if (!UnLoadForLoad()) return;
   FFileName = Filename;
@@ -232,6 +246,7 @@ void TKyvEditor::SaveDocument(std::u16string Filename, bool ForceOverwrite) {
 }
 
 void TKyvEditor::LoadDocument(const std::u16string& Filename) {
+  TLoadScope loading(*this);
   struct TFreeBuffer {
     TKvxBuffer& b;
     ~TFreeBuffer() { b.BeginLoad(std::string()), b.Buffer.shrink_to_fit(); }

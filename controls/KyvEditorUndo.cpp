@@ -6,18 +6,23 @@
 
 namespace ctl {
 
-void TKyvEditor::UndoPush(TUndoFragType t, int32_t L) {
-  if (!UndoEnabled) return;
+void TKyvEditor::UndoPush(TUndoFragType t, int32_t L, bool Take) {
+  if (!UndoEnabled || FLoading) return;
   TUndoFragRec f;
   f.UndoFragType = t;
   f.LineNo = L;
   if (t != TUndoFragType::uftDeleteLine && IsValidLine(L)) {
-    const TLine& r = Line(L);
-    f.Text = r.Text;
+    // A line about to be deleted gives up its strings, one about to be
+    // overwritten its text; nothing needs copying then.
+    TLine& r = Line(L);
+    const bool all = Take && t == TUndoFragType::uftInsertLine;
+    f.Text = Take ? std::move(r.Text) : r.Text;
     f.Flags = r.Flags, f.Mark = r.Mark, f.SMark = r.SMark;
     f.Stamp = r.Stamp, f.Session = r.Session;
-    f.ErrorMsg = r.ErrorMsg, f.ErrorMsgIgnore = r.ErrorMsgIgnore;
-    f.UserMsg = r.UserMsg, f.UserMsg2 = r.UserMsg2;
+    f.ErrorMsg = all ? std::move(r.ErrorMsg) : r.ErrorMsg;
+    f.ErrorMsgIgnore = all ? std::move(r.ErrorMsgIgnore) : r.ErrorMsgIgnore;
+    f.UserMsg = all ? std::move(r.UserMsg) : r.UserMsg;
+    f.UserMsg2 = all ? std::move(r.UserMsg2) : r.UserMsg2;
     f.Changed = r.Changed;
     f.Author = r.Author;
   }
@@ -67,6 +72,7 @@ void TKyvEditor::AppendGroup(std::unique_ptr<TUndoRec> G) {
   if (UndopTop) {
     if (UndopTop->Next) UndoFreeFromEntry(UndopTop->Next.get());
     if (UndopTop) {
+      G->Prev = UndopTop;
       UndopTop->Next = std::move(G);
       UndopTop = UndopTop->Next.get();
       UndopLast = UndopTop;
@@ -92,9 +98,8 @@ void TKyvEditor::UndoFreeFromEntry(TUndoRec* G) {
     std::unique_ptr<TUndoRec> chain = std::move(UndopAll);
     while (chain) chain = std::move(chain->Next);
   } else {
-    TUndoRec* P = UndopAll.get();
-    while (P && P->Next.get() != G) P = P->Next.get();
-    if (!P) {
+    TUndoRec* P = G->Prev;
+    if (!P || P->Next.get() != G || !InUndoList(P)) {
       Report("UndoFreeFromEntry Failed!");
       return;
     }
@@ -113,7 +118,7 @@ void TKyvEditor::UndoClear() {
   UndopTop = UndopLast = nullptr;
   std::unique_ptr<TUndoRec> chain = std::move(UndopAll);
   while (chain) chain = std::move(chain->Next);
-  Undo_pChanges.clear();
+  TUndoFragList().swap(Undo_pChanges);  // a long command's list keeps no capacity
   UndoEnabled = true;
 }
 
@@ -178,9 +183,7 @@ void TKyvEditor::Undo() {
   UpdateView();
   ProgressEnd();
   Repaint();
-  TUndoRec* P = nullptr;
-  for (TUndoRec* q = UndopAll.get(); q && q != G; q = q->Next.get()) P = q;
-  UndopTop = P;
+  UndopTop = G->Prev;
 }
 
 void TKyvEditor::Redo() {

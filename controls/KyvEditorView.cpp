@@ -311,7 +311,7 @@ void TKyvEditor::MoveToEOF() {
   });
 }
 
-bool TKyvEditor::IsWordChar(const std::string& S, int32_t P) const {
+bool TKyvEditor::IsWordChar(std::string_view S, int32_t P) const {
   return P >= 1 && P <= static_cast<int32_t>(S.size()) && FIdentN.Has(S[static_cast<size_t>(P - 1)]);
 }
 
@@ -319,7 +319,7 @@ void TKyvEditor::WordLeft() {
   MoveCommand([this] {
     if (!IsValidLine(FCurr)) return;
     int32_t L = FCurr, P = FView.Column;
-    const std::string* S = &Line(L).Text;
+    const TLineStr* S = &Line(L).Text;
     bool ended = false;
     auto back = [&] {
       if (P > 1) {
@@ -346,7 +346,7 @@ void TKyvEditor::WordRight() {
   MoveCommand([this] {
     if (!IsValidLine(FCurr)) return;
     int32_t L = FCurr, P = FView.Column;
-    const std::string* S = &Line(L).Text;
+    const TLineStr* S = &Line(L).Text;
     bool ended = false;
     auto forward = [&] {
       if (P <= static_cast<int32_t>(S->size())) {
