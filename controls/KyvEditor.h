@@ -740,6 +740,11 @@ class TKyvEditor : public k41::TCustomPanel {
   void FindSetStart();
   // The per-line selection columns from the corners.
   void SetLineSelections();
+  // Lines FSelLo .. FSelHi are the only ones whose selection columns may be
+  // set (they are the editor's own: only SetLineSelections sets them); line
+  // insertions and deletions carry the range along.
+  int32_t FSelLo = 1, FSelHi = INT32_MAX;
+  void CarrySelRange(int32_t L, int32_t Delta);
   void EnsureLine();
   template <typename Move>
   void MoveCommand(Move move);

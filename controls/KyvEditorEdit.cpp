@@ -164,8 +164,12 @@ bool TKyvEditor::DeleteBlock() {
   bool changed = false;
   std::string P;
   int32_t step = 0;
-  for (int32_t L = 1; L <= FnLines;) {
+  // Only lines FSelLo .. FSelHi carry columns now, and the one after them
+  // may take a prefix; the walk ends there.
+  int32_t last = FSelHi;
+  for (int32_t L = IMax(FSelLo, 1); L <= FnLines;) {
     if (FnLines == 1 && Line(1).Text.empty() && changed) break;
+    if (L > last && P.empty()) break;
     TLine& r = Line(L);
     if (r.bSel != r.eSel) {
       ProgressStep(++step);
@@ -180,12 +184,14 @@ bool TKyvEditor::DeleteBlock() {
         bool only = FnLines == 1;
         DelLine(L);
         if (only) break;
+        --last;
         continue;
       } else {
         P = Head(S, b - 1);
         bool only = FnLines == 1;
         DelLine(L);
         if (only) break;
+        --last;
         continue;
       }
     } else if (!P.empty()) {

@@ -110,7 +110,14 @@ int32_t TKyvEditor::StartNewLine() {
 // the new slot keeps the visible number of the record that stood there. The
 // store holds spare slots only after an unload; without them the move is one
 // step of the gap.
+void TKyvEditor::CarrySelRange(int32_t L, int32_t Delta) {
+  if (FSelLo > FSelHi) return;
+  if (Delta > 0 ? L <= FSelLo : L < FSelLo) FSelLo += Delta;
+  if (L <= FSelHi && FSelHi != INT32_MAX) FSelHi += Delta;
+}
+
 void TKyvEditor::OpenSlot(int32_t L) {
+  CarrySelRange(L, 1);
   const auto next = static_cast<size_t>(FnLines) + 1;
   if (static_cast<size_t>(L) == next) {
     if (FLines.Held() <= next) FLines.Insert(next, 1);
@@ -157,6 +164,7 @@ void TKyvEditor::DelLine(int32_t L) {
     // The lines after L move down one; the slot left after the last line
     // owns nothing, and spare slots after it stay where they are.
     FLines.Erase(static_cast<size_t>(L), 1);
+    CarrySelRange(L, -1);
     if (FLines.Held() > static_cast<size_t>(FnLines)) FLines.Insert(static_cast<size_t>(FnLines), 1);
     --FnLines;
   } else if (!Line(L).Text.empty()) {
@@ -175,12 +183,14 @@ void TKyvEditor::FreeLine(int32_t L) {
 void TKyvEditor::MoveLinesDown(int32_t FromLine, int32_t ToLine, int32_t Count) {
   if (Count <= 0 || ToLine <= FromLine || FromLine - Count + 1 < 1) return;
   if (static_cast<size_t>(ToLine) >= FLines.size()) FLines.resize(static_cast<size_t>(ToLine) + 1);
+  FSelLo = 1, FSelHi = INT32_MAX;  // any record may have moved anywhere
   for (int32_t k = 0; k < Count; ++k) Line(ToLine - k) = std::move(Line(FromLine - k));
 }
 
 void TKyvEditor::MoveLinesUp(int32_t FromLine, int32_t ToLine, int32_t Count) {
   if (Count <= 0 || ToLine >= FromLine || ToLine < 1) return;
   if (static_cast<size_t>(FromLine + Count) > FLines.size()) return;
+  FSelLo = 1, FSelHi = INT32_MAX;
   for (int32_t k = 0; k < Count; ++k) Line(ToLine + k) = std::move(Line(FromLine + k));
 }
 

@@ -13,10 +13,12 @@ void TKyvEditor::SetLineSelections() {
   bool any = X1 != X2 || Y1 != Y2;
   OrderCorners(FSelectMode, X1, Y1, X2, Y2);
   auto col16 = [](int32_t x) { return static_cast<uint16_t>(std::clamp<int32_t>(x, 0, SelToEnd)); };
-  for (int32_t L = 1; L <= FnLines; ++L) {
+  // Only the lines that the last call marked can hold columns: clear those.
+  for (int32_t L = IMax(FSelLo, 1), e = IMin(FSelHi, FnLines); L <= e; ++L) Line(L).bSel = Line(L).eSel = 0;
+  FSelLo = IMax(Y1, 1);
+  FSelHi = any ? IMin(Y2, FnLines) : 0;
+  for (int32_t L = FSelLo; L <= FSelHi; ++L) {
     TLine& r = Line(L);
-    r.bSel = r.eSel = 0;
-    if (!any || L < Y1 || L > Y2) continue;
     switch (FSelectMode) {
       case stStandard:
         r.bSel = L == Y1 ? col16(X1) : 1;
