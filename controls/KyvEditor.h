@@ -719,6 +719,9 @@ class TKyvEditor : public k41::TCustomPanel {
   // the fragment instead of a copy, as it drops them right after.
   void UndoPush(TUndoFragType t, int32_t L, bool Take = false);
   void ReplayFragment(const TUndoFragRec& F);
+  // Replays List newest first with progress; Drop: record nothing meanwhile.
+  void ReplayList(const TUndoFragList& List, bool Drop);
+  bool FDropFragments = false;
   void RestoreView(const TUndoViewRec& V);
   void AppendGroup(std::unique_ptr<TUndoRec> G);
   void UndoFreeFromEntry(TUndoRec* G);

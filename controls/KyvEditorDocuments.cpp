@@ -98,6 +98,7 @@ int32_t TKyvEditor::AddLoadedLine(int32_t Prev, std::string_view Text) {
 
 void TKyvEditor::InsertTextStrings(const std::vector<std::u16string>& Lines) {
   int32_t prev = GetPrevLine(FCurr);
+  FLines.Reserve(static_cast<size_t>(FnLines) + 1 + Lines.size());
   for (const std::u16string& s : Lines) prev = AddLoadedLine(prev, ExpandTabs(k41::ToCodePage(s), TabWidth()));
   UpdateView();
 }
@@ -140,6 +141,7 @@ namespace {
 
 void InsertVanTrelLines(TKyvEditor& e, const std::vector<TVanTrelLine>& Lines) {
   int32_t prev = e.GetPrevLine(e.FCurr);
+  e.FLines.Reserve(static_cast<size_t>(e.FnLines) + 1 + Lines.size());
   for (const TVanTrelLine& v : Lines) {
     const int32_t L = prev ? e.CreateNewLineAfter(prev) : e.CreateNewLineBefore(1);
     if (!L) break;
@@ -289,6 +291,7 @@ void TKyvEditor::LoadDocument(const std::u16string& Filename) {
   if ((F & KvxFlag::DocumentUser) && OnLoadDoc)
     userBlock(d.UserPos, d.UserLen, [&] { OnLoadDoc(this, static_cast<int>(d.UserLen)); });
   int32_t prev = 0;
+  FLines.Reserve(1 + f.Lines.size());
   for (const TKvxLineRecord& l : f.Lines) {
     const int32_t L = CreateNewLineAfter(prev);
     if (!L) break;

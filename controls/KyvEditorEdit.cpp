@@ -259,6 +259,9 @@ void TKyvEditor::CopyFromClip() {
   if (!IsValidLine(FCurr)) return;
   const int32_t L0 = FCurr, C = FView.Column;
   int32_t L = L0;
+  size_t breaks = 0;
+  for (size_t i = 0; i < T.size(); ++i) breaks += T[i] == '\n' || (T[i] == '\r' && (i + 1 == T.size() || T[i + 1] != '\n'));
+  FLines.Reserve(static_cast<size_t>(FnLines) + 1 + breaks);  // the lines to come move nothing else
   size_t p = 1;
   bool first = true;
   ProgressBegin(static_cast<int32_t>(T.size()));

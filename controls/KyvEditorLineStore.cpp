@@ -71,7 +71,7 @@ void TLineStore::Relayout(size_t GapSize) {
 void TLineStore::Insert(size_t At, size_t N) {
   if (N == 0) return;
   if (At > Count()) Extend(At - 1);
-  if (Gap() < N) Relayout(N + std::max<size_t>(Count() / 8, 64));
+  if (Gap() < N) Relayout(N + std::max<size_t>(Count() / 2, 64));
   MoveGap(At);
   for (size_t k = 0; k < N; ++k) FBuf[FGapBegin + k] = TLine();
   FGapBegin += N;
@@ -86,6 +86,8 @@ void TLineStore::Erase(size_t At, size_t N) {
   FGapEnd += N;
 }
 
-void TLineStore::Trim() { Relayout(64); }
+void TLineStore::Trim() {
+  if (Gap() > 64 + Count() / 64) Relayout(64);
+}
 
 }  // namespace ctl

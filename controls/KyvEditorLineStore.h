@@ -176,7 +176,11 @@ class TLineStore {
   void Erase(size_t At, size_t Count);
   // Slots the store holds (the rest are empty records it does not keep).
   size_t Held() const { return Count(); }
-  // Keeps the slots in use with little room to spare (after a load).
+  // Room for N slots in all, so that filling them moves nothing more.
+  void Reserve(size_t N) {
+    if (FBuf.size() < N) Relayout(N - Count());
+  }
+  // Gives back a large spare room (after a load).
   void Trim();
 
  private:

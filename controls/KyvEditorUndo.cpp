@@ -7,7 +7,7 @@
 namespace ctl {
 
 void TKyvEditor::UndoPush(TUndoFragType t, int32_t L, bool Take) {
-  if (!UndoEnabled || FLoading) return;
+  if (!UndoEnabled || FLoading || FDropFragments) return;
   TUndoFragRec f;
   f.UndoFragType = t;
   f.LineNo = L;
@@ -161,6 +161,21 @@ void TKyvEditor::ReplayFragment(const TUndoFragRec& F) {
   r.Changed = F.Changed;
 }
 
+void TKyvEditor::ReplayList(const TUndoFragList& List, bool Drop) {
+  // Fragments that the replay would record only to discard them are not
+  // recorded at all.
+  struct TDrop {
+    bool& f;
+    bool was;
+    ~TDrop() { f = was; }
+  } drop{FDropFragments, FDropFragments};
+  FDropFragments = Drop;
+  for (auto it = List.rbegin(); it != List.rend(); ++it) {
+    ReplayFragment(*it);
+    ProgressStep(static_cast<int32_t>(++FUndoProgress));
+  }
+}
+
 void TKyvEditor::Undo() {
   bInUndoCommand = true;
   ProgressBegin(UndopTop ? static_cast<int32_t>(UndopTop->UndoFragList.size()) : 0);
@@ -169,10 +184,14 @@ void TKyvEditor::Undo() {
   TUndoRec* G = UndopTop;
   G->RedoView = FView;
   Undo_pChanges.clear();
-  for (auto it = G->UndoFragList.rbegin(); it != G->UndoFragList.rend(); ++it) {
-    ReplayFragment(*it);
-    ProgressStep(static_cast<int32_t>(++FUndoProgress));
+  if (!G->HasRedo) {
+    // The inverse fragments become the redo list: one per fragment, two for
+    // a line that comes back (its creation and its text).
+    size_t n = 0;
+    for (const TUndoFragRec& f : G->UndoFragList) n += f.UndoFragType == TUndoFragType::uftInsertLine ? 2 : 1;
+    Undo_pChanges.reserve(n);
   }
+  ReplayList(G->UndoFragList, G->HasRedo);
   RestoreView(G->UndoView);
   if (!G->HasRedo) {
     G->RedoFragList = std::move(Undo_pChanges);
@@ -192,10 +211,7 @@ void TKyvEditor::Redo() {
   bInUndoCommand = true;
   ProgressBegin(static_cast<int32_t>(G->RedoFragList.size()));
   FUndoProgress = 0;
-  for (auto it = G->RedoFragList.rbegin(); it != G->RedoFragList.rend(); ++it) {
-    ReplayFragment(*it);
-    ProgressStep(static_cast<int32_t>(++FUndoProgress));
-  }
+  ReplayList(G->RedoFragList, true);
   RestoreView(G->RedoView);
   Undo_pChanges.clear();
   CheckCursor();
