@@ -534,8 +534,9 @@ class TKyvEditor : public k41::TCustomPanel {
   void FindNext();
   void ReplNext();
   void MoveFindToCursor();
-  void Replace() { Replace(ReplaceStg); }
-  void Replace(std::string_view S);
+  // False when nothing was replaced (no match line, or the document is read-only).
+  bool Replace() { return Replace(ReplaceStg); }
+  bool Replace(std::string_view S);
   void Find();
   void DoNothing() {}
   // Runs the action of that name (case-insensitive); an unknown name does
@@ -636,6 +637,12 @@ class TKyvEditor : public k41::TCustomPanel {
   TKvxBuffer FKvx;  // the buffer of one save or load; the user-block events use it
   void SaveDocument(std::u16string Filename, bool ForceOverwrite);
   void LoadDocument(const std::u16string& Filename);
+  // A formatted file whose line record N is damaged loads only lines 1 to
+  // N - 1, read-only (eoReadOnly), and says why through Report. Until another
+  // document is loaded, saving over that file is refused (another name is
+  // fine), so the shortened text never replaces it. N, 0 when read whole:
+  int32_t LoadStoppedAtLine() const { return FLoadStoppedAt; }
+  const std::u16string& LoadDamage() const { return FLoadDamage; }
   void SaveByte(uint8_t B) { FKvx.SaveByte(B); }
   void SaveWord(uint16_t W) { FKvx.SaveWord(W); }
   void SaveLong(int32_t I) { FKvx.SaveLong(I); }
@@ -765,6 +772,10 @@ class TKyvEditor : public k41::TCustomPanel {
   friend struct TLoadScope;
   // Asks the host about an existing file; false when it aborts the save.
   bool AskOverwrite(std::u16string& Filename, bool ForceOverwrite);
+  int32_t FLoadStoppedAt = 0;
+  std::u16string FLoadDamage, FDamagedFile;
+  // Raises when Filename is the damaged file the document was loaded from.
+  void RefuseDamagedTarget(const std::u16string& Filename) const;
 };
 
 }  // namespace ctl

@@ -1,7 +1,10 @@
 // The editor's documents: plain text files and string lists, Van-Trel block
 // files (read only) and the formatted, checksummed files. A file is read and
 // checked whole before the old document is unloaded, so a file that cannot
-// be read or is damaged leaves the document as it was.
+// be read or is refused leaves the document as it was.
+#include <filesystem>
+#include <system_error>
+
 #include "controls/KyvEditor.h"
 #include "controls/KyvEditorDocs.h"
 #include "controls/KyvEditorVanTrel.h"
@@ -24,6 +27,12 @@ void WriteDocumentFile(const std::u16string& Filename, std::string_view Bytes) {
     throw k41::Exception(u"Cannot write file \"" + Filename + u"\"");
 }
 
+bool SameFile(const std::u16string& A, const std::u16string& B) {
+  const std::string a = k41::NativePath(A), b = k41::NativePath(B);
+  std::error_code ec;
+  return a == b || std::filesystem::equivalent(a, b, ec);
+}
+
 }  // namespace
 
 // A load records no undo fragments and leaves the store without spare room.
@@ -36,6 +45,13 @@ struct TLoadScope {
     if (!was) e.FLines.Trim();
   }
 };
+
+void TKyvEditor::RefuseDamagedTarget(const std::u16string& Filename) const {
+  if (!FLoadStoppedAt || !SameFile(Filename, FDamagedFile)) return;
+  const std::string n = std::to_string(FLoadStoppedAt);
+  throw k41::Exception(u"\"" + Filename + u"\" was not saved: the editor holds only the lines before its damaged line " +
+                       std::u16string(n.begin(), n.end()) + u"; save the document under another name");
+}
 
 void TKyvEditor::OpenDocument(const std::u16string& Name, const std::string&) {
   FFileName = Name;
@@ -71,6 +87,13 @@ bool TKyvEditor::UnLoadForLoad() {
   UnLoadDocument();
   if (FDocChanged) return false;
   UndoEnabled = false;
+  if (FLoadStoppedAt) {
+    // the read-only of a damaged load goes with it
+    FEditOptions.Exclude(eoReadOnly);
+    FLoadStoppedAt = 0;
+    FLoadDamage.clear();
+    FDamagedFile.clear();
+  }
   return true;
 }
 
@@ -192,6 +215,7 @@ void TKyvEditor::SaveTextDocument(std::u16string Filename, bool ForceOverwrite) 
   if (!folder.empty() && !k41::ForceDirectories(folder))
     throw k41::Exception(u"Cannot create the folder of \"" + Filename + u"\"");
   if (!AskOverwrite(Filename, ForceOverwrite)) return;
+  RefuseDamagedTarget(Filename);
   const std::u16string eol = FLineEnding == k41::LineEnding::CRLF ? u"\r\n" : u"\n";
   std::u16string text;
   for (int32_t L = 1; L <= FnLines; ++L) text += k41::FromCodePage(TextLineForSave(Line(L).Text)) + eol;
@@ -202,6 +226,7 @@ void TKyvEditor::SaveTextDocument(std::u16string Filename, bool ForceOverwrite) 
 
 void TKyvEditor::SaveDocument(std::u16string Filename, bool ForceOverwrite) {
   if (!AskOverwrite(Filename, ForceOverwrite)) return;
+  RefuseDamagedTarget(Filename);
   const std::pair<TSaveOption, uint16_t> bits[] = {
       {DocumentStatus, KvxFlag::DocumentStatus}, {DocumentSelection, KvxFlag::DocumentSelection},
       {DocumentTabs, KvxFlag::DocumentTabs},     {DocumentUser, KvxFlag::DocumentUser},
@@ -282,14 +307,14 @@ void TKyvEditor::LoadDocument(const std::u16string& Filename) {
     FTabLine = d.TabLine;
   }
   // a user block's handler reads through the primitives, up to the block's end
-  const auto userBlock = [this](uint32_t Pos, uint32_t Len, const std::function<void()>& handler) {
+  const auto userBlock = [this](uint32_t Pos, uint32_t End, const std::function<void()>& handler) {
     FKvx.BufPtr = Pos;
-    FKvx.BufEnd = Pos + Len;
+    FKvx.BufEnd = End;
     if (handler) handler();
     FKvx.BufEnd = kKvxNoLimit;
   };
   if ((F & KvxFlag::DocumentUser) && OnLoadDoc)
-    userBlock(d.UserPos, d.UserLen, [&] { OnLoadDoc(this, static_cast<int>(d.UserLen)); });
+    userBlock(d.UserPos, d.UserEnd, [&] { OnLoadDoc(this, static_cast<int>(d.UserLen)); });
   int32_t prev = 0;
   FLines.Reserve(1 + f.Lines.size());
   for (const TKvxLineRecord& l : f.Lines) {
@@ -302,12 +327,20 @@ void TKyvEditor::LoadDocument(const std::u16string& Filename) {
     if (F & KvxFlag::LineErrors) r.ErrorMsg = l.ErrorMsg, r.ErrorMsgIgnore = l.ErrorMsgIgnore;
     if (F & KvxFlag::LineMarks) r.Mark = l.Mark;
     if ((F & KvxFlag::LineUser) && OnLoadLine)
-      userBlock(l.UserPos, l.UserLen, [&] { OnLoadLine(this, L, static_cast<int>(l.UserLen)); });
+      userBlock(l.UserPos, l.UserEnd, [&] { OnLoadLine(this, L, static_cast<int>(l.UserLen)); });
     Line(L).Author = l.Author;
     Line(L).ComLi = prev ? Line(prev).ComLo : 0;
     Line(L).Nesti = prev ? Line(prev).Nesto : 0;
     Compress(L, true);
     prev = L;
+  }
+  if (f.DamagedLine) {
+    FLoadStoppedAt = f.DamagedLine;
+    FDamagedFile = Filename;
+    FLoadDamage = u"\"" + Filename + u"\" is damaged: " + f.Damage +
+                  u"; only the lines before it were loaded, and the document is read-only";
+    FEditOptions.Include(eoReadOnly);
+    Report(k41::ToCodePage(FLoadDamage));
   }
   UpdateView();
   FDocChanged = false;

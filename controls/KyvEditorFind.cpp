@@ -82,8 +82,9 @@ void TKyvEditor::ReplNext() {
   Find();
 }
 
-void TKyvEditor::Replace(std::string_view S) {
-  if (!IsValidLine(FindLine)) return;
+bool TKyvEditor::Replace(std::string_view S) {
+  // refused as typing is
+  if (IsReadOnly() || !IsValidLine(FindLine)) return false;
   std::string T = Line(FindLine).Text;
   auto at = static_cast<size_t>(FindPosn < 1 ? 0 : FindPosn - 1);
   if (at > T.size()) T.resize(at, ' ');
@@ -91,12 +92,14 @@ void TKyvEditor::Replace(std::string_view S) {
   UpdateFlag = true;
   SetLineText(FindLine, T);
   if (Forward(FFindOptions)) FindPosn += static_cast<int32_t>(S.size());
+  return true;
 }
 
 void TKyvEditor::Find() {
-  if (Finding || !IsValidLine(FindLine)) return;
-  Finding = true;
   const TFindOptions& o = FFindOptions;
+  // A replace in a read-only document does nothing at all, not even search.
+  if (Finding || !IsValidLine(FindLine) || (o.FindAction == TFindAction::DoReplace && IsReadOnly())) return;
+  Finding = true;
   const bool fwd = Forward(o), matchCase = o.FindCase == TFindCase::MatchCase;
   int32_t L = FindLine, count = 0;
   std::string S = Line(L).Text;
@@ -146,10 +149,9 @@ void TKyvEditor::Find() {
         OnFindSuccess(this, L, p, done);
       } else {
         if (o.FindAction == TFindAction::DoReplace) {
-          Replace();
-          S = Line(L).Text;
           // An empty match must still step on, or it would match again.
-          replaced = !FindStg.empty();
+          replaced = Replace() && !FindStg.empty();
+          S = Line(L).Text;
         }
         if (!OnFindProcess) {
           done = true;

@@ -50,45 +50,53 @@ void EndRecord(TKvxBuffer& b, uint32_t p) {
 // Reading one record: checks its frame and sum, sets the limit to its end.
 class TRecordReader {
  public:
-  TRecordReader(TKvxBuffer& b, std::u16string name) : b_(b), name_(std::move(name)) {}
+  explicit TRecordReader(TKvxBuffer& b) : b_(b) {}
 
-  void Open() {
+  // What is wrong with the frame at BufPtr, or nullptr when it is intact.
+  const char16_t* Open() {
     const uint32_t at = b_.BufPtr;
-    if (b_.BufLen - at < 4) Damaged(u"is cut short");
+    if (b_.BufLen - at < 4) return u"is cut short";
     const auto byte = [&](uint32_t i) { return static_cast<uint8_t>(b_.Buffer[i]); };
     const uint16_t c = static_cast<uint16_t>(byte(at) | byte(at + 1) << 8);
     const uint32_t n = byte(at + 2) | byte(at + 3) << 8;
-    if (b_.BufLen - at - 4 < n) Damaged(u"runs past the end of the file");
+    if (b_.BufLen - at - 4 < n) return u"runs past the end of the file";
     uint16_t s = 0;
     for (uint32_t i = at + 2; i < at + 4 + n; ++i) s = static_cast<uint16_t>(s + byte(i));
-    if (static_cast<uint16_t>(c + s) != 0xFFFF) Damaged(u"has a wrong checksum");
+    if (static_cast<uint16_t>(c + s) != 0xFFFF) return u"has a wrong checksum";
     b_.BufPtr = at + 4;
     b_.BufEnd = at + 4 + n;
-    b_.Overrun = false;
+    return nullptr;
   }
 
-  // A user block: its position and length, skipped.
-  void UserBlock(uint32_t& pos, uint32_t& len) {
+  // A user block: where it starts, the length it announces, and where its
+  // bytes end, at the record's end at the latest. Skipped.
+  void UserBlock(uint32_t& pos, uint32_t& len, uint32_t& end) {
     len = b_.ReadWord();
     pos = b_.BufPtr;
-    if (b_.Overrun || b_.BufEnd - pos < len) Damaged(u"has a user block running past its end");
-    b_.BufPtr = pos + len;
+    end = b_.BufEnd - pos < len ? b_.BufEnd : pos + len;
+    b_.BufPtr = end;
   }
 
+  // Fields past the record's end have read as 0; bytes of a later
+  // version's fields are skipped.
   void Close() {
-    if (b_.Overrun) Damaged(u"has fields running past its end");
-    b_.BufPtr = b_.BufEnd;  // bytes of a later version's fields are skipped
+    b_.BufPtr = b_.BufEnd;
     b_.BufEnd = kKvxNoLimit;
-  }
-
-  [[noreturn]] void Damaged(const char16_t* what) {
-    throw k41::Exception(u"The formatted document is damaged: " + name_ + u" " + what);
   }
 
  private:
   TKvxBuffer& b_;
-  std::u16string name_;
 };
+
+[[noreturn]] void DocDamaged(const char16_t* what) {
+  throw k41::Exception(std::u16string(u"The formatted document is damaged: the document record ") + what);
+}
+
+bool ZeroFrom(const TKvxBuffer& b, uint32_t from) {
+  for (uint32_t i = from; i < b.BufLen; ++i)
+    if (b.Buffer[i] != 0) return false;
+  return true;
+}
 
 std::u16string LineName(size_t n) {
   std::string d = std::to_string(n);
@@ -252,10 +260,10 @@ bool ReadKvxFile(TKvxBuffer& b, TKvxFile& out) {
   if (b.ReadString() != kKvxHeader || b.Overrun) return false;
 
   TKvxDocRecord& d = out.Doc;
-  TRecordReader doc(b, u"the document record");
+  TRecordReader rec(b);
   // file positions are 31-bit
   if (b.Buffer.size() > b.BufLen) throw k41::Exception(u"The file is too large for a formatted document");
-  doc.Open();
+  if (const char16_t* what = rec.Open()) DocDamaged(what);
   d.Version = b.ReadWord();
   d.Flags = b.ReadWord();
   const uint16_t F = d.Flags;
@@ -281,15 +289,22 @@ bool ReadKvxFile(TKvxBuffer& b, TKvxFile& out) {
     d.TabWidth = b.ReadLong();
     d.TabLine = b.ReadString();
   }
-  if (F & KvxFlag::DocumentUser) doc.UserBlock(d.UserPos, d.UserLen);
-  doc.Close();
-  if ((F & KvxFlag::DocumentTabs) && d.TabMode > 3) doc.Damaged(u"has an unknown tab mode");
-  if ((F & KvxFlag::DocumentTabs) && d.TabWidth < 1) doc.Damaged(u"has a tab width below 1");
+  if (F & KvxFlag::DocumentUser) rec.UserBlock(d.UserPos, d.UserLen, d.UserEnd);
+  rec.Close();
+  if ((F & KvxFlag::DocumentTabs) && d.TabMode > 3) DocDamaged(u"has an unknown tab mode");
+  if ((F & KvxFlag::DocumentTabs) && d.TabWidth < 1) DocDamaged(u"has a tab width below 1");
 
   while (b.BufPtr < b.BufLen) {
+    const uint32_t at = b.BufPtr;
+    // An empty record would end the lines: only zero bytes may follow it.
+    const bool empty = b.BufLen - at >= 4 && b.Buffer[at + 2] == 0 && b.Buffer[at + 3] == 0;
+    if (const char16_t* what = empty ? u"is empty, and more follows it" : rec.Open()) {
+      if (ZeroFrom(b, empty ? at + 4 : at)) break;  // zero bytes after the last record
+      out.DamagedLine = static_cast<int32_t>(out.Lines.size() + 1);
+      out.Damage = LineName(out.Lines.size() + 1) + u" " + what;
+      break;
+    }
     TKvxLineRecord l;
-    TRecordReader rec(b, LineName(out.Lines.size() + 1));
-    rec.Open();
     l.Text = b.ReadString();
     l.Flags = static_cast<uint8_t>(b.ReadByte());
     l.Stamp = (F & KvxFlag::LineTimeDate) ? b.ReadLong() : d.Stamp;
@@ -299,25 +314,27 @@ bool ReadKvxFile(TKvxBuffer& b, TKvxFile& out) {
       l.ErrorMsg = b.ReadShortText();
       l.ErrorMsgIgnore = b.ReadShortText();
     }
+    // markers 1 to 15, 16 for marker 0, 255 for the general one; the painter
+    // shows any other as the general one
     if (F & KvxFlag::LineMarks) l.Mark = static_cast<uint8_t>(b.ReadByte());
-    if (F & KvxFlag::LineUser) rec.UserBlock(l.UserPos, l.UserLen);
+    if (F & KvxFlag::LineUser) rec.UserBlock(l.UserPos, l.UserLen, l.UserEnd);
     if (F & KvxFlag::LineAuthor) {
       l.Author = b.ReadShortText();
       if (l.Author.size() > 9) l.Author.resize(9);
     }
     rec.Close();
-    // markers 1 to 15, 16 for marker 0, 255 for the general one
-    if (l.Mark > 16 && l.Mark != 255) rec.Damaged(u"has an unknown marker");
     out.Lines.push_back(std::move(l));
   }
 
-  // an empty document keeps its caret on line 1
+  // The editor leaves the selection where it was when lines below it are
+  // deleted: the caret and the corners are brought inside the lines (an
+  // empty document keeps its caret on line 1).
   const int32_t rows = out.Lines.empty() ? 1 : static_cast<int32_t>(out.Lines.size());
-  if ((F & KvxFlag::DocumentStatus) && (d.Row < 1 || d.Row > rows || d.Column < 1))
-    doc.Damaged(u"has its caret outside the document");
-  if ((F & KvxFlag::DocumentSelection) &&
-      (d.SelY1 < 0 || d.SelY1 > rows || d.SelY2 < 0 || d.SelY2 > rows || d.SelX1 < 0 || d.SelX2 < 0))
-    doc.Damaged(u"has its selection outside the document");
+  const auto inside = [](int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; };
+  d.Row = inside(d.Row, 1, rows);
+  d.Column = d.Column < 1 ? 1 : d.Column;
+  d.SelY1 = inside(d.SelY1, 0, rows), d.SelY2 = inside(d.SelY2, 0, rows);
+  d.SelX1 = d.SelX1 < 0 ? 0 : d.SelX1, d.SelX2 = d.SelX2 < 0 ? 0 : d.SelX2;
   return true;
 }
 

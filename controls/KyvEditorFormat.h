@@ -2,7 +2,7 @@
 // each line's text, its per-line fields, and the document's own state. This
 // module holds the buffered write and read primitives and the record codec;
 // the editor builds its lines from the records only once the whole file has
-// been read and found intact.
+// been read, so a file it refuses leaves the old document in place.
 #pragma once
 
 #include <cstdint>
@@ -76,7 +76,9 @@ struct TKvxDocRecord {
   uint8_t TabMode = 0;
   int32_t TabWidth = 8;
   std::string TabLine;
-  uint32_t UserPos = 0, UserLen = 0;  // where the user block lies in the file (reading)
+  // Reading: where the user block starts in the file, the length it announces,
+  // and where its bytes end (at most the record's end; reads past it give 0).
+  uint32_t UserPos = 0, UserLen = 0, UserEnd = 0;
 };
 
 struct TKvxLineRecord {
@@ -87,7 +89,7 @@ struct TKvxLineRecord {
   std::string ErrorMsg, ErrorMsgIgnore;
   uint8_t Mark = 0;
   std::string Author;
-  uint32_t UserPos = 0, UserLen = 0;
+  uint32_t UserPos = 0, UserLen = 0, UserEnd = 0;  // as in the document record
 };
 
 // Writes a user block's bytes with the Save primitives.
@@ -102,13 +104,20 @@ void SaveKvxLineRecord(TKvxBuffer& b, uint16_t F, const TKvxLineRecord& l, const
 struct TKvxFile {
   TKvxDocRecord Doc;
   std::vector<TKvxLineRecord> Lines;
+  // A damaged line record ends the lines: its line number (the lines before
+  // it are in Lines) and what is wrong with it. 0 when the file read whole.
+  int32_t DamagedLine = 0;
+  std::u16string Damage;
 };
 
-// Reads a whole formatted file from b (after BeginLoad). False when the file
-// does not start with the header (it is then plain text). A damaged file -
-// a record cut short, a sum that does not match, a field or user block
-// running past its record, a value out of its range - raises k41::Exception
-// naming the record.
+// Reads a formatted file from b (after BeginLoad). False when the file does
+// not start with the header (it is then plain text). Fields and user blocks
+// past the end of their record read as 0; zero bytes after the last record
+// end the file; the caret and the selection are brought inside the lines.
+// A line record that is cut short or does not match its sum (or anything but
+// zero bytes after an empty record) ends the lines and is named in
+// DamagedLine and Damage. A damaged document record, a value out of its
+// range, or a file too large raises k41::Exception.
 bool ReadKvxFile(TKvxBuffer& b, TKvxFile& out);
 
 }  // namespace ctl

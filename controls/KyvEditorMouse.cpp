@@ -81,7 +81,8 @@ void TKyvEditor::ProcessMouseDown(TMouseButton Button, TShiftState Shift, int X,
   TVisibleField F;
   ScreenToFieldXY(X, Y, cx, vy, F);
   int32_t L = GetVLine(vy);
-  if (FbZoomed) {
+  // The zoom flag may be the host's, shared with its other editors.
+  if (bZoomed()) {
     // Zooming itself belongs to the sections; a press while zoomed goes
     // back to the normal view at the pressed line.
     FbZoomed = false;
@@ -208,7 +209,7 @@ void TKyvEditor::ProcessWheel(TShiftState Shift, int WheelDelta, int X, int Y) {
   int32_t notches = MouseDelta / 120;
   MouseDelta %= 120;
   if (FPage == 0 || notches == 0) return;
-  if (FbZoomed) lines *= 3;
+  if (bZoomed()) lines *= 3;
   int32_t cx, vy;
   TVisibleField F;
   ScreenToFieldXY(X, Y, cx, vy, F);

@@ -57,7 +57,13 @@ void TKyvEditor::EndUndoGroup() {
     joined = FUndoTicks < 20;
     FUndoTicks = 0;
   }
-  if (!joined) {
+  if (joined) {
+    // The joined edit still ends whatever could be redone, and the top
+    // group's own redo list would no longer give the line as it now is.
+    if (UndopTop->Next) UndoFreeFromEntry(UndopTop->Next.get());
+    UndopTop->RedoFragList.clear();
+    UndopTop->HasRedo = false;
+  } else {
     FUndoTicks = 0;
     auto G = std::make_unique<TUndoRec>();
     G->UndoView = UndoView;

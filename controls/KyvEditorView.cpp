@@ -47,13 +47,12 @@ void TKyvEditor::UpdateView() {
   for (int32_t L = 1; L <= FnLines; ++L) {
     TLine& r = Line(L);
     r.Flags &= static_cast<uint8_t>(~lfVisible);
-    if (r.ComLi != carryCom) {
+    // A changed level coming in is tokenised again: shifting the level out
+    // would be wrong where a close finds nothing open (it stays at 0).
+    if (r.ComLi != carryCom || r.Nesti != carryNest) {
       r.ComLi = carryCom;
-      Compress(L, true);
-    }
-    if (r.Nesti != carryNest) {
-      r.Nesto = static_cast<int8_t>(r.Nesto - r.Nesti + carryNest);
       r.Nesti = carryNest;
+      Compress(L, true);
     }
     if (r.Nesto > FNestLvl && r.Nesti > FNestLvl && !(r.Flags & lfExpanded)) {
       r.NextV = r.PrevV = 0;

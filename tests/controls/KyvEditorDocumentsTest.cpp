@@ -233,6 +233,77 @@ TEST_F(EdDocs, FormattedWithoutOptionsAndAsPlainText) {
   EXPECT_EQ(other.GetLineText(1), "just    text");
 }
 
+TEST_F(EdDocs, ADamagedFormattedFileLoadsItsIntactLinesReadOnlyAndIsNeverSavedOver) {
+  Load({"first", "second", "third"});
+  ed.SaveDocument(Name("d.Kvx"), true);
+  std::string bytes = Contents("d.Kvx");
+  bytes[bytes.size() - 3] ^= 0x20;  // inside line 3's record
+  File("d.Kvx", bytes);
+
+  TKyvEditor other;
+  k41test::TFakeHost otherHost{other, platform};
+  other.SetBounds(0, 0, 400, 300);
+  otherHost.Paint();
+  std::vector<std::string> said;
+  other.OnReportEvent = [&](const std::string& s) { said.push_back(s); };
+  other.LoadDocument(Name("d.Kvx"));
+  std::vector<std::string> texts;
+  for (int L = 1; L <= other.FnLines; ++L) texts.push_back(other.GetLineText(L));
+  EXPECT_EQ(texts, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(other.LoadStoppedAtLine(), 3);
+  EXPECT_NE(other.LoadDamage().find(u"the record of line 3 has a wrong checksum"), std::u16string::npos);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("line 3"), std::string::npos);
+  EXPECT_TRUE(other.Options().Contains(eoReadOnly));
+  EXPECT_FALSE(other.FDocChanged);
+  other.MoveToXY(1, 1);
+  other.InsertChar('x');
+  EXPECT_EQ(other.GetLineText(1), "first");
+
+  // a plain save, by any name of the file, leaves it as it was, even with
+  // read-only lifted by the host
+  TEditOptions o = other.Options();
+  o.Exclude(eoReadOnly);
+  other.SetEditOptions(o);
+  for (const std::u16string& same : {Name("d.Kvx"), Name("./d.Kvx")}) {
+    EXPECT_THROW(other.SaveDocument(same, true), k41::Exception);
+    EXPECT_THROW(other.SaveTextDocument(same, true), k41::Exception);
+  }
+  EXPECT_EQ(Contents("d.Kvx"), bytes);
+
+  // saving under another name works, and that file reads whole
+  other.SaveDocument(Name("copy.Kvx"), true);
+  other.LoadDocument(Name("copy.Kvx"));
+  EXPECT_EQ(other.FnLines, 2);
+  EXPECT_EQ(other.LoadStoppedAtLine(), 0);
+  EXPECT_FALSE(other.Options().Contains(eoReadOnly));
+  other.SaveDocument(Name("d.Kvx"), true);  // another document: no longer refused
+  EXPECT_NE(Contents("d.Kvx"), bytes);
+}
+
+// Line-select lines 3 and 4 of 4, then delete the line twice: the selection
+// stays below the last line; the file reads back with it inside the lines.
+TEST_F(EdDocs, ASelectionLeftBelowTheLastLineReadsBack) {
+  Load({"one", "two", "three", "four"});
+  ed.SetSelectMode(stLine);
+  ed.SetSelect(1, 3, 1, 4);
+  Caret(1, 4);
+  Cmd([&] { ed.DeleteLine(); });
+  Cmd([&] { ed.DeleteLine(); });
+  ASSERT_GT(ed.FView.SelY2, ed.FnLines);
+  ed.SaveDocument(Name("sel.Kvx"), true);
+  File("sel0.Kvx", Contents("sel.Kvx") + std::string(5, '\0'));  // and zero bytes after it
+  for (const char* name : {"sel.Kvx", "sel0.Kvx"}) {
+    TKyvEditor other;
+    k41test::TFakeHost otherHost{other, platform};
+    other.LoadDocument(Name(name));
+    EXPECT_EQ(other.FnLines, 2) << name;
+    EXPECT_LE(other.FView.SelY2, 2) << name;
+    EXPECT_LE(other.FView.Row, 2) << name;
+    EXPECT_EQ(other.LoadStoppedAtLine(), 0) << name;
+  }
+}
+
 TEST_F(EdDocs, FormattedSaveRefusesATooLongLine) {
   File("long.Kvx", "old");
   Load({std::string(70000, 'x')});

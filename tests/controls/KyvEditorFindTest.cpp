@@ -185,6 +185,44 @@ TEST_F(EdFind, ReplNextGoesOnBehindTheReplacement) {
   EXPECT_EQ(ed.GetLineText(1), "abab abab");
 }
 
+TEST_F(EdFind, ReplaceLeavesAReadOnlyDocumentAsItWas) {
+  struct Way {
+    const char* name;
+    void (*run)(TKyvEditor&);
+  } ways[] = {
+      {"Replace", [](TKyvEditor& e) { e.Replace("zz"); }},
+      {"ReplFirst", [](TKyvEditor& e) { e.ReplFirst(); }},
+      {"ReplNext", [](TKyvEditor& e) { e.ReplNext(); }},
+      {"replace all", [](TKyvEditor& e) {
+         e.OnFindProcess = [](TKyvEditor*, int, int, bool&) {};
+         e.ReplFirst();
+         e.OnFindProcess = nullptr;
+       }},
+  };
+  for (bool option : {true, false}) {
+    for (const Way& w : ways) {
+      SCOPED_TRACE(std::string(w.name) + (option ? " (option)" : " (document)"));
+      Load({"ab ab", "x ab"});
+      ed.FindStg = "ab";
+      ed.ReplaceStg = "cd";
+      ed.FindOptions().FindScope = TFindScope::FromStart;
+      ed.FindFirst();  // the match that Replace and ReplNext take
+      TEditOptions o = ed.Options();
+      if (option) o.Include(eoReadOnly);
+      ed.SetEditOptions(o);
+      ed.FReadOnly = !option;
+      ed.FDocChanged = false;
+      Cmd([&] { w.run(ed); });
+      EXPECT_EQ(Texts(), (V{"ab ab", "x ab"}));
+      EXPECT_FALSE(ed.FDocChanged);
+      EXPECT_EQ(ed.UndopTop, nullptr);
+      o.Exclude(eoReadOnly);
+      ed.SetEditOptions(o);
+      ed.FReadOnly = false;
+    }
+  }
+}
+
 TEST_F(EdFind, SelectionScopeAndSuccessEvent) {
   Load({"x1", "x2", "x3", "x4"});
   std::vector<int> found;

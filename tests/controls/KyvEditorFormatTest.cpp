@@ -131,41 +131,153 @@ TEST(KvxFormat, HeaderOnlyFilesAndPlainText) {
   }
 }
 
-TEST(KvxFormat, DamagedFilesAreRefused) {
+// A document of the lines "one" and "two" with every option; where line 2's
+// record starts.
+std::string TwoLines(size_t* secondAt = nullptr) {
   TKvxBuffer b;
   b.BeginSave();
   SaveKvxHeader(b);
   TKvxDocRecord d;
   d.Flags = AllFlags();
   SaveKvxDocRecord(b, d, nullptr);
-  const size_t lineAt = b.Buffer.size();
   TKvxLineRecord l;
-  l.Text = "line";
+  l.Text = "one";
   SaveKvxLineRecord(b, d.Flags, l, nullptr);
-  const std::string good = b.Buffer;
+  if (secondAt) *secondAt = b.Buffer.size();
+  l.Text = "two";
+  SaveKvxLineRecord(b, d.Flags, l, nullptr);
+  return b.Buffer;
+}
 
+// A document record with the flag word F and the given fields after the comment.
+std::string DocRecord(int F, const std::string& fields = "") {
+  return Framed(Bytes({0, 2, F & 0xFF, F >> 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) + fields);
+}
+
+std::string Long(int32_t v) {
+  const auto u = static_cast<uint32_t>(v);
+  return Bytes({int(u & 0xFF), int(u >> 8 & 0xFF), int(u >> 16 & 0xFF), int(u >> 24)});
+}
+
+TEST(KvxFormat, EveryFormTheFormatAllowsReads) {
+  using namespace KvxFlag;
+  const std::string good = TwoLines();
+  const std::string marks = Header() + DocRecord(LineMarks);
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> texts;
+    void (*check)(const TKvxFile&);
+  } cases[] = {
+      {"one zero byte after the last record", good + Bytes({0}), {"one", "two"}, nullptr},
+      {"three zero bytes", good + Bytes({0, 0, 0}), {"one", "two"}, nullptr},
+      {"many zero bytes", good + std::string(100, '\0'), {"one", "two"}, nullptr},
+      {"an empty record at the end", good + Framed(""), {"one", "two"}, nullptr},
+      {"an empty record, then zero bytes", good + Framed("") + std::string(7, '\0'), {"one", "two"}, nullptr},
+      {"markers above 16", marks + Framed(Bytes({1, 0, 'a', 0, 17})) + Framed(Bytes({1, 0, 'b', 0, 200})),
+       {"a", "b"},
+       [](const TKvxFile& f) {
+         EXPECT_EQ(f.Lines[0].Mark, 17);
+         EXPECT_EQ(f.Lines[1].Mark, 200);
+       }},
+      {"a line record without the fields its flags announce",
+       Header() + DocRecord(LineMarks | LineAuthor | LineTimeDate | LineUser) + Framed(Bytes({1, 0, 'a', 3})),
+       {"a"},
+       [](const TKvxFile& f) {
+         const TKvxLineRecord& l = f.Lines[0];
+         EXPECT_EQ(std::tie(l.Flags, l.Mark, l.Stamp, l.UserLen), std::make_tuple(3, 0, 0, 0u));
+         EXPECT_EQ(l.Author, "");
+       }},
+      {"a text running past its record", Header() + DocRecord(0) + Framed(Bytes({5, 0, 'a', 1})),
+       {std::string("a\x01\0\0\0", 5)}, nullptr},
+      {"a user block running past its record",
+       Header() + DocRecord(LineUser) + Framed(Bytes({1, 0, 'a', 0, 9, 0, 'u', 'v'})), {"a"},
+       [](const TKvxFile& f) {
+         const TKvxLineRecord& l = f.Lines[0];
+         EXPECT_EQ(l.UserLen, 9u);
+         EXPECT_EQ(l.UserEnd - l.UserPos, 2u);
+       }},
+      {"a document record without its status fields",
+       Header() + DocRecord(DocumentStatus | DocumentSelection, Long(7)) + Framed(Bytes({1, 0, 'a', 0})), {"a"},
+       [](const TKvxFile& f) {
+         EXPECT_EQ(std::tie(f.Doc.Row, f.Doc.Column, f.Doc.NestLvl, f.Doc.ReadOnly),
+                   std::make_tuple(1, 1, 0, false));  // row 7 of 1, column 0
+         EXPECT_EQ(f.Doc.SelY2, 0);
+       }},
+      // line-select lines 3 and 4 of 4, delete the line twice: the corners stay
+      {"the selection and caret beyond the last line",
+       Header() +
+           DocRecord(DocumentStatus | DocumentSelection,
+                     Long(4) + Long(1) + Long(0) + Long(0) + Bytes({0}) + Long(1) + Long(3) + Long(65535) + Long(4)) +
+           Framed(Bytes({1, 0, 'a', 0})) + Framed(Bytes({1, 0, 'b', 0})),
+       {"a", "b"},
+       [](const TKvxFile& f) {
+         EXPECT_EQ(f.Doc.Row, 2);
+         EXPECT_EQ(std::tie(f.Doc.SelX1, f.Doc.SelY1, f.Doc.SelX2, f.Doc.SelY2), std::make_tuple(1, 2, 65535, 2));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TKvxBuffer r;
+    r.BeginLoad(c.file);
+    TKvxFile f;
+    ASSERT_NO_THROW(ASSERT_TRUE(ReadKvxFile(r, f)));
+    EXPECT_EQ(f.DamagedLine, 0);
+    std::vector<std::string> texts;
+    for (const TKvxLineRecord& l : f.Lines) texts.push_back(l.Text);
+    ASSERT_EQ(texts, c.texts);
+    if (c.check) c.check(f);
+  }
+}
+
+TEST(KvxFormat, ADamagedLineRecordEndsTheLinesBeforeIt) {
+  size_t second = 0;
+  const std::string good = TwoLines(&second);
+  const size_t first = TwoLines().size() - (good.size() - second) * 2;  // both lines are of one size
+  auto changed = [&](size_t i) {
+    std::string s = good;
+    s[i] = static_cast<char>(s[i] ^ 0x10);
+    return s;
+  };
+  struct Case {
+    const char* what;
+    std::string file;
+    int damaged;
+    const char16_t* damage;
+  } cases[] = {
+      {"a changed byte in line 2", changed(second + 6), 2, u"the record of line 2 has a wrong checksum"},
+      {"a changed checksum of line 2", changed(second), 2, u"the record of line 2 has a wrong checksum"},
+      {"a changed length of line 1", changed(first + 2), 1, u"the record of line 1 has a wrong checksum"},
+      {"line 2 cut short", good.substr(0, good.size() - 1), 2, u"the record of line 2 runs past the end of the file"},
+      {"line 2's frame cut short", good.substr(0, second + 3), 2, u"the record of line 2 is cut short"},
+      {"a byte after the last record", good + Bytes({5}), 3, u"the record of line 3 is cut short"},
+      {"zero bytes, then more", good + Bytes({0, 0, 0, 0, 0, 1}), 3,
+       u"the record of line 3 is empty, and more follows it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TKvxBuffer r;
+    r.BeginLoad(c.file);
+    TKvxFile f;
+    ASSERT_TRUE(ReadKvxFile(r, f));
+    EXPECT_EQ(f.DamagedLine, c.damaged);
+    EXPECT_EQ(f.Damage, c.damage);
+    ASSERT_EQ(f.Lines.size(), size_t(c.damaged - 1));
+    if (c.damaged > 1) EXPECT_EQ(f.Lines[0].Text, "one");
+  }
+}
+
+TEST(KvxFormat, ADamagedDocumentRecordIsRefused) {
+  const std::string good = TwoLines();
   std::vector<std::pair<const char*, std::string>> bad;
-  for (size_t i : {size_t{55}, size_t{60}, lineAt - 1, lineAt + 1, lineAt + 6, good.size() - 1}) {
+  for (size_t i : {size_t{55}, size_t{57}, size_t{60}}) {
     std::string s = good;
     s[i] = static_cast<char>(s[i] ^ 0x10);
     bad.push_back({"a changed byte", s});
   }
-  for (size_t n : {size_t{56}, lineAt - 3, lineAt + 2, good.size() - 1})
-    bad.push_back({"cut short", good.substr(0, n)});
-  const std::string head = Header() + PlainDocRecord();
-  bad.push_back({"text past its record", head + Framed(Bytes({5, 0, 'a', 1}))});
-  bad.push_back({"empty record", head + Framed("")});
-  bad.push_back({"doc fields past the record", Header() + Framed(Bytes({0, 2, 1, 0, 0, 0}))});
-  bad.push_back({"user block past the record",
-                 Header() + Framed(Bytes({0, 2, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 1}))});
-  bad.push_back({"tab mode", Header() + Framed(Bytes({0, 2, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 8, 0, 0,
-                                                      0, 0, 0}))});
-  bad.push_back({"tab width", Header() + Framed(Bytes({0, 2, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0,
-                                                       0, 0, 0}))});
-  bad.push_back({"caret row", Header() + Framed(Bytes({0, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0,
-                                                       1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))});
-  bad.push_back({"marker", Header() + Framed(Bytes({0, 2, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})) +
-                               Framed(Bytes({0, 0, 1, 17}))});
+  for (size_t n : {size_t{56}, size_t{62}}) bad.push_back({"cut short", good.substr(0, n)});
+  bad.push_back({"tab mode", Header() + DocRecord(KvxFlag::DocumentTabs, Bytes({4}) + Long(8) + Bytes({0, 0}))});
+  bad.push_back({"tab width", Header() + DocRecord(KvxFlag::DocumentTabs, Bytes({1}) + Long(0) + Bytes({0, 0}))});
   for (const auto& [what, file] : bad) {
     TKvxBuffer r;
     r.BeginLoad(file);

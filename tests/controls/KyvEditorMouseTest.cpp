@@ -132,6 +132,34 @@ TEST_F(EdMouse, WheelOverTheMarkersJumps) {
   EXPECT_EQ(ed.FCurr, 3);
 }
 
+// The zoom flag may be shared with other editors and set through any of them:
+// the wheel and a press treat it as the editor's own.
+TEST_F(EdMouse, SharedZoomTriplesTheWheelAndEndsAtAPress) {
+  bool shared = false;
+  TKyvEditor other;
+  other.pZoomedModeF = &shared;
+  auto wheelStep = [&] {
+    Caret(1, 30);
+    Shown();
+    const int top = ed.FPage;
+    ed.HostMouseWheel(0, 120, TPoint{TextX(1), RowY(1)});
+    return top - ed.FPage;
+  };
+  ed.ZoomOn();
+  const int ownStep = wheelStep();
+  ed.ZoomOff();
+  const int normalStep = wheelStep();
+  ASSERT_GT(ownStep, normalStep);
+  ed.pZoomedModeF = &shared;
+  other.ZoomOn();
+  ASSERT_TRUE(ed.bZoomed());
+  EXPECT_EQ(wheelStep(), ownStep);
+  Click(TextX(1), RowY(2));
+  EXPECT_FALSE(shared);
+  EXPECT_FALSE(ed.bZoomed());
+  EXPECT_FALSE(other.bZoomed());
+}
+
 TEST_F(EdMouse, WordUnderThePointer) {
   host.Move(TextX(1), RowY(2));
   EXPECT_EQ(ed.MouseStr, "word2");

@@ -156,6 +156,47 @@ TEST_F(EdTokens, NestingAndMarkersInBothModes) {
   }
 }
 
+// After an edit that opens or closes a fold, every line below carries the
+// levels (and so the visibility) that loading the same text gives.
+TEST_F(EdTokens, FoldLevelsAfterAnEditMatchALoadOfTheSameText) {
+  Shown();
+  struct Case {
+    std::vector<std::string> lines;
+    int line, column;
+    char typed;  // 0: Backspace
+    const char* visible;
+  } cases[] = {
+      {{"start", "body", "}", "after1", "after2"}, 1, 6, '{', "10111"},  // a fold opened above its close
+      {{"start{", "body", "}", "after1", "after2"}, 1, 7, 0, "11111"},
+      {{"a{", "{", "b", "}", "}", "c"}, 1, 3, '}', "110111"},  // the second close finds nothing open
+      {{"a", "{", "b", "}", "c", "}", "d"}, 1, 2, '{', "1000011"},
+  };
+  auto levels = [&] {
+    std::vector<std::string> r;
+    for (int L = 1; L <= ed.FnLines; ++L)
+      r.push_back(std::to_string(ed.Line(L).Nesti) + ">" + std::to_string(ed.Line(L).Nesto) +
+                  ((ed.Line(L).Flags & lfVisible) ? "" : " hidden"));
+    return r;
+  };
+  auto load = [&](const std::vector<std::string>& lines) {
+    std::vector<std::u16string> w;
+    for (const std::string& l : lines) w.emplace_back(l.begin(), l.end());
+    ed.LoadTextStrings(w);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines[size_t(c.line - 1)]);
+    load(c.lines);
+    Caret(c.column, c.line);
+    Cmd([&] { c.typed ? ed.InsertChar(c.typed) : ed.Backspace(); });
+    const std::vector<std::string> edited = levels();
+    std::string shown;
+    for (int L = 1; L <= ed.FnLines; ++L) shown += (ed.Line(L).Flags & lfVisible) ? '1' : '0';
+    EXPECT_EQ(shown, c.visible);
+    load(Texts());
+    EXPECT_EQ(edited, levels());
+  }
+}
+
 TEST_F(EdTokens, QuickModeKeepsTheStream) {
   Items("mov");
   std::string before = ed.Line(1).Data;

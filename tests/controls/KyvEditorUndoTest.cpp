@@ -1,3 +1,6 @@
+#include <random>
+#include <sstream>
+
 #include "EditorFixture.h"
 
 namespace {
@@ -173,6 +176,142 @@ TEST_F(EdUndo, ProgressOnlyForLargeGroups) {
   EXPECT_EQ(shown.back(), 0);
   EXPECT_EQ(shown[shown.size() - 2], 255);
   EXPECT_EQ(ed.FnLines, 300);
+}
+
+// Scripts typed at the end of the line "x": a letter is typed, '.' waits past
+// the join interval, 'U' and 'R' are Undo and Redo.
+TEST_F(EdUndo, EditsJoinedAroundUndoAndRedoKeepTheHistoryTrue) {
+  struct Case {
+    const char* script;
+    const char* line;
+  } cases[] = {
+      // an edit joined into the group before an undone one ends the redo chain
+      {"a.bUcR", "xac"},
+      {"a.bUcRR", "xac"},
+      // typing joined into a redone group is redone with it
+      {"a.bURcUR", "xabc"},
+      {"a.bURcU", "xa"},
+      {"a.bURcUUR", "xa"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    Load({"x"});
+    for (const char* p = c.script; *p; ++p) {
+      if (*p == '.') {
+        platform.Advance(2500);
+      } else if (*p == 'U') {
+        Cmd([&] { ed.Undo(); });
+      } else if (*p == 'R') {
+        Cmd([&] { ed.Redo(); });
+      } else {
+        Caret(static_cast<int>(ed.GetLineText(1).size()) + 1, 1);
+        Type(std::string(1, *p));
+      }
+    }
+    EXPECT_EQ(ed.GetLineText(1), c.line);
+  }
+}
+
+// Random edits, pauses, undos and redos against a plain history: the texts the
+// document went through, each with the line of a one-line edit that a quick
+// edit of the same line joins (0 for other edits).
+TEST_F(EdUndo, AgreesWithAPlainHistoryAfterEveryStep) {
+  struct State {
+    std::vector<std::string> text;
+    int joinLine;
+  };
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    Load({"x", "yz", "w"});
+    std::vector<State> history{{Texts(), 0}};
+    size_t at = 0;
+    int ticks = 0;  // since the last group was closed or joined
+    std::ostringstream log;
+    // Any edit ends what could be redone, joined or not.
+    auto edit = [&](std::vector<std::string> text, int line) {
+      history.resize(at + 1);
+      if (line && at > 0 && history[at].joinLine == line && ticks < 20) {
+        history[at].text = std::move(text);
+      } else {
+        history.push_back({std::move(text), line});
+        ++at;
+      }
+      ticks = 0;
+    };
+    // lines keep no trailing blanks
+    auto trimmed = [](std::string v) { return v.erase(v.find_last_not_of(' ') + 1); };
+    for (int step = 0; step < 150; ++step) {
+      std::vector<std::string> t = history[at].text;
+      const int line = pick(1, static_cast<int>(t.size()));
+      std::string& s = t[static_cast<size_t>(line - 1)];
+      const int len = static_cast<int>(s.size());
+      switch (pick(0, 9)) {
+        case 0:
+        case 1:
+        case 2: {
+          const int col = pick(1, len + 3);
+          const char ch = static_cast<char>('a' + pick(0, 5));
+          log << " type" << ch << "@" << line << ":" << col;
+          Caret(col, line);
+          Type(std::string(1, ch));
+          if (col > len + 1) s.append(static_cast<size_t>(col - len - 1), ' ');
+          s.insert(static_cast<size_t>(col - 1), 1, ch);
+          edit(std::move(t), line);
+          break;
+        }
+        case 3: {
+          if (len == 0) continue;
+          const int col = pick(2, len + 1);
+          log << " bs@" << line << ":" << col;
+          Caret(col, line);
+          Cmd([&] { ed.Backspace(); });
+          s = trimmed(s.erase(static_cast<size_t>(col - 2), 1));
+          edit(std::move(t), line);
+          break;
+        }
+        case 4: {
+          const int col = pick(1, len + 1);
+          log << " split@" << line << ":" << col;
+          Caret(col, line);
+          Cmd([&] { ed.SplitLine(); });
+          std::string tail = trimmed(s.substr(static_cast<size_t>(col - 1)));
+          s = trimmed(s.substr(0, static_cast<size_t>(col - 1)));
+          t.insert(t.begin() + line, tail);
+          edit(std::move(t), 0);
+          break;
+        }
+        case 5: {
+          if (t.size() < 2) continue;
+          log << " del@" << line;
+          Caret(1, line);
+          Cmd([&] { ed.DeleteLine(); });
+          t.erase(t.begin() + (line - 1));
+          edit(std::move(t), 0);
+          break;
+        }
+        case 6:
+        case 7:
+          log << " undo";
+          Cmd([&] { ed.Undo(); });
+          if (at > 0) --at;
+          break;
+        case 8:
+          log << " redo";
+          Cmd([&] { ed.Redo(); });
+          if (at + 1 < history.size()) ++at;
+          break;
+        case 9: {
+          const int ms = pick(0, 4) * 600;
+          log << " wait" << ms;
+          platform.Advance(ms);
+          ticks += ms / 100;
+          break;
+        }
+      }
+      ASSERT_EQ(Texts(), history[at].text) << "seed " << seed << ":" << log.str();
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Formatted documents and Van-Trel block files come from outside: any bytes
-// are either read whole or refused with the program's exception. A formatted
-// file that reads writes back to records that read the same.
+// are either read (a formatted file up to a damaged line record) or refused
+// with the program's exception. What a formatted file reads writes back to
+// records that read the same, whole.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -42,14 +43,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ctl::TKvxBuffer out;
   out.BeginSave();
   ctl::SaveKvxHeader(out);
-  const auto copyBlock = [&](uint32_t pos, uint32_t len) {
-    return [&out, &in, pos, len] { out.SaveBlock(in.Buffer.data() + pos, len); };
+  // A user block is copied as a handler reads it: zeros past its record.
+  const auto copyBlock = [&](uint32_t pos, uint32_t len, uint32_t end) {
+    return [&out, &in, pos, len, end] {
+      in.BufPtr = pos;
+      in.BufEnd = end;
+      for (uint32_t i = 0; i < len; ++i) out.SaveByte(static_cast<uint8_t>(in.ReadByte()));
+    };
   };
-  ctl::SaveKvxDocRecord(out, f.Doc, copyBlock(f.Doc.UserPos, f.Doc.UserLen));
-  for (const ctl::TKvxLineRecord& l : f.Lines) ctl::SaveKvxLineRecord(out, f.Doc.Flags, l, copyBlock(l.UserPos, l.UserLen));
+  try {
+    ctl::SaveKvxDocRecord(out, f.Doc, copyBlock(f.Doc.UserPos, f.Doc.UserLen, f.Doc.UserEnd));
+    for (const ctl::TKvxLineRecord& l : f.Lines)
+      ctl::SaveKvxLineRecord(out, f.Doc.Flags, l, copyBlock(l.UserPos, l.UserLen, l.UserEnd));
+  } catch (const k41::Exception&) {
+    return 0;  // zeros read past a record made it too long to write
+  }
   ctl::TKvxBuffer again;
   again.BeginLoad(out.Buffer);
   ctl::TKvxFile g;
-  if (!ctl::ReadKvxFile(again, g) || !SameLines(f, g) || g.Doc.Comment != f.Doc.Comment) __builtin_trap();
+  if (!ctl::ReadKvxFile(again, g) || g.DamagedLine || !SameLines(f, g) || g.Doc.Comment != f.Doc.Comment)
+    __builtin_trap();
   return 0;
 }
