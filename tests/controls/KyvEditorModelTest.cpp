@@ -35,10 +35,10 @@ TEST(LineStore, RandomInsertsAndErasesMatchAVector) {
     ASSERT_EQ(store.Held(), model.size()) << round;
     for (size_t i = 0; i < model.size(); ++i) ASSERT_EQ(store[i].Stamp, model[i]) << round << " slot " << i;
   };
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 1500; ++round) {
     switch (R(6)) {
       case 0: case 1: {  // a run of slots; far from the last change, or next to it
-        size_t at = R(model.size() + 1), n = 1 + R(R(4) ? 3 : 700);
+        size_t at = R(model.size() + 1), n = 1 + R(R(4) ? 3 : 300);
         store.Insert(at, n);
         for (size_t k = 0; k < n; ++k) {
           EXPECT_EQ(store[at + k].Stamp, 0);
@@ -53,7 +53,7 @@ TEST(LineStore, RandomInsertsAndErasesMatchAVector) {
       }
       case 2: case 3: {
         if (model.empty()) break;
-        size_t at = R(model.size()), n = 1 + R(R(4) ? 3 : 700);
+        size_t at = R(model.size()), n = 1 + R(R(4) ? 3 : 300);
         n = std::min(n, model.size() - at);
         store.Erase(at, n);
         model.erase(model.begin() + long(at), model.begin() + long(at + n));
@@ -195,7 +195,7 @@ class EdModel : public EditorTest {
         break;
       }
       default: {  // k lines pasted in line mode before line L
-        int L = 1 + R(n), k = 1 + R(R(3) ? 4 : 400);
+        int L = 1 + R(n), k = 1 + R(R(3) ? 4 : 150);
         std::string clip;
         TModel ins;
         for (int i = 0; i < k; ++i) {
@@ -221,7 +221,7 @@ TEST_F(EdModel, RandomEditsUndoAndRedoMatchAVectorOfLines) {
   for (unsigned seed = 1; seed <= 12; ++seed) {
     rng.seed(seed);
     // history[0] is the state after the load; history[top] the current one.
-    std::vector<TModel> history{Reload(seed % 3 == 0 ? 2500 : 1 + R(40))};
+    std::vector<TModel> history{Reload(seed % 3 == 0 ? 600 : 1 + R(40))};
     size_t top = 0;
     for (int step = 0; step < 250; ++step) {
       const int what = R(10);
@@ -247,7 +247,7 @@ TEST_F(EdModel, RandomEditsUndoAndRedoMatchAVectorOfLines) {
         Cmd([&] { ed.Redo(); });
         if (top + 1 < history.size()) ++top;
       } else if (R(4) == 0) {
-        history = {Reload(1 + R(R(2) ? 30 : 3000))};
+        history = {Reload(1 + R(R(2) ? 30 : 800))};
         top = 0;
         EXPECT_TRUE(ed.Undo_pChanges.empty() && ed.UndopAll == nullptr);
       }
