@@ -11,8 +11,10 @@ namespace ctl {
 using namespace k41;
 
 std::string ExpandTabs(std::string_view S, int TabWidth) {
+  if (S.find('\t') == std::string_view::npos) return std::string(S);  // most lines of a load or paste
   int w = TabWidth < 1 ? 1 : TabWidth;
   std::string r;
+  r.reserve(S.size() + 8);
   for (char c : S) {
     if (c != '\t') {
       r.push_back(c);
