@@ -105,17 +105,17 @@ int32_t TKyvEditor::StartNewLine() {
   return 1;
 }
 
-// A new slot L (at most FnLines + 1) as the array of records gives it: the
-// lines from L on move up one over the spare slot after the last line, and
-// the new slot keeps the visible number of the record that stood there. The
-// store holds spare slots only after an unload; without them the move is one
-// step of the gap.
 void TKyvEditor::CarrySelRange(int32_t L, int32_t Delta) {
   if (FSelLo > FSelHi) return;
   if (Delta > 0 ? L <= FSelLo : L < FSelLo) FSelLo += Delta;
   if (L <= FSelHi && FSelHi != INT32_MAX) FSelHi += Delta;
 }
 
+// A new slot L (at most FnLines + 1) as the array of records gives it: the
+// lines from L on move up one over the spare slot after the last line, and
+// the new slot keeps the visible number of the record that stood there. The
+// store holds spare slots only after an unload; without them the move is one
+// step of the gap.
 void TKyvEditor::OpenSlot(int32_t L) {
   CarrySelRange(L, 1);
   const auto next = static_cast<size_t>(FnLines) + 1;
