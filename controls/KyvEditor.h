@@ -14,40 +14,13 @@
 
 #include "controls/KyvEditorFormat.h"
 #include "controls/KyvEditorKeys.h"
+#include "controls/KyvEditorLineStore.h"
 #include "controls/KyvScrollBar.h"
 #include "platform/CodePage.h"
 #include "platform/Controls.h"
 #include "platform/Sets.h"
 
 namespace ctl {
-
-// One line of the document. Strings are 8-bit, in the system code page.
-struct TLine {
-  int8_t ComLi = 0;   // comment level at the start of the line
-  int8_t ComLo = 0;   // comment level at its end (tokeniser)
-  int8_t Nesti = 0;   // fold level at the start
-  int8_t Nesto = 0;   // fold level at the end, at most one step from Nesti
-  uint16_t bSel = 0;  // first selected column
-  uint16_t eSel = 0;  // column after the last selected one; 65535 = to the end
-  uint16_t UserFlags = 0;  // bit 0 = breakpoint
-  int32_t VLineNo = 0;     // number in the visible chain, while visible
-  uint8_t Flags = 0;       // bit 0 = expanded, bit 1 = visible
-  uint8_t Mark = 0;        // 1..15 markers 1..15, 16 marker 0, 255 general
-  uint8_t SMark = 0;       // source marker + 1 (tokeniser)
-  int32_t Stamp = 0;       // packed date and time of the last change
-  int32_t Session = 0;
-  std::string ErrorMsg;
-  std::string ErrorMsgIgnore;
-  std::string UserMsg;
-  std::string UserMsg2;
-  bool Changed = false;
-  std::string Text;  // without line end and trailing codes 0..32
-  std::string Data;  // token stream, rebuilt when painted
-  void* User = nullptr;
-  std::string Author;  // at most 9 characters
-  int32_t NextV = 0;   // next visible line, 0 = none
-  int32_t PrevV = 0;
-};
 
 constexpr uint8_t lfExpanded = 1, lfVisible = 2;
 constexpr uint16_t SelToEnd = 65535;
@@ -64,18 +37,19 @@ enum class TUndoFragType : uint8_t { uftVoid, uftInsertLine, uftOverwriteLine, u
 struct TUndoFragRec {
   TUndoFragType UndoFragType = TUndoFragType::uftVoid;
   int32_t LineNo = 0;
-  std::string Text;
+  TLineStr Text;
   uint8_t Flags = 0, Mark = 0, SMark = 0;
   int32_t Stamp = 0, Session = 0;
-  std::string ErrorMsg, ErrorMsgIgnore, UserMsg, UserMsg2;
+  TLineStr ErrorMsg, ErrorMsgIgnore, UserMsg, UserMsg2;
   bool Changed = false;
-  std::string Author;
+  TAuthorStr Author;
 };
 // Newest fragment last; replay runs from the back.
 using TUndoFragList = std::vector<TUndoFragRec>;
 
 struct TUndoRec {
   std::unique_ptr<TUndoRec> Next;  // the next, newer group
+  TUndoRec* Prev = nullptr;        // the older one, so that Undo need not search
   TUndoFragList UndoFragList;
   TUndoFragList RedoFragList;
   bool HasRedo = false;  // RedoFragList was taken at the first undo
@@ -266,7 +240,7 @@ class TKyvEditor : public k41::TCustomPanel {
   ~TKyvEditor() override;
 
   // ---- line store
-  std::vector<TLine> FLines;
+  TLineStore FLines;
   int32_t FnLines = 0;
   int32_t FnVisible = 0, FDataV = 0, FPage = 0, FCurr = 0;
   TUndoViewRec FView;
@@ -748,8 +722,13 @@ class TKyvEditor : public k41::TCustomPanel {
 
  private:
   void Repaint() { Invalidate(); }
-  void UndoPush(TUndoFragType t, int32_t L);
+  // Take: the line gives its strings (DelLine) or its text (SetLineText) to
+  // the fragment instead of a copy, as it drops them right after.
+  void UndoPush(TUndoFragType t, int32_t L, bool Take = false);
   void ReplayFragment(const TUndoFragRec& F);
+  // Replays List newest first with progress; Drop: record nothing meanwhile.
+  void ReplayList(const TUndoFragList& List, bool Drop);
+  bool FDropFragments = false;
   void RestoreView(const TUndoViewRec& V);
   void AppendGroup(std::unique_ptr<TUndoRec> G);
   void UndoFreeFromEntry(TUndoRec* G);
@@ -767,13 +746,19 @@ class TKyvEditor : public k41::TCustomPanel {
   void NavigateTo(int32_t Target);
   // Grows the store; in an empty document creates line 1 and returns 1.
   int32_t StartNewLine();
+  void OpenSlot(int32_t L);
   void FindSetStart();
   // The per-line selection columns from the corners.
   void SetLineSelections();
+  // Lines FSelLo .. FSelHi are the only ones whose selection columns may be
+  // set (they are the editor's own: only SetLineSelections sets them); line
+  // insertions and deletions carry the range along.
+  int32_t FSelLo = 1, FSelHi = INT32_MAX;
+  void CarrySelRange(int32_t L, int32_t Delta);
   void EnsureLine();
   template <typename Move>
   void MoveCommand(Move move);
-  bool IsWordChar(const std::string& S, int32_t P) const;
+  bool IsWordChar(std::string_view S, int32_t P) const;
   bool ColorFollowsText() const { return FEditLineColor == CalcEditLineColor(); }
 
   int32_t FLastWidth = -1, FLastHeight = -1;
@@ -781,6 +766,10 @@ class TKyvEditor : public k41::TCustomPanel {
   // Documents: lines added after Prev carry on its levels.
   int32_t AddLoadedLine(int32_t Prev, std::string_view Text);
   bool UnLoadForLoad();
+  // While a document is loaded nothing is recorded: the load ends by
+  // clearing the history anyway.
+  bool FLoading = false;
+  friend struct TLoadScope;
   // Asks the host about an existing file; false when it aborts the save.
   bool AskOverwrite(std::u16string& Filename, bool ForceOverwrite);
   int32_t FLoadStoppedAt = 0;

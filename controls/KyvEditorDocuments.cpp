@@ -38,6 +38,17 @@ bool SameFile(const std::u16string& A, const std::u16string& B) {
 
 }  // namespace
 
+// A load records no undo fragments and leaves the store without spare room.
+struct TLoadScope {
+  TKyvEditor& e;
+  bool was = e.FLoading;
+  explicit TLoadScope(TKyvEditor& E) : e(E) { e.FLoading = true; }
+  ~TLoadScope() {
+    e.FLoading = was;
+    if (!was) e.FLines.Trim();
+  }
+};
+
 void TKyvEditor::RefuseDamagedTarget(const std::u16string& Filename) const {
   if (!FLoadStoppedAt || !SameFile(Filename, FDamagedFile)) return;
   const std::string n = std::to_string(FLoadStoppedAt);
@@ -113,6 +124,7 @@ int32_t TKyvEditor::AddLoadedLine(int32_t Prev, std::string_view Text) {
 
 void TKyvEditor::InsertTextStrings(const std::vector<std::u16string>& Lines) {
   int32_t prev = GetPrevLine(FCurr);
+  FLines.Reserve(static_cast<size_t>(FnLines) + 1 + Lines.size());
   for (const std::u16string& s : Lines) prev = AddLoadedLine(prev, ExpandTabs(k41::ToCodePage(s), TabWidth()));
   UpdateView();
 }
@@ -122,6 +134,7 @@ void TKyvEditor::InsertTextDocument(const std::u16string& Filename) {
 }
 
 void TKyvEditor::LoadTextDocument(const std::u16string& Filename) {
+  TLoadScope loading(*this);
   const k41::DecodedText text = k41::DecodeText(ReadDocumentFile(Filename));
   if (!UnLoadForLoad()) return;
   FFileName = Filename;
@@ -138,6 +151,7 @@ void TKyvEditor::LoadTextDocument(const std::u16string& Filename) {
 }
 
 void TKyvEditor::LoadTextStrings(const std::vector<std::u16string>& Lines) {
+  TLoadScope loading(*this);
   if (!UnLoadForLoad()) return;
   FFileName.clear();
   FTextEncoding = k41::TextEncoding::Utf8;
@@ -153,6 +167,7 @@ namespace {
 
 void InsertVanTrelLines(TKyvEditor& e, const std::vector<TVanTrelLine>& Lines) {
   int32_t prev = e.GetPrevLine(e.FCurr);
+  e.FLines.Reserve(static_cast<size_t>(e.FnLines) + 1 + Lines.size());
   for (const TVanTrelLine& v : Lines) {
     const int32_t L = prev ? e.CreateNewLineAfter(prev) : e.CreateNewLineBefore(1);
     if (!L) break;
@@ -174,6 +189,7 @@ void TKyvEditor::InsertVanTrelDocument(const std::u16string& Filename, const std
 }
 
 void TKyvEditor::LoadVanTrelDocument(const std::u16string& Filename, const std::string& Tokens) {
+  TLoadScope loading(*this);
   const std::vector<TVanTrelLine> lines = ReadVanTrelLines(ReadDocumentFile(Filename), Tokens);
   if (!UnLoadForLoad()) return;
   FFileName = Filename;
@@ -260,6 +276,7 @@ void TKyvEditor::SaveDocument(std::u16string Filename, bool ForceOverwrite) {
 }
 
 void TKyvEditor::LoadDocument(const std::u16string& Filename) {
+  TLoadScope loading(*this);
   struct TFreeBuffer {
     TKvxBuffer& b;
     ~TFreeBuffer() { b.BeginLoad(std::string()), b.Buffer.shrink_to_fit(); }
@@ -302,6 +319,7 @@ void TKyvEditor::LoadDocument(const std::u16string& Filename) {
   if ((F & KvxFlag::DocumentUser) && OnLoadDoc)
     userBlock(d.UserPos, d.UserEnd, [&] { OnLoadDoc(this, static_cast<int>(d.UserLen)); });
   int32_t prev = 0;
+  FLines.Reserve(1 + f.Lines.size());
   for (const TKvxLineRecord& l : f.Lines) {
     const int32_t L = CreateNewLineAfter(prev);
     if (!L) break;

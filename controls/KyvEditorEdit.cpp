@@ -11,8 +11,10 @@ namespace ctl {
 using namespace k41;
 
 std::string ExpandTabs(std::string_view S, int TabWidth) {
+  if (S.find('\t') == std::string_view::npos) return std::string(S);  // most lines of a load or paste
   int w = TabWidth < 1 ? 1 : TabWidth;
   std::string r;
+  r.reserve(S.size() + 8);
   for (char c : S) {
     if (c != '\t') {
       r.push_back(c);
@@ -164,8 +166,12 @@ bool TKyvEditor::DeleteBlock() {
   bool changed = false;
   std::string P;
   int32_t step = 0;
-  for (int32_t L = 1; L <= FnLines;) {
+  // Only lines FSelLo .. FSelHi carry columns now, and the one after them
+  // may take a prefix; the walk ends there.
+  int32_t last = FSelHi;
+  for (int32_t L = IMax(FSelLo, 1); L <= FnLines;) {
     if (FnLines == 1 && Line(1).Text.empty() && changed) break;
+    if (L > last && P.empty()) break;
     TLine& r = Line(L);
     if (r.bSel != r.eSel) {
       ProgressStep(++step);
@@ -180,12 +186,14 @@ bool TKyvEditor::DeleteBlock() {
         bool only = FnLines == 1;
         DelLine(L);
         if (only) break;
+        --last;
         continue;
       } else {
         P = Head(S, b - 1);
         bool only = FnLines == 1;
         DelLine(L);
         if (only) break;
+        --last;
         continue;
       }
     } else if (!P.empty()) {
@@ -253,6 +261,9 @@ void TKyvEditor::CopyFromClip() {
   if (!IsValidLine(FCurr)) return;
   const int32_t L0 = FCurr, C = FView.Column;
   int32_t L = L0;
+  size_t breaks = 0;
+  for (size_t i = 0; i < T.size(); ++i) breaks += T[i] == '\n' || (T[i] == '\r' && (i + 1 == T.size() || T[i + 1] != '\n'));
+  FLines.Reserve(static_cast<size_t>(FnLines) + 1 + breaks);  // the lines to come move nothing else
   size_t p = 1;
   bool first = true;
   ProgressBegin(static_cast<int32_t>(T.size()));

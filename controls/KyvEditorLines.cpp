@@ -92,7 +92,7 @@ void TKyvEditor::InitLine(int32_t L) {
   r.Flags = lfExpanded;
   r.Stamp = static_cast<int32_t>(TimeDate);
   r.Session = static_cast<int32_t>(FSession);
-  r.Author = FAuthor.substr(0, 9);
+  r.Author = FAuthor;
   FStamp = static_cast<uint32_t>(r.Stamp);
 }
 
@@ -105,16 +105,34 @@ int32_t TKyvEditor::StartNewLine() {
   return 1;
 }
 
+void TKyvEditor::CarrySelRange(int32_t L, int32_t Delta) {
+  if (FSelLo > FSelHi) return;
+  if (Delta > 0 ? L <= FSelLo : L < FSelLo) FSelLo += Delta;
+  if (L <= FSelHi && FSelHi != INT32_MAX) FSelHi += Delta;
+}
+
+// A new slot L (at most FnLines + 1) as the array of records gives it: the
+// lines from L on move up one over the spare slot after the last line, and
+// the new slot keeps the visible number of the record that stood there. The
+// store holds spare slots only after an unload; without them the move is one
+// step of the gap.
+void TKyvEditor::OpenSlot(int32_t L) {
+  CarrySelRange(L, 1);
+  const auto next = static_cast<size_t>(FnLines) + 1;
+  if (static_cast<size_t>(L) == next) {
+    if (FLines.Held() <= next) FLines.Insert(next, 1);
+    return;
+  }
+  if (FLines.Held() > next) FLines.Erase(next, 1);
+  const int32_t v = Line(L).VLineNo;
+  FLines.Insert(static_cast<size_t>(L), 1);
+  Line(L).VLineNo = v;
+}
+
 int32_t TKyvEditor::CreateNewLineBefore(int32_t L) {
   int32_t result = StartNewLine();
-  if (result) {
-    // line 1 of an empty document
-  } else if (IsValidLine(L)) {
-    MoveLinesDown(FnLines, FnLines + 1, FnLines - L + 1);
-    InitLine(L);
-    ++FnLines;
-    result = L;
-  } else if (L == FnLines + 1) {
+  if (!result && (IsValidLine(L) || L == FnLines + 1)) {
+    OpenSlot(L);
     InitLine(L);
     ++FnLines;
     result = L;
@@ -126,7 +144,7 @@ int32_t TKyvEditor::CreateNewLineBefore(int32_t L) {
 int32_t TKyvEditor::CreateNewLineAfter(int32_t L) {
   int32_t result = StartNewLine();
   if (!result && IsValidLine(L)) {
-    MoveLinesDown(FnLines, FnLines + 1, FnLines - L);
+    OpenSlot(L + 1);
     InitLine(L + 1);
     ++FnLines;
     result = L + 1;
@@ -138,13 +156,16 @@ int32_t TKyvEditor::CreateNewLineAfter(int32_t L) {
 void TKyvEditor::DelLine(int32_t L) {
   if (!IsValidLine(L)) return;
   if (FnLines != 1) {
-    UndoRecordInsertLine(L);
+    UndoPush(TUndoFragType::uftInsertLine, L, true);
     FStamp = TimeDate;
     FDocChanged = true;
     EditChangedF = true;
     FreeLine(L);
-    MoveLinesUp(L + 1, L, FnLines - L);
-    Line(FnLines) = TLine();  // the slot left above the lines owns nothing
+    // The lines after L move down one; the slot left after the last line
+    // owns nothing, and spare slots after it stay where they are.
+    FLines.Erase(static_cast<size_t>(L), 1);
+    CarrySelRange(L, -1);
+    if (FLines.Held() > static_cast<size_t>(FnLines)) FLines.Insert(static_cast<size_t>(FnLines), 1);
     --FnLines;
   } else if (!Line(L).Text.empty()) {
     SetLineText(L, "");
@@ -162,15 +183,15 @@ void TKyvEditor::FreeLine(int32_t L) {
 void TKyvEditor::MoveLinesDown(int32_t FromLine, int32_t ToLine, int32_t Count) {
   if (Count <= 0 || ToLine <= FromLine || FromLine - Count + 1 < 1) return;
   if (static_cast<size_t>(ToLine) >= FLines.size()) FLines.resize(static_cast<size_t>(ToLine) + 1);
-  auto first = FLines.begin() + (FromLine - Count + 1);
-  std::move_backward(first, FLines.begin() + FromLine + 1, FLines.begin() + ToLine + 1);
+  FSelLo = 1, FSelHi = INT32_MAX;  // any record may have moved anywhere
+  for (int32_t k = 0; k < Count; ++k) Line(ToLine - k) = std::move(Line(FromLine - k));
 }
 
 void TKyvEditor::MoveLinesUp(int32_t FromLine, int32_t ToLine, int32_t Count) {
   if (Count <= 0 || ToLine >= FromLine || ToLine < 1) return;
   if (static_cast<size_t>(FromLine + Count) > FLines.size()) return;
-  auto first = FLines.begin() + FromLine;
-  std::move(first, first + Count, FLines.begin() + ToLine);
+  FSelLo = 1, FSelHi = INT32_MAX;
+  for (int32_t k = 0; k < Count; ++k) Line(ToLine + k) = std::move(Line(FromLine + k));
 }
 
 void TKyvEditor::AddLine(std::string_view S, bool QuickF) {
@@ -185,13 +206,13 @@ void TKyvEditor::AddLine(std::string_view S, bool QuickF) {
 void TKyvEditor::SetLineText(int32_t L, std::string_view S) {
   if (!IsValidLine(L)) return;
   S = TrimRight(S);
-  UndoRecordOverwriteLine(L);
   TLine& r = Line(L);
+  UndoPush(TUndoFragType::uftOverwriteLine, L, true);  // the old text goes to the fragment
   r.Text.assign(S);
   r.Stamp = static_cast<int32_t>(TimeDate);
   r.Changed = true;
   r.Session = static_cast<int32_t>(FSession);
-  r.Author = FAuthor.substr(0, 9);
+  r.Author = FAuthor;
   FStamp = static_cast<uint32_t>(r.Stamp);
   FDocChanged = true;
   EditChangedF = true;

@@ -6,18 +6,23 @@
 
 namespace ctl {
 
-void TKyvEditor::UndoPush(TUndoFragType t, int32_t L) {
-  if (!UndoEnabled) return;
+void TKyvEditor::UndoPush(TUndoFragType t, int32_t L, bool Take) {
+  if (!UndoEnabled || FLoading || FDropFragments) return;
   TUndoFragRec f;
   f.UndoFragType = t;
   f.LineNo = L;
   if (t != TUndoFragType::uftDeleteLine && IsValidLine(L)) {
-    const TLine& r = Line(L);
-    f.Text = r.Text;
+    // A line about to be deleted gives up its strings, one about to be
+    // overwritten its text; nothing needs copying then.
+    TLine& r = Line(L);
+    const bool all = Take && t == TUndoFragType::uftInsertLine;
+    f.Text = Take ? std::move(r.Text) : r.Text;
     f.Flags = r.Flags, f.Mark = r.Mark, f.SMark = r.SMark;
     f.Stamp = r.Stamp, f.Session = r.Session;
-    f.ErrorMsg = r.ErrorMsg, f.ErrorMsgIgnore = r.ErrorMsgIgnore;
-    f.UserMsg = r.UserMsg, f.UserMsg2 = r.UserMsg2;
+    f.ErrorMsg = all ? std::move(r.ErrorMsg) : r.ErrorMsg;
+    f.ErrorMsgIgnore = all ? std::move(r.ErrorMsgIgnore) : r.ErrorMsgIgnore;
+    f.UserMsg = all ? std::move(r.UserMsg) : r.UserMsg;
+    f.UserMsg2 = all ? std::move(r.UserMsg2) : r.UserMsg2;
     f.Changed = r.Changed;
     f.Author = r.Author;
   }
@@ -73,6 +78,7 @@ void TKyvEditor::AppendGroup(std::unique_ptr<TUndoRec> G) {
   if (UndopTop) {
     if (UndopTop->Next) UndoFreeFromEntry(UndopTop->Next.get());
     if (UndopTop) {
+      G->Prev = UndopTop;
       UndopTop->Next = std::move(G);
       UndopTop = UndopTop->Next.get();
       UndopLast = UndopTop;
@@ -98,9 +104,8 @@ void TKyvEditor::UndoFreeFromEntry(TUndoRec* G) {
     std::unique_ptr<TUndoRec> chain = std::move(UndopAll);
     while (chain) chain = std::move(chain->Next);
   } else {
-    TUndoRec* P = UndopAll.get();
-    while (P && P->Next.get() != G) P = P->Next.get();
-    if (!P) {
+    TUndoRec* P = G->Prev;
+    if (!P || P->Next.get() != G || !InUndoList(P)) {
       Report("UndoFreeFromEntry Failed!");
       return;
     }
@@ -119,7 +124,7 @@ void TKyvEditor::UndoClear() {
   UndopTop = UndopLast = nullptr;
   std::unique_ptr<TUndoRec> chain = std::move(UndopAll);
   while (chain) chain = std::move(chain->Next);
-  Undo_pChanges.clear();
+  TUndoFragList().swap(Undo_pChanges);  // a long command's list keeps no capacity
   UndoEnabled = true;
 }
 
@@ -162,6 +167,21 @@ void TKyvEditor::ReplayFragment(const TUndoFragRec& F) {
   r.Changed = F.Changed;
 }
 
+void TKyvEditor::ReplayList(const TUndoFragList& List, bool Drop) {
+  // Fragments that the replay would record only to discard them are not
+  // recorded at all.
+  struct TDrop {
+    bool& f;
+    bool was;
+    ~TDrop() { f = was; }
+  } drop{FDropFragments, FDropFragments};
+  FDropFragments = Drop;
+  for (auto it = List.rbegin(); it != List.rend(); ++it) {
+    ReplayFragment(*it);
+    ProgressStep(static_cast<int32_t>(++FUndoProgress));
+  }
+}
+
 void TKyvEditor::Undo() {
   bInUndoCommand = true;
   ProgressBegin(UndopTop ? static_cast<int32_t>(UndopTop->UndoFragList.size()) : 0);
@@ -170,10 +190,14 @@ void TKyvEditor::Undo() {
   TUndoRec* G = UndopTop;
   G->RedoView = FView;
   Undo_pChanges.clear();
-  for (auto it = G->UndoFragList.rbegin(); it != G->UndoFragList.rend(); ++it) {
-    ReplayFragment(*it);
-    ProgressStep(static_cast<int32_t>(++FUndoProgress));
+  if (!G->HasRedo) {
+    // The inverse fragments become the redo list: one per fragment, two for
+    // a line that comes back (its creation and its text).
+    size_t n = 0;
+    for (const TUndoFragRec& f : G->UndoFragList) n += f.UndoFragType == TUndoFragType::uftInsertLine ? 2 : 1;
+    Undo_pChanges.reserve(n);
   }
+  ReplayList(G->UndoFragList, G->HasRedo);
   RestoreView(G->UndoView);
   if (!G->HasRedo) {
     G->RedoFragList = std::move(Undo_pChanges);
@@ -184,9 +208,7 @@ void TKyvEditor::Undo() {
   UpdateView();
   ProgressEnd();
   Repaint();
-  TUndoRec* P = nullptr;
-  for (TUndoRec* q = UndopAll.get(); q && q != G; q = q->Next.get()) P = q;
-  UndopTop = P;
+  UndopTop = G->Prev;
 }
 
 void TKyvEditor::Redo() {
@@ -195,10 +217,7 @@ void TKyvEditor::Redo() {
   bInUndoCommand = true;
   ProgressBegin(static_cast<int32_t>(G->RedoFragList.size()));
   FUndoProgress = 0;
-  for (auto it = G->RedoFragList.rbegin(); it != G->RedoFragList.rend(); ++it) {
-    ReplayFragment(*it);
-    ProgressStep(static_cast<int32_t>(++FUndoProgress));
-  }
+  ReplayList(G->RedoFragList, true);
   RestoreView(G->RedoView);
   Undo_pChanges.clear();
   CheckCursor();

@@ -13,10 +13,12 @@ void TKyvEditor::SetLineSelections() {
   bool any = X1 != X2 || Y1 != Y2;
   OrderCorners(FSelectMode, X1, Y1, X2, Y2);
   auto col16 = [](int32_t x) { return static_cast<uint16_t>(std::clamp<int32_t>(x, 0, SelToEnd)); };
-  for (int32_t L = 1; L <= FnLines; ++L) {
+  // Only the lines that the last call marked can hold columns: clear those.
+  for (int32_t L = IMax(FSelLo, 1), e = IMin(FSelHi, FnLines); L <= e; ++L) Line(L).bSel = Line(L).eSel = 0;
+  FSelLo = IMax(Y1, 1);
+  FSelHi = any ? IMin(Y2, FnLines) : 0;
+  for (int32_t L = FSelLo; L <= FSelHi; ++L) {
     TLine& r = Line(L);
-    r.bSel = r.eSel = 0;
-    if (!any || L < Y1 || L > Y2) continue;
     switch (FSelectMode) {
       case stStandard:
         r.bSel = L == Y1 ? col16(X1) : 1;
@@ -310,7 +312,7 @@ void TKyvEditor::MoveToEOF() {
   });
 }
 
-bool TKyvEditor::IsWordChar(const std::string& S, int32_t P) const {
+bool TKyvEditor::IsWordChar(std::string_view S, int32_t P) const {
   return P >= 1 && P <= static_cast<int32_t>(S.size()) && FIdentN.Has(S[static_cast<size_t>(P - 1)]);
 }
 
@@ -318,7 +320,7 @@ void TKyvEditor::WordLeft() {
   MoveCommand([this] {
     if (!IsValidLine(FCurr)) return;
     int32_t L = FCurr, P = FView.Column;
-    const std::string* S = &Line(L).Text;
+    const TLineStr* S = &Line(L).Text;
     bool ended = false;
     auto back = [&] {
       if (P > 1) {
@@ -345,7 +347,7 @@ void TKyvEditor::WordRight() {
   MoveCommand([this] {
     if (!IsValidLine(FCurr)) return;
     int32_t L = FCurr, P = FView.Column;
-    const std::string* S = &Line(L).Text;
+    const TLineStr* S = &Line(L).Text;
     bool ended = false;
     auto forward = [&] {
       if (P <= static_cast<int32_t>(S->size())) {

@@ -33,7 +33,10 @@ class EdDocs : public EditorTest {
     s << f.rdbuf();
     return s.str();
   }
-  bool HistoryEmpty() const { return ed.UndopAll == nullptr && ed.Undo_pChanges.empty(); }
+  // A load is not undoable: it leaves no history, and no room kept for one.
+  bool HistoryEmpty() const {
+    return ed.UndopAll == nullptr && ed.Undo_pChanges.empty() && ed.Undo_pChanges.capacity() == 0;
+  }
   std::filesystem::path dir;
 };
 
