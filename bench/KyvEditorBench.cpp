@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "controls/KyvEditor.h"
-#include "lib/FakeControlHost.h"
-#include "lib/TempDir.h"
+#include "tests/support/FakeControlHost.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
