@@ -145,7 +145,8 @@ void ModifyRun() {
 
 void ShowModifyLine() {
   TVanTrelState& s = VanTrel();
-  if (s.ModifyAddress != s.ReplyAddress) return;
+  // The data area's first word is this reply's only when it carried one.
+  if (s.ModifyAddress != s.ReplyAddress || s.ReplyWords == 0) return;
   ConsoleWrite(u"\r\x1Bm " + Hex(s.ModifyAddress & 0xFFFFFF, 6) + u" " + Hex(s.ReplyData[0], 8));
 }
 

@@ -219,13 +219,15 @@ void ShowMemoryLine() {
   BrowseReplied(true);
 }
 
+// As the memory line: an acknowledgement keeps the last reply's address and
+// count, which may well be those of this register.
 void ShowRegisterLine() {
   TVanTrelState& s = VanTrel();
-  if (s.Reg.At == s.ReplyAddress) {
+  if (s.Reg.At == s.ReplyAddress && s.ReplyWords > 0) {
     std::u16string line = kClearRow + Hex(s.Reg.At & 0xFFFF, 4) + u" ";
-    for (uint32_t i = 0; i < s.ReplyCount; ++i)
+    for (uint32_t i = 0; i < s.ReplyWords; ++i)
       line += Hex(s.ReplyData[i], 8) + FloatPart(s.ReplyData[i]) + u" ";
-    if (s.ReplyCount == 1)
+    if (s.ReplyWords == 1)
       line += u" ; " + (s.Reg.At < 64 ? s.RegisterNames[s.Reg.At] : std::u16string());
     ConsoleWrite(line);
   }

@@ -2,6 +2,7 @@
 // find, the editors' tool events and insert mode, switching source tabs,
 // the find across the open sources, the assembler's marks on editor lines,
 // the jump from a diagnostic to its line, and the editor font.
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QMouseEvent>
 #include <QRadioButton>
@@ -161,8 +162,22 @@ void TForm1::SetEditorFont(const std::u16string& Name, int64_t Size) {
     m->setFont(OrvoHexMemo->font());
 }
 
+namespace {
+// The family's upright style of normal weight, the one the text is shown in.
+QString UprightStyle(const QString& family) {
+  for (const QString& style : QFontDatabase::styles(family)) {
+    const QFont f = QFontDatabase::font(family, style, 10);  // italic() misses oblique styles
+    if (f.style() == QFont::StyleNormal && f.weight() == QFont::Normal) return style;
+  }
+  return {};
+}
+}  // namespace
+
 void TForm1::btnSetFontClick() {
   QFont font = EditorFontFor(GetAnEditorFontName(0), GetAnEditorFontSize(0));
+  // A font that names no style starts the dialog on the family's first style,
+  // an oblique one for some families.
+  font.setStyleName(UprightStyle(font.family()));
   bool ok = false;
   if (FontDialogHook) {
     ok = FontDialogHook(font);

@@ -4,6 +4,7 @@
 #include "tests/app/MainWindowFixture.h"
 
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -158,6 +159,13 @@ TEST_F(MainWindowTest, SetEditorFontReachesEverySourceAndTheTextPages) {
   f.btnSetFontClick();
   EXPECT_EQ(offered.family(), QFontInfo(f.SlotMemo(0)->font()).family());  // the font in use
   EXPECT_EQ(offered.pointSize(), 13);
+  // and upright, as the text shows it: a font that names no style starts the
+  // dialog on the family's first style, which may be an oblique one
+  ASSERT_TRUE(QFontDatabase::styles(offered.family()).contains(offered.styleName()))
+      << offered.styleName().toStdString();
+  const QFont style = QFontDatabase::font(offered.family(), offered.styleName(), 13);
+  EXPECT_EQ(style.style(), QFont::StyleNormal) << offered.styleName().toStdString();
+  EXPECT_EQ(style.weight(), QFont::Normal);
   for (QPlainTextEdit* m : {f.SlotMemo(0), f.SlotMemo(1), f.OrvoHexMemo, f.mSymbols, f.mDefn,
                             f.MirelPage->MirelHexMemo, f.MirelPage->mOutput, f.mDebugMemo}) {
     EXPECT_EQ(m->font().family(), "DejaVu Sans Mono") << m->objectName().toStdString();

@@ -70,6 +70,33 @@ class LinkTest : public ::testing::Test {
 
   void Command(const std::u16string& line) { lnk::VanTrelCommand(line); }
 
+  // A frame answering a read, and what the link console shows for it.
+  struct ReplyCase {
+    const char* name;
+    uint32_t header;
+    std::vector<uint32_t> payload;
+    std::u16string line;
+  };
+  // For each case on a fresh link: `first` is answered by the board, filling
+  // the reply area, then `second` is answered by the case's frame alone.
+  template <size_t N>
+  void CheckSecondReplies(const ReplyCase (&cases)[N], const std::u16string& first,
+                          const std::u16string& second, bool browse) {
+    for (const auto& c : cases) {
+      FreshLink();
+      Command(first);
+      Pump();
+      ClearSent();
+      rec.console1.clear();
+      Command(second);
+      Receive(tools::BoardFrame(c.header, c.payload));
+      EXPECT_EQ(rec.console1, c.line) << c.name;
+      if (!browse) continue;
+      lnk::VanTrelConsoleKey(2);  // the browse goes on
+      EXPECT_EQ(rec.sent.size(), 2u) << c.name;
+    }
+  }
+
   lnk::TVanTrelState link;
   lnk::TVanTrelScope current{link};
   LinkRecorder rec;

@@ -74,6 +74,18 @@ TEST_F(LinkTest, ModifyLineAndTheLineTypedBehindIt) {
   EXPECT_EQ(rec.console1, u"\r\x1Bm 000302 00000000");
 }
 
+TEST_F(LinkTest, ModifyLineShowsOnlyTheWordOfThisReply) {
+  // The word at 0x300 is read once; a second read of it answered without a
+  // data word shows nothing rather than the first reply's word.
+  board.SetMemory(0x300, {0x12345678});
+  const ReplyCase cases[] = {
+      {"one word", 0x02000002, {0x300, 0xABCD}, u"\r\x1Bm 000300 0000ABCD"},
+      {"the address alone", 0x02000001, {0x300}, u""},
+      {"an acknowledgement", 0x03000000, {}, u""},
+  };
+  CheckSecondReplies(cases, u"m 300", u"m", false);
+}
+
 TEST_F(LinkTest, ModifyErrors) {
   std::u16string deep = u"m 100";
   for (int i = 0; i < 102; ++i) deep += u" [";

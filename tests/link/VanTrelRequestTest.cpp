@@ -123,32 +123,16 @@ TEST_F(BrowseTest, ReplyForAnotherAddressIsNotShownButTheBrowseGoesOn) {
 }
 
 TEST_F(BrowseTest, MemoryLineShowsOnlyTheWordsOfThisReply) {
-  // Each case first fills the data area with 8 words from 0x1000, then
-  // answers "t 100" with the reply given.
-  const struct {
-    const char* name;
-    uint32_t header;
-    Words payload;
-    std::u16string line;
-  } cases[] = {
+  // The data area first holds 8 words from 0x1000; "t 100" is then answered
+  // with the reply given.
+  const ReplyCase cases[] = {
       {"two words", 0x02000003, {0x100, 0xA, 0xB}, u"\r\x1B" u"000100 0000000A 0000000B "},
       {"eight words", 0x02000009, {0x100, 1, 2, 3, 4, 5, 6, 7, 8},
        u"\r\x1B" u"000100 00000001 00000002 00000003 00000004 00000005 00000006 00000007 00000008 "},
       {"the address alone", 0x02000001, {0x100}, u""},
       {"an acknowledgement", 0x03000000, {}, u""},
   };
-  for (const auto& c : cases) {
-    FreshLink();
-    Command(u"t 1000");
-    Pump();
-    ClearSent();
-    rec.console1.clear();
-    Command(u"t 100");
-    Receive(tools::BoardFrame(c.header, c.payload));
-    EXPECT_EQ(rec.console1, c.line) << c.name;
-    VanTrelConsoleKey(2);  // the browse goes on
-    EXPECT_EQ(rec.sent.size(), 2u) << c.name;
-  }
+  CheckSecondReplies(cases, u"t 1000", u"t 100", true);
   // An acknowledgement answering the first read of address 0 shows nothing
   // either (the reply address starts at 0).
   FreshLink();
@@ -193,6 +177,18 @@ TEST_F(LinkTest, RegisterLines) {
   VanTrelConsoleKey(2);
   Pump();
   EXPECT_EQ(rec.console1, u"\x02\r\x1B" u"0008 40000000 (    2.00000000)  ; ");
+}
+
+TEST_F(LinkTest, RegisterLineShowsOnlyTheWordsOfThisReply) {
+  // Register 5 is read once; the second read of it is answered with the reply
+  // given: nothing of the first reply may show.
+  board.SetRegister(5, 0x3F800000);
+  const ReplyCase cases[] = {
+      {"one word", 0x10000002, {5, 0x40000000}, u"\r\x1B" u"0005 40000000 (    2.00000000)  ; "},
+      {"the address alone", 0x10000001, {5}, u""},
+      {"an acknowledgement", 0x03000000, {}, u""},
+  };
+  CheckSecondReplies(cases, u"r 5", u"r 5", true);
 }
 
 TEST_F(LinkTest, TextReplyGoesToTheSecondConsole) {
