@@ -10,7 +10,9 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 
 #include "app/TextTidy.h"
 #include "app/qt/Dialogs.h"
@@ -23,6 +25,7 @@
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
+#include "platform/KyvRegistryStore.h"
 
 namespace app {
 
@@ -829,9 +832,18 @@ void TForm1::SaveToRegistry() {
   for (int32_t r = 0; r < con.cHeight(); ++r) s.VanTrelTerm[size_t(r)] = con.ReadScreenLine(r);
   s.VanTrelCaretX = con.CaretX();
   s.VanTrelCaretY = con.CaretY();
+  // The window is going away: the log and standard error say why the
+  // settings were not kept.
+  std::u16string why;
   try {
-    WriteSettings(s);
-  } catch (...) {
+    if (!WriteSettings(s)) why = k41::FromUtf8(k41::FileErrorText(errno));
+  } catch (const std::exception& e) {
+    why = k41::FromUtf8(e.what());
+  }
+  if (!why.empty()) {
+    const std::u16string text = u"Cannot write the settings " + k41::FromUtf8(k41::RegistryFileName()) + u": " + why;
+    DebugLog(text);
+    std::fprintf(stderr, "orvo: %s\n", k41::ToUtf8(text).c_str());
   }
 }
 

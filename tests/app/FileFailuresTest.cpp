@@ -114,7 +114,8 @@ TEST_F(FileFailuresTest, ARememberedNameThatFailsIsReportedAndForgotten) {
 }
 
 // A settings file that is a FIFO would block the start, a device would fill
-// the memory: neither is read (nor replaced at close), and the log says why.
+// the memory: neither is read (nor replaced at close), and the log says why,
+// at the start and at the close.
 TEST_F(FileFailuresTest, SettingsThatAreNoRegularFileGiveTheDefaults) {
   const std::string fifo = Fifo("registry.fifo");
   setenv("K41_SETTINGS_FILE", fifo.c_str(), 1);
@@ -123,6 +124,8 @@ TEST_F(FileFailuresTest, SettingsThatAreNoRegularFileGiveTheDefaults) {
   EXPECT_EQ(LogLines(), QStringList{"Cannot read the settings " + Q(fifo) + ": not a regular file; the defaults are used"});
   EXPECT_EQ(f.jceBackupCount->value(), 9);
   f.close();
+  // Nor does the close drop the failure to keep them without a word.
+  EXPECT_EQ(LogLines().last(), "Cannot write the settings " + Q(fifo) + ": not a regular file");
   struct stat st;
   ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
