@@ -39,4 +39,14 @@ if ! grep -qF "$want" <<<"$seen"; then
 fi
 exit $status
 INSIDE
-xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/inside.sh" "$test_app" "$orvo" "$work"
+# xvfb-run -a can race another X server for a display number and then fails
+# to start its own: only that is tried again.
+for attempt in 1 2 3; do
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/inside.sh" "$test_app" "$orvo" "$work" 2>"$work/run.err"
+  status=$?
+  cat "$work/run.err" >&2
+  grep -q "Xvfb failed to start" "$work/run.err" || exit $status
+  echo "Xvfb did not start (attempt $attempt)"
+  sleep 1
+done
+exit $status
