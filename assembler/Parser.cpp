@@ -130,9 +130,9 @@ void LexHexAfter(int32_t firstDigit) {
 
 void OctalWarning() {
   if (Asm().bSilentOctal || Asm().Skipping || Asm().Lex.INumVal < 8 || !WarningsShown()) return;
-  ReportWarning(Asm().StatementLine, u"The leading-zero in \"" + Asm().Lex.ITxt + u"\" means it's an octal number...");
+  ReportWarning(Asm().StatementLine, u"The leading-zero in \"" + Asm().Lex.ITxt.str() + u"\" means it's an octal number...");
   ReportWarning(0, u"To avoid this warning add an O (oh) or \"Q\" so I know it's deliberate -> " +
-                       Asm().Lex.ITxt.substr(1) + u"Q for example");
+                       std::u16string(Asm().Lex.ITxt.substr(1)) + u"Q for example");
 }
 
 [[gnu::noinline]] void LexNumber() {
@@ -174,7 +174,7 @@ void OctalWarning() {
     const char16_t after = q <= lex.LEnd ? Upper(text[q - 1]) : 0;
     if ((c != u'0' || q == p + 1) && !(after >= u'A' && after <= u'F') && after != u'H' && after != u'Q' &&
         after != u'O' && after != u'.') {
-      lex.ITxt.append(text + p - 1, size_t(q - p));
+      lex.ITxt.SetView(text + p - 1, size_t(q - p));
       lex.INumVal = int32_t(v);
       lex.LPos = q;
       lex.Item = I_Integer;
@@ -221,7 +221,7 @@ void OctalWarning() {
 
 // A quoted constant: characters up to the closing quote, a doubled quote
 // standing for one. Returns false when the line ends first.
-bool CollectQuoted(char16_t quote, std::u16string& out) {
+bool CollectQuoted(char16_t quote, TItemText& out) {
   int32_t p = Asm().Lex.LPos + 1;
   while (p <= Asm().Lex.LEnd) {
     const char16_t c = At(p);
@@ -242,11 +242,11 @@ bool CollectQuoted(char16_t quote, std::u16string& out) {
 }
 
 void LexCharConstant() {
-  std::u16string& t = Asm().Lex.ITxt;
+  TItemText& t = Asm().Lex.ITxt;
   const bool closed = CollectQuoted(u'\'', t);
   if (closed && t.size() == 1) {
     Asm().Lex.INumVal = int32_t(uint16_t(t[0]));
-    t.insert(t.begin(), u'\'');
+    t.insert_front(u'\'');
     Asm().Lex.Item = I_Integer;
   } else {
     Asm().Lex.Item = I_Unknown;  // never the previous item's kind; reports nothing here
@@ -272,14 +272,12 @@ bool IsOperatorPair(char16_t c, char16_t n) {
 }
 
 void LexOperator() {
-  const char16_t c = At(Asm().Lex.LPos);
-  Asm().Lex.ITxt.push_back(c);  // BeginItem emptied it
-  ++Asm().Lex.LPos;
-  if (Asm().Lex.LPos <= Asm().Lex.LEnd && IsOperatorPair(c, At(Asm().Lex.LPos))) {
-    Asm().Lex.ITxt.push_back(At(Asm().Lex.LPos));
-    ++Asm().Lex.LPos;
-  }
-  Asm().Lex.Item = I_Char;
+  TLexPos& lex = Asm().Lex;
+  const char16_t* const text = lex.lTxt.data() + (lex.LPos - 1);
+  const bool pair = lex.LPos < lex.LEnd && IsOperatorPair(text[0], text[1]);
+  lex.ITxt.SetView(text, pair ? 2 : 1);
+  lex.LPos += pair ? 2 : 1;
+  lex.Item = I_Char;
 }
 
 // Inside a macro body, "\" expression: a string that names a keyword becomes
@@ -355,9 +353,7 @@ LexNext LexOne() {
         else if (n < kPackedKeyLength) k1 |= uint64_t(text[i]) << (8 * (n - 8));
       }
       const size_t len = i - first;
-      // clear and append: the text reuses the buffer without assign's general path
-      lex.ITxt.clear();
-      lex.ITxt.append(text + first, len);
+      lex.ITxt.SetView(text + first, len);
       lex.LPos = int32_t(i + 1);
       const TToken tok = len <= kPackedKeyLength ? LookupPackedToken(k0, k1, len) : LookupToken(lex.ITxt);
       if (tok != tNil) {
@@ -426,7 +422,7 @@ LexNext LexOne() {
         return LexNext::Done;
       case u',':
       case u')': {
-        lex.ITxt.assign(1, c);
+        lex.ITxt.SetView(lex.lTxt.data() + (lex.LPos - 1), 1);
         ++lex.LPos;
         lex.Item = I_Char;
         Asm().LexTermLine = lex.Line;
