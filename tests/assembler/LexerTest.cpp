@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "AsmTestHost.h"
 #include "assembler/Reports.h"
@@ -178,6 +179,32 @@ TEST_F(LexerTest, SavedPositionsCarryHandlerStateAsTheRulesSay) {
   asmb::Asm().Lex.pParserParamStack = 0;
   asmb::Asm().Lex.LabelPrefix.clear();
   asmb::Asm().Lex.pCurrSegment = 0;
+}
+
+// A saved position keeps its item's text whether the text is a run of the
+// line or composed by the lexer, however the live item changes after it.
+TEST_F(LexerTest, SavedItemTextsOutliveTheLiveItem) {
+  host.AddSlot("t.asm", "\"a\"\"b\" 0ffh name \"c\"\"d\" 1\n(* $ab");
+  UseSlot(host, 0);
+  ResetLexer();
+  std::vector<TLexPos> saved;
+  std::vector<std::string> seen;
+  for (GetItem(); asmb::Asm().Lex.Item != I_Null; GetItem()) {
+    saved.emplace_back();
+    SaveLexPos(saved.back());
+    seen.push_back(Describe() + "/" + k41::ToUtf8(asmb::Asm().Lex.ITxt));
+  }
+  ASSERT_EQ(seen.size(), 9u);
+  EXPECT_EQ(seen[0], "s:a\"b/a\"b");
+  EXPECT_EQ(seen[1], "i255/0FFH");
+  EXPECT_EQ(seen[6], "c:(*/(*");
+  EXPECT_EQ(seen[7], "i171/$AB");
+  for (size_t i = 0; i < saved.size(); ++i) {
+    TLexPos copy = saved[i];  // a copy of a copy, the first one overwritten
+    saved[i] = TLexPos();
+    RestoreLexPos(copy, true);
+    EXPECT_EQ(Describe() + "/" + k41::ToUtf8(asmb::Asm().Lex.ITxt), seen[i]) << i;
+  }
 }
 
 }  // namespace
