@@ -530,10 +530,59 @@ void TSourceLines::Append(std::u16string_view line) {
   Ends.push_back(uint32_t(Text.size()));
 }
 
+namespace {
+// ASCII bytes to the same characters, sixteen a step.
+void WidenAscii(const char* from, size_t n, char16_t* to) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; k + 16 <= n; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k + 8), _mm_unpackhi_epi8(v, zero));
+  }
+#endif
+  for (; k < n; ++k) to[k] = char16_t(static_cast<unsigned char>(from[k]));
+}
+
+// Widens the bytes up to the first CR or LF (or all n) to `to` and returns
+// how many there were. May write up to fifteen characters beyond them, never
+// beyond to[n).
+size_t CopyToLineBreak(const char* from, size_t n, char16_t* to) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  for (; k + 16 <= n; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k + 8), _mm_unpackhi_epi8(v, zero));
+    const unsigned breaks = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+    if (breaks) return k + size_t(__builtin_ctz(breaks));
+  }
+#endif
+  for (; k < n && from[k] != '\n' && from[k] != '\r'; ++k) to[k] = char16_t(static_cast<unsigned char>(from[k]));
+  return k;
+}
+
+size_t CountLineBreaks(const char* data, size_t size) {
+  size_t count = 0, k = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  for (; k + 16 <= size; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k));
+    count += size_t(__builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))))) +
+             size_t(__builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)))));
+  }
+#endif
+  for (; k < size; ++k) count += size_t(data[k] == '\n') + size_t(data[k] == '\r');
+  return count;
+}
+}  // namespace
+
 void TSourceLines::AppendAscii(std::string_view line) {
   const size_t at = Text.size();
   Text.resize(at + line.size());
-  for (size_t k = 0; k < line.size(); ++k) Text[at + k] = char16_t(static_cast<unsigned char>(line[k]));
+  WidenAscii(line.data(), line.size(), Text.data() + at);
   Ends.push_back(uint32_t(Text.size()));
 }
 
@@ -542,27 +591,31 @@ TSourceLines TSourceLines::FromFileBytes(std::string&& bytes) {
   // goes straight from the bytes, anything else is decoded first.
   TSourceLines t;
   if (k41::IsAscii(bytes)) {
-    // Every line ends at a CR or an LF, or at the end: at most that many.
-    size_t ends = 0;
-    for (const char ch : bytes) ends += size_t(ch == '\n') + size_t(ch == '\r');
-    t.Reserve(bytes.size(), ends + 1);
-    // Line ends found a block at a time; split as EachLine splits.
     const char* const data = bytes.data();
     const size_t size = bytes.size();
+    // Every line ends at a CR or an LF, or at the end: at most that many.
+    t.Ends.reserve(CountLineBreaks(data, size) + 1);
+    // The text is no longer than the bytes: sized once, filled line by line,
+    // cut to its length at the end.
+    t.Text.resize(size);
+    char16_t* const out = t.Text.data();
+    size_t filled = 0;
+    // One scan: sixteen bytes a step are widened and searched for a CR or
+    // an LF together; split as EachLine splits.
     size_t i = 0;
     while (i < size) {
-      const void* lf = std::memchr(data + i, '\n', size - i);
-      size_t j = lf ? size_t(static_cast<const char*>(lf) - data) : size;
-      if (const void* cr = std::memchr(data + i, '\r', j - i)) j = size_t(static_cast<const char*>(cr) - data);
-      t.AppendAscii({data + i, j - i});
-      if (j < size && data[j] == '\r') {
-        ++j;
-        if (j < size && data[j] == '\n') ++j;
-      } else if (j < size) {
-        ++j;
-      }
+      const size_t j = i + CopyToLineBreak(data + i, size - i, out + filled);
+      filled += j - i;
+      t.Ends.push_back(uint32_t(filled));
       i = j;
+      if (i < size && data[i] == '\r') {
+        ++i;
+        if (i < size && data[i] == '\n') ++i;
+      } else if (i < size) {
+        ++i;
+      }
     }
+    t.Text.resize(filled);
     return t;
   }
   const std::u16string text = k41::DecodeText(bytes).text;

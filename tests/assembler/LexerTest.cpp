@@ -220,6 +220,15 @@ TEST(SourceLines, FromFileBytesMatchesDecodeThenSplit) {
     EXPECT_EQ(t.ToVector(), k41::SplitLines(k41::DecodeText(c).text)) << c;
     EXPECT_EQ(asmb::TSourceLines(t.ToVector()).ToVector(), t.ToVector());
   }
+  // Line breaks at every place in and across the sixteen-byte steps.
+  const char* const breaks[] = {"\n", "\r", "\r\n", "\n\r"};
+  std::string text;
+  for (int n = 0; n <= 40; ++n) text += std::string(size_t(n), char('a' + n % 26)) + breaks[n % 4];
+  for (size_t cut = text.size() - 50; cut <= text.size(); ++cut) {
+    const std::string c = text.substr(0, cut);
+    EXPECT_EQ(asmb::TSourceLines::FromFileBytes(std::string(c)).ToVector(), k41::SplitLines(k41::DecodeText(c).text))
+        << cut;
+  }
 }
 
 // Runs of blanks of every length up to past two blocks of eight, spaces and
