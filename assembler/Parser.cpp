@@ -327,6 +327,60 @@ const TMacroParam* FindParam(std::u16string_view name) {
   return nullptr;
 }
 
+// What a character can start, for the items LexPlain takes.
+enum TCharClass : uint8_t { ccOther, ccBlank, ccLetter, ccDigit, ccOperator, ccTerm };
+constexpr std::array<TCharClass, 128> kCharClass = [] {
+  std::array<TCharClass, 128> a{};
+  for (int c = 0; c < 128; ++c) {
+    TCharClass k = ccOperator;
+    if (c == ' ' || c == '\t') k = ccBlank;
+    else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') k = ccLetter;
+    else if (c >= '0' && c <= '9') k = ccDigit;
+    else if (c == ',' || c == ')') k = ccTerm;
+    // the starts of comments, numbers, quoted texts and substitutions
+    else if (c == ';' || c == '$' || c == '%' || c == '\'' || c == '"' || c == '/' || c == '\\') k = ccOther;
+    a[size_t(c)] = k;
+  }
+  return a;
+}();
+
+// The identifier at LPos, a keyword's item or a name's. True for a keyword.
+inline bool LexName(TLexPos& lex) {
+  // Identifier characters are ASCII: the keyword key is packed while the
+  // name is scanned.
+  const char16_t* const text = lex.lTxt.data();
+  const size_t first = size_t(lex.LPos - 1), end = size_t(lex.LEnd);
+  uint64_t k0 = text[first], k1 = 0;
+  size_t i = first + 1;
+  for (; i < end && IsIdentChar(text[i]); ++i) {
+    const size_t n = i - first;
+    if (n < 8) k0 |= uint64_t(text[i]) << (8 * n);
+    else if (n < kPackedKeyLength) k1 |= uint64_t(text[i]) << (8 * (n - 8));
+  }
+  const size_t len = i - first;
+  lex.ITxt.SetView(text + first, len);
+  lex.LPos = int32_t(i + 1);
+  const TToken tok = len <= kPackedKeyLength ? LookupPackedToken(k0, k1, len) : LookupToken(lex.ITxt);
+  if (tok != tNil) {
+    lex.Item = I_TokenN;
+    lex.ITokVal = tok;
+    return true;
+  }
+  lex.Item = I_Ident;
+  return false;
+}
+
+// "," and ")": what ends a macro's actual text.
+inline void LexTerm(TLexPos& lex) {
+  lex.ITxt.SetView(lex.lTxt.data() + (lex.LPos - 1), 1);
+  ++lex.LPos;
+  lex.Item = I_Char;
+  TAssembler& a = Asm();
+  a.LexTermLine = lex.Line;
+  a.LexTermPos = lex.LPos;
+  a.LexTermSrc = lex.cSourceListPos;
+}
+
 LexNext LexOne() {
   TLexPos& lex = Asm().Lex;
   for (;;) {
@@ -341,27 +395,7 @@ LexNext LexOne() {
       continue;
     }
     if (IsLetter(c) || c == u'_') {
-      // Identifier characters are ASCII: the keyword key is packed while
-      // the name is scanned.
-      const char16_t* const text = lex.lTxt.data();
-      const size_t first = size_t(lex.LPos - 1), end = size_t(lex.LEnd);
-      uint64_t k0 = c, k1 = 0;
-      size_t i = first + 1;
-      for (; i < end && IsIdentChar(text[i]); ++i) {
-        const size_t n = i - first;
-        if (n < 8) k0 |= uint64_t(text[i]) << (8 * n);
-        else if (n < kPackedKeyLength) k1 |= uint64_t(text[i]) << (8 * (n - 8));
-      }
-      const size_t len = i - first;
-      lex.ITxt.SetView(text + first, len);
-      lex.LPos = int32_t(i + 1);
-      const TToken tok = len <= kPackedKeyLength ? LookupPackedToken(k0, k1, len) : LookupToken(lex.ITxt);
-      if (tok != tNil) {
-        lex.Item = I_TokenN;
-        lex.ITokVal = tok;
-        return LexNext::Done;
-      }
-      lex.Item = I_Ident;
+      if (LexName(lex)) return LexNext::Done;
       if (!Asm().Skipping && lex.pActiveMacro > 0) {
         if (const TMacroParam* prm = FindParam(lex.ITxt)) {
           Asm().SubstitutedParam = prm;
@@ -422,12 +456,7 @@ LexNext LexOne() {
         return LexNext::Done;
       case u',':
       case u')': {
-        lex.ITxt.SetView(lex.lTxt.data() + (lex.LPos - 1), 1);
-        ++lex.LPos;
-        lex.Item = I_Char;
-        Asm().LexTermLine = lex.Line;
-        Asm().LexTermPos = lex.LPos;
-        Asm().LexTermSrc = lex.cSourceListPos;
+        LexTerm(lex);
         if (lex.pParserParamStack > 0) {
           const TParserParamPtr& top = Asm().ParamStack[size_t(lex.pParserParamStack)];
           if (top.LexTermLine == lex.Line && top.LexTermPos == lex.LPos &&
@@ -460,10 +489,43 @@ void BeginItem() {
   lex.LastLTxt = lex.lTxt;
 }
 
+// The items that need nothing of LexItemLoop's (names where no macro
+// parameter can stand, operators, a "," or ")" outside a parameter, numbers
+// and the blanks before them), from a small entry. False, with at most the
+// blanks passed, leaves the item to the loop.
+inline bool LexPlain(TLexPos& lex) {
+  int32_t pos = lex.LPos;
+  if (pos > lex.LEnd) return false;
+  char16_t c = lex.lTxt[size_t(pos - 1)];
+  if (c == u' ' || c == u'\t') {
+    pos = BlanksEnd(pos + 1);
+    lex.LPos = pos;
+    if (pos > lex.LEnd) return false;
+    c = lex.lTxt[size_t(pos - 1)];
+  }
+  switch (c < 128 ? kCharClass[c] : ccOther) {
+    case ccLetter:
+      if (lex.pActiveMacro > 0 && !Asm().Skipping) return false;
+      LexName(lex);
+      return true;
+    case ccDigit:
+      LexNumber();
+      return true;
+    case ccOperator:
+      LexOperator();
+      return true;
+    case ccTerm:
+      if (lex.pParserParamStack > 0) return false;
+      LexTerm(lex);
+      return true;
+    default:
+      return false;
+  }
+}
+
 // One item. Parameter substitutions and their ends move the reading position
 // and lex again here, in a loop, so no source can nest them on the C++ stack.
-void LexItem() {
-  BeginItem();
+[[gnu::noinline]] void LexItemLoop() {
   for (;;) {
     const LexNext next = LexOne();
     if (next == LexNext::Done) return;
@@ -489,6 +551,11 @@ void LexItem() {
       BeginItem();
     }
   }
+}
+
+inline void LexItem() {
+  BeginItem();
+  if (!LexPlain(Asm().Lex)) LexItemLoop();
 }
 
 }  // namespace
