@@ -634,11 +634,14 @@ size_t CopyToLineBreak(const char* from, size_t n, char16_t* to) {
 size_t CountLineBreaks(const char* data, size_t size) {
   size_t count = 0, k = 0;
 #if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  // A byte is at most one of the two: its 1 is summed across the block
+  // (no popcount instruction on the base target).
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), one = _mm_set1_epi8(1);
   for (; k + 16 <= size; k += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k));
-    count += size_t(__builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))))) +
-             size_t(__builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)))));
+    const __m128i hits = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), one);
+    const __m128i sums = _mm_sad_epu8(hits, _mm_setzero_si128());
+    count += size_t(_mm_cvtsi128_si32(sums)) + size_t(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
   }
 #endif
   for (; k < size; ++k) count += size_t(data[k] == '\n') + size_t(data[k] == '\r');
