@@ -54,19 +54,30 @@ inline bool IsRomanLetter(char16_t c) {
 }
 inline char16_t At(int32_t pos) { return Asm().Lex.lTxt[size_t(pos - 1)]; }
 
+// The next line that is not empty; false at the source's end.
 [[gnu::noinline]] bool ReadNextLine() {
-  Asm().Lex.lTxt = {};
-  Asm().Lex.LPos = 1;
-  Asm().Lex.LEnd = 0;
-  const TSourceLines* lines = Asm().Sources[uint8_t(Asm().Lex.cSourceListPos)].SourceLines;
+  TAssembler& a = Asm();
+  TLexPos& lex = a.Lex;
+  lex.lTxt = {};
+  lex.LPos = 1;
+  lex.LEnd = 0;
+  const TSourceLines* lines = a.Sources[uint8_t(lex.cSourceListPos)].SourceLines;
   if (!lines) return false;
   const int32_t count = int32_t(lines->size());
-  while (Asm().Lex.LEnd == 0 && Asm().Lex.Line < count) {
-    Asm().Lex.lTxt = (*lines)[size_t(Asm().Lex.Line)];
-    Asm().Lex.LEnd = int32_t(Asm().Lex.lTxt.size());
-    ++Asm().Lex.Line;
-  }
-  return Asm().Lex.LEnd > 0;
+  int32_t line = lex.Line;
+  std::u16string_view text;
+  while (text.empty() && line < count) text = (*lines)[size_t(line++)];
+  lex.Line = line;
+  lex.lTxt = text;
+  lex.LEnd = int32_t(text.size());
+  return !text.empty();
+}
+
+// At the line's end: the end-of-line item, and the next line to read from;
+// a second end of line at the source's end is its end.
+inline void LexLineEnd(TLexPos& lex) {
+  if (ReadNextLine()) lex.Item = I_EOL;
+  else lex.Item = lex.Item == I_EOL ? I_Null : I_EOL;
 }
 
 // The position after the blanks from pos on; locals, so the loop does not
@@ -385,8 +396,7 @@ LexNext LexOne() {
   TLexPos& lex = Asm().Lex;
   for (;;) {
     if (lex.LPos > lex.LEnd) {
-      if (ReadNextLine()) lex.Item = I_EOL;
-      else lex.Item = lex.Item == I_EOL ? I_Null : I_EOL;
+      LexLineEnd(lex);
       return LexNext::Done;
     }
     const char16_t c = At(lex.LPos);
@@ -490,17 +500,23 @@ void BeginItem() {
 }
 
 // The items that need nothing of LexItemLoop's (names where no macro
-// parameter can stand, operators, a "," or ")" outside a parameter, numbers
-// and the blanks before them), from a small entry. False, with at most the
+// parameter can stand, operators, a "," or ")" outside a parameter, numbers,
+// the line's end and the blanks before them), from a small entry. False, with at most the
 // blanks passed, leaves the item to the loop.
 inline bool LexPlain(TLexPos& lex) {
   int32_t pos = lex.LPos;
-  if (pos > lex.LEnd) return false;
+  if (pos > lex.LEnd) {
+    LexLineEnd(lex);
+    return true;
+  }
   char16_t c = lex.lTxt[size_t(pos - 1)];
   if (c == u' ' || c == u'\t') {
     pos = BlanksEnd(pos + 1);
     lex.LPos = pos;
-    if (pos > lex.LEnd) return false;
+    if (pos > lex.LEnd) {
+      LexLineEnd(lex);
+      return true;
+    }
     c = lex.lTxt[size_t(pos - 1)];
   }
   switch (c < 128 ? kCharClass[c] : ccOther) {
@@ -553,7 +569,7 @@ inline bool LexPlain(TLexPos& lex) {
   }
 }
 
-inline void LexItem() {
+[[gnu::always_inline]] inline void LexItem() {
   BeginItem();
   if (!LexPlain(Asm().Lex)) LexItemLoop();
 }
