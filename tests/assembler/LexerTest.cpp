@@ -181,6 +181,23 @@ TEST_F(LexerTest, SavedPositionsCarryHandlerStateAsTheRulesSay) {
   asmb::Asm().Lex.pCurrSegment = 0;
 }
 
+// Names and keywords of every length up to past two steps of eight, at the
+// line's end and before what ends them, a non-ASCII letter among those.
+TEST_F(LexerTest, NamesOfEveryLengthAndWhatEndsThem) {
+  const std::pair<const char*, const char*> ends[] = {
+      {"", "$"}, {" ", "$"}, {",x", "c:, n:x $"}, {"+1", "c:+ i1 $"}, {"\xC3\xA9", "c:\xC3\xA9 $"}, {"_$%9", "$"}};
+  for (int n = 1; n <= 20; ++n) {
+    const std::string name = std::string(size_t(n - 1), 'q') + "k";
+    for (const auto& [after, items] : ends) {
+      const std::string suffix = std::string(after) == "_$%9" ? after : "";
+      EXPECT_EQ(Lexed(name + after), "n:" + name + suffix + " " + items) << name << after;
+    }
+  }
+  EXPECT_EQ(Lexed("setlinkpool SETLINKPOOL SetLinkPool nop,NOP r12345678"),
+            "k:setlinkpool k:SETLINKPOOL n:SetLinkPool k:nop c:, k:NOP n:r12345678 $");
+  EXPECT_EQ(Lexed("  ld r127,abcdefgh;x"), "k:ld k:r127 c:, n:abcdefgh $");
+}
+
 // A saved position keeps its item's text whether the text is a run of the
 // line or composed by the lexer, however the live item changes after it.
 TEST_F(LexerTest, SavedItemTextsOutliveTheLiveItem) {
