@@ -630,12 +630,12 @@ void WidenAscii(const char* from, size_t n, char16_t* to) {
 
 // Widens the bytes up to the first CR or LF (or all n) to `to` and returns
 // how many there were. May write up to fifteen characters beyond them, never
-// beyond to[n).
-size_t CopyToLineBreak(const char* from, size_t n, char16_t* to) {
+// beyond to[room).
+size_t CopyToLineBreak(const char* from, size_t n, char16_t* to, size_t room) {
   size_t k = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128(), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-  for (; k + 16 <= n; k += 16) {
+  for (; k + 16 <= n && k + 16 <= room; k += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_unpacklo_epi8(v, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k + 8), _mm_unpackhi_epi8(v, zero));
@@ -679,18 +679,19 @@ TSourceLines TSourceLines::FromFileBytes(std::string&& bytes) {
   if (k41::IsAscii(bytes)) {
     const char* const data = bytes.data();
     const size_t size = bytes.size();
-    // Every line ends at a CR or an LF, or at the end: at most that many.
-    t.Ends.reserve(CountLineBreaks(data, size) + 1);
-    // The text is no longer than the bytes: sized once, filled line by line,
-    // cut to its length at the end.
-    t.Text.resize(size);
+    // Every line ends at a CR or an LF, or at the end: at most that many;
+    // the text is the bytes without those, sized once and filled line by line.
+    const size_t breaks = CountLineBreaks(data, size);
+    t.Ends.reserve(breaks + 1);
+    const size_t chars = size - breaks;
+    t.Text.resize(chars);
     char16_t* const out = t.Text.data();
     size_t filled = 0;
     // One scan: sixteen bytes a step are widened and searched for a CR or
     // an LF together; split as EachLine splits.
     size_t i = 0;
     while (i < size) {
-      const size_t j = i + CopyToLineBreak(data + i, size - i, out + filled);
+      const size_t j = i + CopyToLineBreak(data + i, size - i, out + filled, chars - filled);
       filled += j - i;
       t.Ends.push_back(uint32_t(filled));
       i = j;
@@ -701,7 +702,6 @@ TSourceLines TSourceLines::FromFileBytes(std::string&& bytes) {
         ++i;
       }
     }
-    t.Text.resize(filled);
     return t;
   }
   const std::u16string text = k41::DecodeText(bytes).text;
