@@ -719,7 +719,14 @@ bool SinglePrimaryAhead() {
 
 void EvalExpression(TExpRes& r) {
   if (SinglePrimaryAhead()) {
-    Unary(r);
+    // A lone integer, the commonest operand, as Primary takes it.
+    if (Asm().Lex.Item == I_Integer && Asm().EvalDepth < kMaxEvalDepth) {
+      Clear(r);
+      GetItem();
+      SetInt(r, Asm().Lex.INumVal);
+    } else {
+      Unary(r);
+    }
     LookItem();  // as every level leaves it: the item after the expression looked at
   } else {
     Comparison(r);
