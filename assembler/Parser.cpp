@@ -125,18 +125,27 @@ bool ConvertRun(size_t from, size_t to, uint32_t radix) {
   return ok;
 }
 
+// The hex digits from firstDigit on, after the prefix ITxt holds; the text
+// has them upper-cased. When the prefix is the character before them and no
+// digit is lower-case, that is the line's own text.
 void LexHexAfter(int32_t firstDigit) {
+  TLexPos& lex = Asm().Lex;
+  const char16_t* const text = lex.lTxt.data();
   uint32_t v = 0;
+  bool lower = false;
   int32_t p = firstDigit;
-  while (p <= Asm().Lex.LEnd && IsHexDigit(At(p))) {
-    const char16_t c = Upper(At(p));
-    Asm().Lex.ITxt.push_back(c);
-    v = v * 16 + DigitValue(c);
-    ++p;
+  for (; p <= lex.LEnd && IsHexDigit(text[p - 1]); ++p) {
+    lower |= text[p - 1] >= u'a';
+    v = v * 16 + DigitValue(Upper(text[p - 1]));
   }
-  Asm().Lex.LPos = p;
-  Asm().Lex.INumVal = int32_t(v);
-  Asm().Lex.Item = I_Integer;
+  if (!lower && lex.ITxt.size() == 1 && lex.ITxt[0] == text[firstDigit - 2]) {
+    lex.ITxt.SetView(text + firstDigit - 2, size_t(p - firstDigit + 1));
+  } else {
+    for (int32_t q = firstDigit; q < p; ++q) lex.ITxt.push_back(Upper(text[q - 1]));
+  }
+  lex.LPos = p;
+  lex.INumVal = int32_t(v);
+  lex.Item = I_Integer;
 }
 
 void OctalWarning() {

@@ -201,7 +201,7 @@ TEST_F(LexerTest, NamesOfEveryLengthAndWhatEndsThem) {
 // A saved position keeps its item's text whether the text is a run of the
 // line or composed by the lexer, however the live item changes after it.
 TEST_F(LexerTest, SavedItemTextsOutliveTheLiveItem) {
-  host.AddSlot("t.asm", "\"a\"\"b\" 0ffh name \"c\"\"d\" 1\n(* $ab");
+  host.AddSlot("t.asm", "\"a\"\"b\" 0ffh name \"c\"\"d\" 1\n(* $ab $1F 0x1f");
   UseSlot(host, 0);
   ResetLexer();
   std::vector<TLexPos> saved;
@@ -211,11 +211,13 @@ TEST_F(LexerTest, SavedItemTextsOutliveTheLiveItem) {
     SaveLexPos(saved.back());
     seen.push_back(Describe() + "/" + k41::ToUtf8(asmb::Asm().Lex.ITxt));
   }
-  ASSERT_EQ(seen.size(), 9u);
+  ASSERT_EQ(seen.size(), 11u);
   EXPECT_EQ(seen[0], "s:a\"b/a\"b");
   EXPECT_EQ(seen[1], "i255/0FFH");
   EXPECT_EQ(seen[6], "c:(*/(*");
   EXPECT_EQ(seen[7], "i171/$AB");
+  EXPECT_EQ(seen[8], "i31/$1F");
+  EXPECT_EQ(seen[9], "i31/01F");
   for (size_t i = 0; i < saved.size(); ++i) {
     TLexPos copy = saved[i];  // a copy of a copy, the first one overwritten
     saved[i] = TLexPos();
