@@ -302,7 +302,7 @@ TRec* ParseForVariable() {
   LookItem();
   if (Asm().Lex.Item != I_Ident) return nullptr;
   GetItem();
-  std::u16string name = Asm().Lex.ITxt;
+  std::u16string name = Asm().Lex.ITxt.str();
   LookItem();
   if (ItemIsChar(u".")) {
     GetItem();

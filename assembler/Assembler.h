@@ -186,7 +186,11 @@ inline void GetItem() {
 // operator text c.
 inline bool ItemIsChar(std::u16string_view c) {
   const TLexPos& lex = Asm().Lex;
-  return lex.Item == I_Char && lex.ITxt == c;
+  if (lex.Item != I_Char || lex.ITxt.size() != c.size()) return false;
+  // c is a literal of one or two characters: this unrolls at the call
+  for (size_t i = 0; i < c.size(); ++i)
+    if (lex.ITxt[i] != c[i]) return false;
+  return true;
 }
 inline TSegmentEntry& CurrentSegment() {
   TAssembler& a = Asm();

@@ -35,7 +35,7 @@ inline void SetFloat(TExpRes& r, long double v) {
   r.Sort = erFloat;
   r.Float = v;
 }
-inline void SetStr(TExpRes& r, const std::u16string& s) {
+inline void SetStr(TExpRes& r, std::u16string_view s) {
   r.Sort = erString;
   r.Str = s;
 }
@@ -394,7 +394,7 @@ void Primary(TExpRes& r) {
       }
       if (IsOp(u"::")) {
         if (!TakeIdentAfterOperator()) return;
-        const std::u16string name = Asm().Lex.ITxt;
+        const std::u16string name = Asm().Lex.ITxt.str();
         const TRec* s = FindSymbol(name, true);
         if (!s || s->Mode == T_Undef) Undefined(r, name);
         else if (s->Mode == T_Addr || s->Mode == T_Var || s->Mode == T_Integer) SetInt(r, s->IntValue);
@@ -719,7 +719,14 @@ bool SinglePrimaryAhead() {
 
 void EvalExpression(TExpRes& r) {
   if (SinglePrimaryAhead()) {
-    Unary(r);
+    // A lone integer, the commonest operand, as Primary takes it.
+    if (Asm().Lex.Item == I_Integer && Asm().EvalDepth < kMaxEvalDepth) {
+      Clear(r);
+      GetItem();
+      SetInt(r, Asm().Lex.INumVal);
+    } else {
+      Unary(r);
+    }
     LookItem();  // as every level leaves it: the item after the expression looked at
   } else {
     Comparison(r);

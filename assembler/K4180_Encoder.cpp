@@ -274,7 +274,7 @@ void EncodeCall() {
     return;
   }
   GetItem();
-  std::u16string name = Asm().Lex.ITxt;
+  std::u16string name = Asm().Lex.ITxt.str();
   bool joined = false;
   if (TakeChar(u".")) {
     LookItem();
@@ -283,7 +283,8 @@ void EncodeCall() {
       return;
     }
     GetItem();
-    name += u"." + Asm().Lex.ITxt;
+    name += u'.';
+    name += Asm().Lex.ITxt;
     joined = true;
   }
   int32_t target = 0, index = 0;

@@ -126,7 +126,7 @@ void IdentStatement() {
 }
 
 void CharStatement() {
-  const std::u16string& c = Asm().Lex.ITxt;
+  const std::u16string_view c = Asm().Lex.ITxt;
   if (c == u":") {
     DefinePendingLabelHere();
   } else if (c == u"=" || c == u":=") {

@@ -54,19 +54,30 @@ inline bool IsRomanLetter(char16_t c) {
 }
 inline char16_t At(int32_t pos) { return Asm().Lex.lTxt[size_t(pos - 1)]; }
 
+// The next line that is not empty; false at the source's end.
 [[gnu::noinline]] bool ReadNextLine() {
-  Asm().Lex.lTxt = {};
-  Asm().Lex.LPos = 1;
-  Asm().Lex.LEnd = 0;
-  const TSourceLines* lines = Asm().Sources[uint8_t(Asm().Lex.cSourceListPos)].SourceLines;
+  TAssembler& a = Asm();
+  TLexPos& lex = a.Lex;
+  lex.lTxt = {};
+  lex.LPos = 1;
+  lex.LEnd = 0;
+  const TSourceLines* lines = a.Sources[uint8_t(lex.cSourceListPos)].SourceLines;
   if (!lines) return false;
   const int32_t count = int32_t(lines->size());
-  while (Asm().Lex.LEnd == 0 && Asm().Lex.Line < count) {
-    Asm().Lex.lTxt = (*lines)[size_t(Asm().Lex.Line)];
-    Asm().Lex.LEnd = int32_t(Asm().Lex.lTxt.size());
-    ++Asm().Lex.Line;
-  }
-  return Asm().Lex.LEnd > 0;
+  int32_t line = lex.Line;
+  std::u16string_view text;
+  while (text.empty() && line < count) text = (*lines)[size_t(line++)];
+  lex.Line = line;
+  lex.lTxt = text;
+  lex.LEnd = int32_t(text.size());
+  return !text.empty();
+}
+
+// At the line's end: the end-of-line item, and the next line to read from;
+// a second end of line at the source's end is its end.
+inline void LexLineEnd(TLexPos& lex) {
+  if (ReadNextLine()) lex.Item = I_EOL;
+  else lex.Item = lex.Item == I_EOL ? I_Null : I_EOL;
 }
 
 // The position after the blanks from pos on; locals, so the loop does not
@@ -114,25 +125,34 @@ bool ConvertRun(size_t from, size_t to, uint32_t radix) {
   return ok;
 }
 
+// The hex digits from firstDigit on, after the prefix ITxt holds; the text
+// has them upper-cased. When the prefix is the character before them and no
+// digit is lower-case, that is the line's own text.
 void LexHexAfter(int32_t firstDigit) {
+  TLexPos& lex = Asm().Lex;
+  const char16_t* const text = lex.lTxt.data();
   uint32_t v = 0;
+  bool lower = false;
   int32_t p = firstDigit;
-  while (p <= Asm().Lex.LEnd && IsHexDigit(At(p))) {
-    const char16_t c = Upper(At(p));
-    Asm().Lex.ITxt.push_back(c);
-    v = v * 16 + DigitValue(c);
-    ++p;
+  for (; p <= lex.LEnd && IsHexDigit(text[p - 1]); ++p) {
+    lower |= text[p - 1] >= u'a';
+    v = v * 16 + DigitValue(Upper(text[p - 1]));
   }
-  Asm().Lex.LPos = p;
-  Asm().Lex.INumVal = int32_t(v);
-  Asm().Lex.Item = I_Integer;
+  if (!lower && lex.ITxt.size() == 1 && lex.ITxt[0] == text[firstDigit - 2]) {
+    lex.ITxt.SetView(text + firstDigit - 2, size_t(p - firstDigit + 1));
+  } else {
+    for (int32_t q = firstDigit; q < p; ++q) lex.ITxt.push_back(Upper(text[q - 1]));
+  }
+  lex.LPos = p;
+  lex.INumVal = int32_t(v);
+  lex.Item = I_Integer;
 }
 
 void OctalWarning() {
   if (Asm().bSilentOctal || Asm().Skipping || Asm().Lex.INumVal < 8 || !WarningsShown()) return;
-  ReportWarning(Asm().StatementLine, u"The leading-zero in \"" + Asm().Lex.ITxt + u"\" means it's an octal number...");
+  ReportWarning(Asm().StatementLine, u"The leading-zero in \"" + Asm().Lex.ITxt.str() + u"\" means it's an octal number...");
   ReportWarning(0, u"To avoid this warning add an O (oh) or \"Q\" so I know it's deliberate -> " +
-                       Asm().Lex.ITxt.substr(1) + u"Q for example");
+                       std::u16string(Asm().Lex.ITxt.substr(1)) + u"Q for example");
 }
 
 [[gnu::noinline]] void LexNumber() {
@@ -174,7 +194,7 @@ void OctalWarning() {
     const char16_t after = q <= lex.LEnd ? Upper(text[q - 1]) : 0;
     if ((c != u'0' || q == p + 1) && !(after >= u'A' && after <= u'F') && after != u'H' && after != u'Q' &&
         after != u'O' && after != u'.') {
-      lex.ITxt.append(text + p - 1, size_t(q - p));
+      lex.ITxt.SetView(text + p - 1, size_t(q - p));
       lex.INumVal = int32_t(v);
       lex.LPos = q;
       lex.Item = I_Integer;
@@ -221,7 +241,7 @@ void OctalWarning() {
 
 // A quoted constant: characters up to the closing quote, a doubled quote
 // standing for one. Returns false when the line ends first.
-bool CollectQuoted(char16_t quote, std::u16string& out) {
+bool CollectQuoted(char16_t quote, TItemText& out) {
   int32_t p = Asm().Lex.LPos + 1;
   while (p <= Asm().Lex.LEnd) {
     const char16_t c = At(p);
@@ -242,11 +262,11 @@ bool CollectQuoted(char16_t quote, std::u16string& out) {
 }
 
 void LexCharConstant() {
-  std::u16string& t = Asm().Lex.ITxt;
+  TItemText& t = Asm().Lex.ITxt;
   const bool closed = CollectQuoted(u'\'', t);
   if (closed && t.size() == 1) {
     Asm().Lex.INumVal = int32_t(uint16_t(t[0]));
-    t.insert(t.begin(), u'\'');
+    t.insert_front(u'\'');
     Asm().Lex.Item = I_Integer;
   } else {
     Asm().Lex.Item = I_Unknown;  // never the previous item's kind; reports nothing here
@@ -272,14 +292,12 @@ bool IsOperatorPair(char16_t c, char16_t n) {
 }
 
 void LexOperator() {
-  const char16_t c = At(Asm().Lex.LPos);
-  Asm().Lex.ITxt.push_back(c);  // BeginItem emptied it
-  ++Asm().Lex.LPos;
-  if (Asm().Lex.LPos <= Asm().Lex.LEnd && IsOperatorPair(c, At(Asm().Lex.LPos))) {
-    Asm().Lex.ITxt.push_back(At(Asm().Lex.LPos));
-    ++Asm().Lex.LPos;
-  }
-  Asm().Lex.Item = I_Char;
+  TLexPos& lex = Asm().Lex;
+  const char16_t* const text = lex.lTxt.data() + (lex.LPos - 1);
+  const bool pair = lex.LPos < lex.LEnd && IsOperatorPair(text[0], text[1]);
+  lex.ITxt.SetView(text, pair ? 2 : 1);
+  lex.LPos += pair ? 2 : 1;
+  lex.Item = I_Char;
 }
 
 // Inside a macro body, "\" expression: a string that names a keyword becomes
@@ -329,12 +347,65 @@ const TMacroParam* FindParam(std::u16string_view name) {
   return nullptr;
 }
 
+// What a character can start, for the items LexPlain takes.
+enum TCharClass : uint8_t { ccOther, ccBlank, ccLetter, ccDigit, ccOperator, ccTerm };
+constexpr std::array<TCharClass, 128> kCharClass = [] {
+  std::array<TCharClass, 128> a{};
+  for (int c = 0; c < 128; ++c) {
+    TCharClass k = ccOperator;
+    if (c == ' ' || c == '\t') k = ccBlank;
+    else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') k = ccLetter;
+    else if (c >= '0' && c <= '9') k = ccDigit;
+    else if (c == ',' || c == ')') k = ccTerm;
+    // the starts of comments, numbers, quoted texts and substitutions
+    else if (c == ';' || c == '$' || c == '%' || c == '\'' || c == '"' || c == '/' || c == '\\') k = ccOther;
+    a[size_t(c)] = k;
+  }
+  return a;
+}();
+
+// The identifier at LPos, a keyword's item or a name's. True for a keyword.
+inline bool LexName(TLexPos& lex) {
+  // Identifier characters are ASCII: the keyword key is packed while the
+  // name is scanned.
+  const char16_t* const text = lex.lTxt.data();
+  const size_t first = size_t(lex.LPos - 1), end = size_t(lex.LEnd);
+  uint64_t k0 = text[first], k1 = 0;
+  size_t i = first + 1;
+  for (; i < end && IsIdentChar(text[i]); ++i) {
+    const size_t n = i - first;
+    if (n < 8) k0 |= uint64_t(text[i]) << (8 * n);
+    else if (n < kPackedKeyLength) k1 |= uint64_t(text[i]) << (8 * (n - 8));
+  }
+  const size_t len = i - first;
+  lex.ITxt.SetView(text + first, len);
+  lex.LPos = int32_t(i + 1);
+  const TToken tok = len <= kPackedKeyLength ? LookupPackedToken(k0, k1, len) : LookupToken(lex.ITxt);
+  if (tok != tNil) {
+    lex.Item = I_TokenN;
+    lex.ITokVal = tok;
+    return true;
+  }
+  lex.Item = I_Ident;
+  return false;
+}
+
+// "," and ")": what ends a macro's actual text.
+inline void LexTerm(TLexPos& lex) {
+  lex.ITxt.SetView(lex.lTxt.data() + (lex.LPos - 1), 1);
+  ++lex.LPos;
+  lex.Item = I_Char;
+  TAssembler& a = Asm();
+  a.LexTermLine = lex.Line;
+  a.LexTermPos = lex.LPos;
+  a.LexTermSrc = lex.cSourceListPos;
+}
+
 LexNext LexOne() {
   TLexPos& lex = Asm().Lex;
   for (;;) {
     if (lex.LPos > lex.LEnd) {
-      if (ReadNextLine()) lex.Item = I_EOL;
-      else lex.Item = lex.Item == I_EOL ? I_Null : I_EOL;
+      LexLineEnd(lex);
       return LexNext::Done;
     }
     const char16_t c = At(lex.LPos);
@@ -343,29 +414,7 @@ LexNext LexOne() {
       continue;
     }
     if (IsLetter(c) || c == u'_') {
-      // Identifier characters are ASCII: the keyword key is packed while
-      // the name is scanned.
-      const char16_t* const text = lex.lTxt.data();
-      const size_t first = size_t(lex.LPos - 1), end = size_t(lex.LEnd);
-      uint64_t k0 = c, k1 = 0;
-      size_t i = first + 1;
-      for (; i < end && IsIdentChar(text[i]); ++i) {
-        const size_t n = i - first;
-        if (n < 8) k0 |= uint64_t(text[i]) << (8 * n);
-        else if (n < kPackedKeyLength) k1 |= uint64_t(text[i]) << (8 * (n - 8));
-      }
-      const size_t len = i - first;
-      // clear and append: the text reuses the buffer without assign's general path
-      lex.ITxt.clear();
-      lex.ITxt.append(text + first, len);
-      lex.LPos = int32_t(i + 1);
-      const TToken tok = len <= kPackedKeyLength ? LookupPackedToken(k0, k1, len) : LookupToken(lex.ITxt);
-      if (tok != tNil) {
-        lex.Item = I_TokenN;
-        lex.ITokVal = tok;
-        return LexNext::Done;
-      }
-      lex.Item = I_Ident;
+      if (LexName(lex)) return LexNext::Done;
       if (!Asm().Skipping && lex.pActiveMacro > 0) {
         if (const TMacroParam* prm = FindParam(lex.ITxt)) {
           Asm().SubstitutedParam = prm;
@@ -426,12 +475,7 @@ LexNext LexOne() {
         return LexNext::Done;
       case u',':
       case u')': {
-        lex.ITxt.assign(1, c);
-        ++lex.LPos;
-        lex.Item = I_Char;
-        Asm().LexTermLine = lex.Line;
-        Asm().LexTermPos = lex.LPos;
-        Asm().LexTermSrc = lex.cSourceListPos;
+        LexTerm(lex);
         if (lex.pParserParamStack > 0) {
           const TParserParamPtr& top = Asm().ParamStack[size_t(lex.pParserParamStack)];
           if (top.LexTermLine == lex.Line && top.LexTermPos == lex.LPos &&
@@ -464,10 +508,49 @@ void BeginItem() {
   lex.LastLTxt = lex.lTxt;
 }
 
+// The items that need nothing of LexItemLoop's (names where no macro
+// parameter can stand, operators, a "," or ")" outside a parameter, numbers,
+// the line's end and the blanks before them), from a small entry. False, with at most the
+// blanks passed, leaves the item to the loop.
+inline bool LexPlain(TLexPos& lex) {
+  int32_t pos = lex.LPos;
+  if (pos > lex.LEnd) {
+    LexLineEnd(lex);
+    return true;
+  }
+  char16_t c = lex.lTxt[size_t(pos - 1)];
+  if (c == u' ' || c == u'\t') {
+    pos = BlanksEnd(pos + 1);
+    lex.LPos = pos;
+    if (pos > lex.LEnd) {
+      LexLineEnd(lex);
+      return true;
+    }
+    c = lex.lTxt[size_t(pos - 1)];
+  }
+  switch (c < 128 ? kCharClass[c] : ccOther) {
+    case ccLetter:
+      if (lex.pActiveMacro > 0 && !Asm().Skipping) return false;
+      LexName(lex);
+      return true;
+    case ccDigit:
+      LexNumber();
+      return true;
+    case ccOperator:
+      LexOperator();
+      return true;
+    case ccTerm:
+      if (lex.pParserParamStack > 0) return false;
+      LexTerm(lex);
+      return true;
+    default:
+      return false;
+  }
+}
+
 // One item. Parameter substitutions and their ends move the reading position
 // and lex again here, in a loop, so no source can nest them on the C++ stack.
-void LexItem() {
-  BeginItem();
+[[gnu::noinline]] void LexItemLoop() {
   for (;;) {
     const LexNext next = LexOne();
     if (next == LexNext::Done) return;
@@ -493,6 +576,11 @@ void LexItem() {
       BeginItem();
     }
   }
+}
+
+[[gnu::always_inline]] inline void LexItem() {
+  BeginItem();
+  if (!LexPlain(Asm().Lex)) LexItemLoop();
 }
 
 }  // namespace
@@ -534,10 +622,62 @@ void TSourceLines::Append(std::u16string_view line) {
   Ends.push_back(uint32_t(Text.size()));
 }
 
+namespace {
+// ASCII bytes to the same characters, sixteen a step.
+void WidenAscii(const char* from, size_t n, char16_t* to) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; k + 16 <= n; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k + 8), _mm_unpackhi_epi8(v, zero));
+  }
+#endif
+  for (; k < n; ++k) to[k] = char16_t(static_cast<unsigned char>(from[k]));
+}
+
+// Widens the bytes up to the first CR or LF (or all n) to `to` and returns
+// how many there were. May write up to fifteen characters beyond them, never
+// beyond to[room).
+size_t CopyToLineBreak(const char* from, size_t n, char16_t* to, size_t room) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  for (; k + 16 <= n && k + 16 <= room; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k + 8), _mm_unpackhi_epi8(v, zero));
+    const unsigned breaks = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+    if (breaks) return k + size_t(__builtin_ctz(breaks));
+  }
+#endif
+  for (; k < n && from[k] != '\n' && from[k] != '\r'; ++k) to[k] = char16_t(static_cast<unsigned char>(from[k]));
+  return k;
+}
+
+size_t CountLineBreaks(const char* data, size_t size) {
+  size_t count = 0, k = 0;
+#if defined(__SSE2__)
+  // A byte is at most one of the two: its 1 is summed across the block
+  // (no popcount instruction on the base target).
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), one = _mm_set1_epi8(1);
+  for (; k + 16 <= size; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k));
+    const __m128i hits = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), one);
+    const __m128i sums = _mm_sad_epu8(hits, _mm_setzero_si128());
+    count += size_t(_mm_cvtsi128_si32(sums)) + size_t(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  }
+#endif
+  for (; k < size; ++k) count += size_t(data[k] == '\n') + size_t(data[k] == '\r');
+  return count;
+}
+}  // namespace
+
 void TSourceLines::AppendAscii(std::string_view line) {
   const size_t at = Text.size();
   Text.resize(at + line.size());
-  for (size_t k = 0; k < line.size(); ++k) Text[at + k] = char16_t(static_cast<unsigned char>(line[k]));
+  WidenAscii(line.data(), line.size(), Text.data() + at);
   Ends.push_back(uint32_t(Text.size()));
 }
 
@@ -546,26 +686,30 @@ TSourceLines TSourceLines::FromFileBytes(std::string&& bytes) {
   // goes straight from the bytes, anything else is decoded first.
   TSourceLines t;
   if (k41::IsAscii(bytes)) {
-    // Every line ends at a CR or an LF, or at the end: at most that many.
-    size_t ends = 0;
-    for (const char ch : bytes) ends += size_t(ch == '\n') + size_t(ch == '\r');
-    t.Reserve(bytes.size(), ends + 1);
-    // Line ends found a block at a time; split as EachLine splits.
     const char* const data = bytes.data();
     const size_t size = bytes.size();
+    // Every line ends at a CR or an LF, or at the end: at most that many;
+    // the text is the bytes without those, sized once and filled line by line.
+    const size_t breaks = CountLineBreaks(data, size);
+    t.Ends.reserve(breaks + 1);
+    const size_t chars = size - breaks;
+    t.Text.resize(chars);
+    char16_t* const out = t.Text.data();
+    size_t filled = 0;
+    // One scan: sixteen bytes a step are widened and searched for a CR or
+    // an LF together; split as EachLine splits.
     size_t i = 0;
     while (i < size) {
-      const void* lf = std::memchr(data + i, '\n', size - i);
-      size_t j = lf ? size_t(static_cast<const char*>(lf) - data) : size;
-      if (const void* cr = std::memchr(data + i, '\r', j - i)) j = size_t(static_cast<const char*>(cr) - data);
-      t.AppendAscii({data + i, j - i});
-      if (j < size && data[j] == '\r') {
-        ++j;
-        if (j < size && data[j] == '\n') ++j;
-      } else if (j < size) {
-        ++j;
-      }
+      const size_t j = i + CopyToLineBreak(data + i, size - i, out + filled, chars - filled);
+      filled += j - i;
+      t.Ends.push_back(uint32_t(filled));
       i = j;
+      if (i < size && data[i] == '\r') {
+        ++i;
+        if (i < size && data[i] == '\n') ++i;
+      } else if (i < size) {
+        ++i;
+      }
     }
     return t;
   }

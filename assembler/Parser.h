@@ -17,6 +17,62 @@ struct TRec;
 
 enum TItem : uint8_t { I_Null, I_EOL, I_TokenN, I_Ident, I_Char, I_Integer, I_String, I_Float, I_Unknown };
 
+// An item's text. Most items are a run of their line's characters and are
+// kept as a view into it (the lines stay put for the whole run); a text the
+// lexer composes (upper-cased digits, collapsed quotes, a substituted
+// keyword) lives in the item's own buffer. A copy views its own buffer.
+class TItemText {
+ public:
+  TItemText() = default;
+  TItemText(const TItemText& o) { *this = o; }
+  TItemText& operator=(const TItemText& o) {
+    if (this == &o) return *this;
+    if (o.Owned()) {
+      Own = o.Own;
+      View = Own;
+    } else {
+      View = o.View;
+    }
+    return *this;
+  }
+  TItemText& operator=(std::u16string_view text) {
+    Own.assign(text);
+    View = Own;
+    return *this;
+  }
+  TItemText& operator=(const char16_t* text) { return *this = std::u16string_view(text); }
+  // The line's own characters, text[0, n).
+  void SetView(const char16_t* text, size_t n) { View = {text, n}; }
+  void clear() { View = {}; }
+  void push_back(char16_t c) {
+    if (!Owned()) Own.assign(View);
+    Own.push_back(c);
+    View = Own;
+  }
+  void insert_front(char16_t c) {
+    if (!Owned()) Own.assign(View);
+    Own.insert(Own.begin(), c);
+    View = Own;
+  }
+
+  operator std::u16string_view() const { return View; }
+  std::u16string_view view() const { return View; }
+  std::u16string str() const { return std::u16string(View); }
+  size_t size() const { return View.size(); }
+  bool empty() const { return View.empty(); }
+  char16_t operator[](size_t i) const { return View[i]; }
+  const char16_t* begin() const { return View.data(); }
+  const char16_t* end() const { return View.data() + View.size(); }
+  std::u16string_view substr(size_t from) const { return View.substr(from); }
+  friend bool operator==(const TItemText& a, std::u16string_view b) { return a.View == b; }
+  friend bool operator==(const TItemText& a, const char16_t* b) { return a.View == std::u16string_view(b); }
+
+ private:
+  bool Owned() const { return !View.empty() && View.data() == Own.data(); }
+  std::u16string Own;
+  std::u16string_view View;
+};
+
 // The lexer state. The live state is `Lex`; cProcLabel, LabelPrefix and
 // pCurrSegment there are the statement handlers' own variables, carried along
 // in every saved copy. Line texts are views into the source slots' lines,
@@ -29,7 +85,7 @@ struct TLexPos {
   int32_t LPos = 1;
   int32_t LEnd = 0;
   TItem Item = I_Null;
-  std::u16string ITxt;
+  TItemText ITxt;
   int32_t INumVal = 0;
   TToken ITokVal = tNil;
   bool SValid = false;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "AsmTestHost.h"
 #include "assembler/Reports.h"
@@ -180,6 +181,51 @@ TEST_F(LexerTest, SavedPositionsCarryHandlerStateAsTheRulesSay) {
   asmb::Asm().Lex.pCurrSegment = 0;
 }
 
+// Names and keywords of every length up to past two steps of eight, at the
+// line's end and before what ends them, a non-ASCII letter among those.
+TEST_F(LexerTest, NamesOfEveryLengthAndWhatEndsThem) {
+  const std::pair<const char*, const char*> ends[] = {
+      {"", "$"}, {" ", "$"}, {",x", "c:, n:x $"}, {"+1", "c:+ i1 $"}, {"\xC3\xA9", "c:\xC3\xA9 $"}, {"_$%9", "$"}};
+  for (int n = 1; n <= 20; ++n) {
+    const std::string name = std::string(size_t(n - 1), 'q') + "k";
+    for (const auto& [after, items] : ends) {
+      const std::string suffix = std::string(after) == "_$%9" ? after : "";
+      EXPECT_EQ(Lexed(name + after), "n:" + name + suffix + " " + items) << name << after;
+    }
+  }
+  EXPECT_EQ(Lexed("setlinkpool SETLINKPOOL SetLinkPool nop,NOP r12345678"),
+            "k:setlinkpool k:SETLINKPOOL n:SetLinkPool k:nop c:, k:NOP n:r12345678 $");
+  EXPECT_EQ(Lexed("  ld r127,abcdefgh;x"), "k:ld k:r127 c:, n:abcdefgh $");
+}
+
+// A saved position keeps its item's text whether the text is a run of the
+// line or composed by the lexer, however the live item changes after it.
+TEST_F(LexerTest, SavedItemTextsOutliveTheLiveItem) {
+  host.AddSlot("t.asm", "\"a\"\"b\" 0ffh name \"c\"\"d\" 1\n(* $ab $1F 0x1f");
+  UseSlot(host, 0);
+  ResetLexer();
+  std::vector<TLexPos> saved;
+  std::vector<std::string> seen;
+  for (GetItem(); asmb::Asm().Lex.Item != I_Null; GetItem()) {
+    saved.emplace_back();
+    SaveLexPos(saved.back());
+    seen.push_back(Describe() + "/" + k41::ToUtf8(asmb::Asm().Lex.ITxt));
+  }
+  ASSERT_EQ(seen.size(), 11u);
+  EXPECT_EQ(seen[0], "s:a\"b/a\"b");
+  EXPECT_EQ(seen[1], "i255/0FFH");
+  EXPECT_EQ(seen[6], "c:(*/(*");
+  EXPECT_EQ(seen[7], "i171/$AB");
+  EXPECT_EQ(seen[8], "i31/$1F");
+  EXPECT_EQ(seen[9], "i31/01F");
+  for (size_t i = 0; i < saved.size(); ++i) {
+    TLexPos copy = saved[i];  // a copy of a copy, the first one overwritten
+    saved[i] = TLexPos();
+    RestoreLexPos(copy, true);
+    EXPECT_EQ(Describe() + "/" + k41::ToUtf8(asmb::Asm().Lex.ITxt), seen[i]) << i;
+  }
+}
+
 }  // namespace
 
 // A file's lines in one buffer: the ASCII road and the decoding one give what
@@ -192,6 +238,15 @@ TEST(SourceLines, FromFileBytesMatchesDecodeThenSplit) {
     const asmb::TSourceLines t = asmb::TSourceLines::FromFileBytes(std::string(c));
     EXPECT_EQ(t.ToVector(), k41::SplitLines(k41::DecodeText(c).text)) << c;
     EXPECT_EQ(asmb::TSourceLines(t.ToVector()).ToVector(), t.ToVector());
+  }
+  // Line breaks at every place in and across the sixteen-byte steps.
+  const char* const breaks[] = {"\n", "\r", "\r\n", "\n\r"};
+  std::string text;
+  for (int n = 0; n <= 40; ++n) text += std::string(size_t(n), char('a' + n % 26)) + breaks[n % 4];
+  for (size_t cut = text.size() - 50; cut <= text.size(); ++cut) {
+    const std::string c = text.substr(0, cut);
+    EXPECT_EQ(asmb::TSourceLines::FromFileBytes(std::string(c)).ToVector(), k41::SplitLines(k41::DecodeText(c).text))
+        << cut;
   }
 }
 
