@@ -23,8 +23,8 @@ using namespace k4180;
 // Values of the working flags' state (Hot::fs bits 0-7) beside the ALU ops.
 constexpr uint32_t kFlagsReady = 16;      // wf is up to date
 constexpr uint32_t kFlagsAreStatus = 17;  // wf is status (an ALU operation with f wrote both)
-// Added to any of them: then Z and N are zn (a load or store without f set
-// them; the rest of its flags are still to be worked out).
+// Added to any of them: then Z and N are those of zn, the value of a load or
+// store without f (the rest of its flags are still to be worked out).
 constexpr uint32_t kZnPending = 32;
 
 // Values of the status state (Hot::fs bits 8-15) beside aluADD and aluSUB.
@@ -48,9 +48,9 @@ struct Hot {
   uint32_t zv = (st & flagZ) ^ flagZ;
   // An ALU operation without f leaves its flags to be worked out when a load
   // or store with f (or the end of the run) needs them: bits 0-7 of fs are
-  // its op (or one of the values above), la and lb its operands, zn the Z
-  // and N of a load or store since. Status is what the operation found:
-  // whatever writes status first works them out.
+  // its op (or one of the values above), la and lb its operands, zn the
+  // value of a load or store since, which gives Z and N. Status is what the
+  // operation found: whatever writes status first works them out.
   uint32_t la = 0, lb = 0;
   // The state of the working flags in bits 0-7, of status in bits 8-15: an
   // operation with f sets both with one write.
@@ -208,6 +208,7 @@ K41_INLINE uint32_t MemRead(uint32_t address, Hot& h) {
   }
   if (a < 0x2200) {
     h.clk += 6;
+    h.start = h.clk - 8;  // the timer sees the instruction's clocks from its fetch on
     const uint32_t v = h.m.DeviceRead(address);
     Notice(h);
     return v;
@@ -252,6 +253,7 @@ K41_INLINE void DataWrite(uint32_t address, uint32_t value, Hot& h) {
   if (a >= 0xA00000) return;  // no wait clocks up there
   h.clk += 3;
   if (a >= 0x2000 && a < 0x2400) {
+    h.start = h.clk - 5;  // the timer sees the instruction's clocks from its fetch on
     h.m.DeviceWrite(address, value);
     Notice(h);
   } else if (a >= 0x800000) {
@@ -334,7 +336,7 @@ K41_INLINE uint32_t Materialize(Hot& h) {
     uint32_t f = op == kFlagsReady       ? h.wf
                  : op == kFlagsAreStatus ? Status(h)
                                          : AluFlags(op, h.la, h.lb, AluResult(op, h.la, h.lb, Status(h)), Status(h));
-    if (lop & kZnPending) f = (f & ~(flagZ | flagN)) | h.zn;
+    if (lop & kZnPending) f = ZN(f, h.zn);
     h.wf = f;
     h.fs = (h.fs & ~0xFFu) | kFlagsReady;
   }

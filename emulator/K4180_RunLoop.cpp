@@ -206,7 +206,6 @@ K41_INLINE void AluFast(const TDecoded& d, Hot& h) {
 // instead, keeping the word it ran as the instruction register.
 template <uint32_t Op, bool F>
 K41_INLINE void MemFast(const TDecoded& d, Hot& h, TDecoded* decoded, const void* redecode, const void* stop) {
-  h.start = h.clk - 2;  // the fetch is counted already
   constexpr bool load = (Op & 1u) == 0;
   const uint32_t base = h.r[d.a];
   const uint32_t address = Op >= memLoadPost ? base : base + d.imm;
@@ -236,7 +235,7 @@ K41_INLINE void MemFast(const TDecoded& d, Hot& h, TDecoded* decoded, const void
     SetStatus(h, h.wf);
   } else {
     // Only Z and N are known here; the rest can wait like the operation's.
-    h.zn = ZN(0, value);
+    h.zn = value;
     h.fs |= kZnPending;
   }
   if constexpr (load) h.r[d.d] = value;
