@@ -142,6 +142,18 @@ K41_INLINE uint32_t Status(Hot& h) {
   return h.st;
 }
 
+// Status for an operation that reads only its C and Z and its bits 5-31
+// (adc, sbc, and, xor, andnot): a pending add or subtract gives its carry
+// or borrow by one compare, its N, V and S are left 0.
+K41_INLINE uint32_t StatusCZ(Hot& h) {
+  const uint32_t sop = h.fs >> 8;
+  if (sop == kStatusReady) return h.st;
+  // A + B wraps below A exactly when it carries; A - B lies above A exactly
+  // when it borrows.
+  const uint32_t c = sop == aluADD ? h.zv < h.sa : h.zv > h.sa;
+  return (h.st & ~31u) | c | (h.zv == 0 ? flagZ : 0u);
+}
+
 K41_INLINE void SetStatus(Hot& h, uint32_t v) {
   h.st = v;
   h.fs = (h.fs & 0xFFu) | kStatusReady << 8;
