@@ -29,6 +29,9 @@ constexpr uint32_t kZnPending = 32;
 
 // Values of the status state (Hot::fs bits 8-15) beside aluADD and aluSUB.
 constexpr uint32_t kStatusReady = 16;  // st is status
+// An and, xor or andnot with f: st is status with Z, N, V and S clear; Z
+// and N are to come from zv, its result.
+constexpr uint32_t kStatusLogic = 17;
 
 // The state the loop keeps in registers; the public routines wrap it around
 // the machine's.
@@ -134,9 +137,13 @@ K41_INLINE uint32_t ArithFlags(const std::array<uint8_t, 8>& table, uint32_t f, 
 K41_INLINE uint32_t Status(Hot& h) {
   const uint32_t sop = h.fs >> 8;
   if (sop != kStatusReady) {
-    const bool add = sop == aluADD;
-    const uint32_t b = add ? h.zv - h.sa : h.sa - h.zv;
-    h.st = ArithFlags(add ? kAddFlags : kSubFlags, h.st, h.sa, b, h.zv, flagZ);
+    if (sop == kStatusLogic) {
+      h.st = ZN(h.st, h.zv);
+    } else {
+      const bool add = sop == aluADD;
+      const uint32_t b = add ? h.zv - h.sa : h.sa - h.zv;
+      h.st = ArithFlags(add ? kAddFlags : kSubFlags, h.st, h.sa, b, h.zv, flagZ);
+    }
     h.fs = (h.fs & 0xFFu) | kStatusReady << 8;
   }
   return h.st;
@@ -144,10 +151,11 @@ K41_INLINE uint32_t Status(Hot& h) {
 
 // Status for an operation that reads only its C and Z and its bits 5-31
 // (adc, sbc, and, xor, andnot): a pending add or subtract gives its carry
-// or borrow by one compare, its N, V and S are left 0.
+// or borrow by one compare, leaving N, V and S 0, which they do not read.
 K41_INLINE uint32_t StatusCZ(Hot& h) {
   const uint32_t sop = h.fs >> 8;
   if (sop == kStatusReady) return h.st;
+  if (sop == kStatusLogic) return h.st | (h.zv == 0 ? flagZ : 0u);
   // A + B wraps below A exactly when it carries; A - B lies above A exactly
   // when it borrows.
   const uint32_t c = sop == aluADD ? h.zv < h.sa : h.zv > h.sa;
@@ -173,6 +181,15 @@ K41_INLINE void SetFlagsAndStatus(Hot& h, uint32_t v, uint32_t zv) {
 K41_INLINE void SetFlagsAndStatusLazily(Hot& h, uint32_t op, uint32_t a, uint32_t r) {
   h.fs = kFlagsAreStatus | op << 8;
   h.sa = a;
+  h.zv = r;
+}
+
+// An and, xor or andnot with f giving r, status as it found it f (of which
+// it reads only C and bits 5-31): status and the working flags are its
+// flags, Z and N not worked out yet.
+K41_INLINE void SetFlagsAndStatusLogic(Hot& h, uint32_t f, uint32_t r) {
+  h.st = f & ~(flagZ | flagN | flagV | flagS);
+  h.fs = kFlagsAreStatus | kStatusLogic << 8;
   h.zv = r;
 }
 

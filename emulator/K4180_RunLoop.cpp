@@ -180,8 +180,9 @@ K41_INLINE void AluFast(const TDecoded& d, Hot& h) {
     h.pc += 1;
     h.clk += 2;
   }
-  // An add or subtract with f leaves its flags for later; the others need
-  // status only for their carry in, or to keep flags.
+  // An add or subtract with f leaves its flags for later, an and, xor or
+  // andnot its Z and N; the others need status only for their carry in, or
+  // to keep flags.
   constexpr bool lazy = F && (Op == aluADD || Op == aluSUB);
   constexpr bool carryIn = Op == aluADC || Op == aluSBC || Op == aluRORC;
   constexpr bool czOnly = Op == aluADC || Op == aluSBC || Op == aluAND || Op == aluXOR || Op == aluANDNOT ||
@@ -190,6 +191,8 @@ K41_INLINE void AluFast(const TDecoded& d, Hot& h) {
   const uint32_t r = AluResult(Op, a, b, f);
   if constexpr (lazy)
     SetFlagsAndStatusLazily(h, Op, a, r);
+  else if constexpr (F && (Op == aluAND || Op == aluXOR || Op == aluANDNOT))
+    SetFlagsAndStatusLogic(h, f, r);
   else if constexpr (F) {
     // Z is set exactly when the result is 0, but for adc and sbc, which may
     // keep it.
@@ -306,7 +309,7 @@ void TK4180Machine::RunEmulator(int32_t budget, uint32_t* target) {
   // rare paths (the operand A of an add or subtract with f is better left
   // there, measured).
   asm("" : "+r"(h.r));
-#define K41_IN_REGISTERS(h) asm("" : "+r"((h).r), "+r"((h).zv), "+r"((h).st), "+r"((h).la), "+r"((h).lb))
+#define K41_IN_REGISTERS(h) asm("" : "+r"((h).r), "+r"((h).pc), "+r"((h).zv), "+r"((h).st), "+r"((h).la), "+r"((h).lb))
   // In the slow path h.clk is the clock count (bias 0). The frame count is
   // FrameClockCount + clock count - frameStart; a blank is due above
   // kFrameClocks.
