@@ -23,12 +23,15 @@ using namespace k4180;
 // Values of the working flags' state (Hot::fs bits 0-7) beside the ALU ops.
 constexpr uint32_t kFlagsReady = 16;      // wf is up to date
 constexpr uint32_t kFlagsAreStatus = 17;  // wf is status (an ALU operation with f wrote both)
-// Added to any of them: then Z and N are zn (a load or store without f set
-// them; the rest of its flags are still to be worked out).
+// Added to any of them: then Z and N are those of zn, the value of a load or
+// store without f (the rest of its flags are still to be worked out).
 constexpr uint32_t kZnPending = 32;
 
 // Values of the status state (Hot::fs bits 8-15) beside aluADD and aluSUB.
 constexpr uint32_t kStatusReady = 16;  // st is status
+// An and, xor or andnot with f: st is status with Z, N, V and S clear; Z
+// and N are to come from zv, its result.
+constexpr uint32_t kStatusLogic = 17;
 
 // The state the loop keeps in registers; the public routines wrap it around
 // the machine's.
@@ -48,9 +51,9 @@ struct Hot {
   uint32_t zv = (st & flagZ) ^ flagZ;
   // An ALU operation without f leaves its flags to be worked out when a load
   // or store with f (or the end of the run) needs them: bits 0-7 of fs are
-  // its op (or one of the values above), la and lb its operands, zn the Z
-  // and N of a load or store since. Status is what the operation found:
-  // whatever writes status first works them out.
+  // its op (or one of the values above), la and lb its operands, zn the
+  // value of a load or store since, which gives Z and N. Status is what the
+  // operation found: whatever writes status first works them out.
   uint32_t la = 0, lb = 0;
   // The state of the working flags in bits 0-7, of status in bits 8-15: an
   // operation with f sets both with one write.
@@ -134,12 +137,29 @@ K41_INLINE uint32_t ArithFlags(const std::array<uint8_t, 8>& table, uint32_t f, 
 K41_INLINE uint32_t Status(Hot& h) {
   const uint32_t sop = h.fs >> 8;
   if (sop != kStatusReady) {
-    const bool add = sop == aluADD;
-    const uint32_t b = add ? h.zv - h.sa : h.sa - h.zv;
-    h.st = ArithFlags(add ? kAddFlags : kSubFlags, h.st, h.sa, b, h.zv, flagZ);
+    if (sop == kStatusLogic) {
+      h.st = ZN(h.st, h.zv);
+    } else {
+      const bool add = sop == aluADD;
+      const uint32_t b = add ? h.zv - h.sa : h.sa - h.zv;
+      h.st = ArithFlags(add ? kAddFlags : kSubFlags, h.st, h.sa, b, h.zv, flagZ);
+    }
     h.fs = (h.fs & 0xFFu) | kStatusReady << 8;
   }
   return h.st;
+}
+
+// Status for an operation that reads only its C and Z and its bits 5-31
+// (adc, sbc, and, xor, andnot): a pending add or subtract gives its carry
+// or borrow by one compare, leaving N, V and S 0, which they do not read.
+K41_INLINE uint32_t StatusCZ(Hot& h) {
+  const uint32_t sop = h.fs >> 8;
+  if (sop == kStatusReady) return h.st;
+  if (sop == kStatusLogic) return h.st | (h.zv == 0 ? flagZ : 0u);
+  // A + B wraps below A exactly when it carries; A - B lies above A exactly
+  // when it borrows.
+  const uint32_t c = sop == aluADD ? h.zv < h.sa : h.zv > h.sa;
+  return (h.st & ~31u) | c | (h.zv == 0 ? flagZ : 0u);
 }
 
 K41_INLINE void SetStatus(Hot& h, uint32_t v) {
@@ -161,6 +181,15 @@ K41_INLINE void SetFlagsAndStatus(Hot& h, uint32_t v, uint32_t zv) {
 K41_INLINE void SetFlagsAndStatusLazily(Hot& h, uint32_t op, uint32_t a, uint32_t r) {
   h.fs = kFlagsAreStatus | op << 8;
   h.sa = a;
+  h.zv = r;
+}
+
+// An and, xor or andnot with f giving r, status as it found it f (of which
+// it reads only C and bits 5-31): status and the working flags are its
+// flags, Z and N not worked out yet.
+K41_INLINE void SetFlagsAndStatusLogic(Hot& h, uint32_t f, uint32_t r) {
+  h.st = f & ~(flagZ | flagN | flagV | flagS);
+  h.fs = kFlagsAreStatus | kStatusLogic << 8;
   h.zv = r;
 }
 
@@ -208,6 +237,7 @@ K41_INLINE uint32_t MemRead(uint32_t address, Hot& h) {
   }
   if (a < 0x2200) {
     h.clk += 6;
+    h.start = h.clk - 8;  // the timer sees the instruction's clocks from its fetch on
     const uint32_t v = h.m.DeviceRead(address);
     Notice(h);
     return v;
@@ -252,6 +282,7 @@ K41_INLINE void DataWrite(uint32_t address, uint32_t value, Hot& h) {
   if (a >= 0xA00000) return;  // no wait clocks up there
   h.clk += 3;
   if (a >= 0x2000 && a < 0x2400) {
+    h.start = h.clk - 5;  // the timer sees the instruction's clocks from its fetch on
     h.m.DeviceWrite(address, value);
     Notice(h);
   } else if (a >= 0x800000) {
@@ -334,7 +365,7 @@ K41_INLINE uint32_t Materialize(Hot& h) {
     uint32_t f = op == kFlagsReady       ? h.wf
                  : op == kFlagsAreStatus ? Status(h)
                                          : AluFlags(op, h.la, h.lb, AluResult(op, h.la, h.lb, Status(h)), Status(h));
-    if (lop & kZnPending) f = (f & ~(flagZ | flagN)) | h.zn;
+    if (lop & kZnPending) f = ZN(f, h.zn);
     h.wf = f;
     h.fs = (h.fs & ~0xFFu) | kFlagsReady;
   }

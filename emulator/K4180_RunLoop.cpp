@@ -180,14 +180,19 @@ K41_INLINE void AluFast(const TDecoded& d, Hot& h) {
     h.pc += 1;
     h.clk += 2;
   }
-  // An add or subtract with f leaves its flags for later; the others need
-  // status only for their carry in, or to keep flags.
+  // An add or subtract with f leaves its flags for later, an and, xor or
+  // andnot its Z and N; the others need status only for their carry in, or
+  // to keep flags.
   constexpr bool lazy = F && (Op == aluADD || Op == aluSUB);
   constexpr bool carryIn = Op == aluADC || Op == aluSBC || Op == aluRORC;
-  const uint32_t f = carryIn || (F && !lazy) ? Status(h) : 0;
+  constexpr bool czOnly = Op == aluADC || Op == aluSBC || Op == aluAND || Op == aluXOR || Op == aluANDNOT ||
+                          (Op == aluRORC && !F);
+  const uint32_t f = czOnly ? StatusCZ(h) : carryIn || (F && !lazy) ? Status(h) : 0;
   const uint32_t r = AluResult(Op, a, b, f);
   if constexpr (lazy)
     SetFlagsAndStatusLazily(h, Op, a, r);
+  else if constexpr (F && (Op == aluAND || Op == aluXOR || Op == aluANDNOT))
+    SetFlagsAndStatusLogic(h, f, r);
   else if constexpr (F) {
     // Z is set exactly when the result is 0, but for adc and sbc, which may
     // keep it.
@@ -206,7 +211,6 @@ K41_INLINE void AluFast(const TDecoded& d, Hot& h) {
 // instead, keeping the word it ran as the instruction register.
 template <uint32_t Op, bool F>
 K41_INLINE void MemFast(const TDecoded& d, Hot& h, TDecoded* decoded, const void* redecode, const void* stop) {
-  h.start = h.clk - 2;  // the fetch is counted already
   constexpr bool load = (Op & 1u) == 0;
   const uint32_t base = h.r[d.a];
   const uint32_t address = Op >= memLoadPost ? base : base + d.imm;
@@ -236,7 +240,7 @@ K41_INLINE void MemFast(const TDecoded& d, Hot& h, TDecoded* decoded, const void
     SetStatus(h, h.wf);
   } else {
     // Only Z and N are known here; the rest can wait like the operation's.
-    h.zn = ZN(0, value);
+    h.zn = value;
     h.fs |= kZnPending;
   }
   if constexpr (load) h.r[d.d] = value;
@@ -299,8 +303,13 @@ void TK4180Machine::RunEmulator(int32_t budget, uint32_t* target) {
   const void* const redecode = kTargets[kRedecode];
   const void* const stop = kTargets[kStop];
   // Hidden from the optimiser, the register file's address stays in a
-  // register instead of being rebuilt in every handler.
+  // register instead of being rebuilt in every handler. The flag state
+  // named in K41_IN_REGISTERS goes through every dispatch in registers too:
+  // left to itself the compiler keeps it on the stack, for the calls of the
+  // rare paths (the operand A of an add or subtract with f is better left
+  // there, measured).
   asm("" : "+r"(h.r));
+#define K41_IN_REGISTERS(h) asm("" : "+r"((h).r), "+r"((h).pc), "+r"((h).zv), "+r"((h).st), "+r"((h).la), "+r"((h).lb))
   // In the slow path h.clk is the clock count (bias 0). The frame count is
   // FrameClockCount + clock count - frameStart; a blank is due above
   // kFrameClocks.
@@ -362,7 +371,7 @@ void TK4180Machine::RunEmulator(int32_t budget, uint32_t* target) {
     d = (entry);                                    \
     *tr++ = d;                                      \
     h.pc += 1;                                      \
-    asm("" : "+r"(h.r));                            \
+    K41_IN_REGISTERS(h);                            \
     goto* d->run;                                   \
   } while (0)
   // On with the next word, past a long immediate, or wherever the pc went.
@@ -519,6 +528,7 @@ slow:
 
 done:
 #undef K41_JUMPED
+#undef K41_IN_REGISTERS
 #undef K41_NEXT_LONG
 #undef K41_NEXT
 #undef K41_STEP
