@@ -63,43 +63,41 @@ struct TShownEditor {
 
 void ms(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->Iterations(1); }
 
-void BM_DeleteAll(benchmark::State& state) {
+// Each pass times only `act`: `prep` runs untimed before it, and the document
+// is loaded again untimed after it.
+template <typename Prep, typename Act>
+void OnFreshLoad(benchmark::State& state, Prep prep, Act act) {
   TShownEditor e(state.range(0));
   for (auto _ : state) {
-    e.DeleteAll();
+    state.PauseTiming();
+    prep(e);
+    state.ResumeTiming();
+    act(e);
     state.PauseTiming();
     e.Load(state.range(0));
     state.ResumeTiming();
   }
+}
+
+void BM_DeleteAll(benchmark::State& state) {
+  OnFreshLoad(state, [](TShownEditor&) {}, [](TShownEditor& e) { e.DeleteAll(); });
 }
 BENCHMARK(BM_DeleteAll)->Arg(10000)->Arg(100000)->Arg(1000000)->Apply(ms);
 
 void BM_UndoDeleteAll(benchmark::State& state) {
-  TShownEditor e(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    e.DeleteAll();
-    state.ResumeTiming();
-    e.Cmd([&] { e.ed.Undo(); });
-    state.PauseTiming();
-    e.Load(state.range(0));
-    state.ResumeTiming();
-  }
+  OnFreshLoad(
+      state, [](TShownEditor& e) { e.DeleteAll(); }, [](TShownEditor& e) { e.Cmd([&] { e.ed.Undo(); }); });
 }
 BENCHMARK(BM_UndoDeleteAll)->Arg(10000)->Arg(100000)->Arg(1000000)->Apply(ms);
 
 void BM_RedoDeleteAll(benchmark::State& state) {
-  TShownEditor e(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    e.DeleteAll();
-    e.Cmd([&] { e.ed.Undo(); });
-    state.ResumeTiming();
-    e.Cmd([&] { e.ed.Redo(); });
-    state.PauseTiming();
-    e.Load(state.range(0));
-    state.ResumeTiming();
-  }
+  OnFreshLoad(
+      state,
+      [](TShownEditor& e) {
+        e.DeleteAll();
+        e.Cmd([&] { e.ed.Undo(); });
+      },
+      [](TShownEditor& e) { e.Cmd([&] { e.ed.Redo(); }); });
 }
 BENCHMARK(BM_RedoDeleteAll)->Arg(10000)->Arg(100000)->Arg(1000000)->Apply(ms);
 
