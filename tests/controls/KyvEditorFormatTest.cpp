@@ -263,7 +263,9 @@ TEST(KvxFormat, ADamagedLineRecordEndsTheLinesBeforeIt) {
     EXPECT_EQ(f.DamagedLine, c.damaged);
     EXPECT_EQ(f.Damage, c.damage);
     ASSERT_EQ(f.Lines.size(), size_t(c.damaged - 1));
-    if (c.damaged > 1) EXPECT_EQ(f.Lines[0].Text, "one");
+    if (c.damaged > 1) {
+      EXPECT_EQ(f.Lines[0].Text, "one");
+    }
   }
 }
 

@@ -74,8 +74,11 @@ TEST(LineStore, RandomInsertsAndErasesMatchAVector) {
     if (HasFatalFailure()) return;
   }
   // The texts travelled with their records.
-  for (size_t i = 0; i < model.size(); ++i)
-    if (model[i]) EXPECT_EQ(store[i].Text, "t" + std::to_string(model[i]));
+  for (size_t i = 0; i < model.size(); ++i) {
+    if (model[i]) {
+      EXPECT_EQ(store[i].Text, "t" + std::to_string(model[i]));
+    }
+  }
 }
 
 class EdModel : public EditorTest {
