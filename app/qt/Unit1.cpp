@@ -151,6 +151,11 @@ void TForm1::Guard(const std::function<void()>& handler, bool allowDuringRun) {
   }
 }
 
+void TForm1::LogFailure(const std::u16string& text) {
+  std::fprintf(stderr, "orvo: %s\n", k41::ToUtf8(text).c_str());
+  DebugLog(text);
+}
+
 void TForm1::HandleException(const std::exception* e) {
   // Nothing that failed goes unsaid: standard error and the debug log get
   // every one, the user sees it once in a box. The serial component's errors
@@ -158,8 +163,7 @@ void TForm1::HandleException(const std::exception* e) {
   const QString what = !e ? QString("An unknown error occurred")
                        : dynamic_cast<const std::bad_alloc*>(e) ? QString("Out of memory")
                                                                  : QString::fromUtf8(e->what());
-  std::fprintf(stderr, "orvo: %s\n", what.toUtf8().constData());
-  DebugLog(what.toStdU16String());
+  LogFailure(what.toStdU16String());
   if (dynamic_cast<const k41::EVaCommError*>(e)) return;
   // A failure inside the box's own event loop is not shown over it.
   if (FShowingException) return;
@@ -550,10 +554,7 @@ void TForm1::FormCreate(const QStringList& args) {
   HistoryFiles.OnClickHistoryItem = [this](int32_t, const std::u16string& name) {
     HistoryFilesClickHistoryItem(name);
   };
-  HistoryFiles.OnWriteError = [this](const std::u16string& text) {
-    DebugLog(text);
-    std::fprintf(stderr, "orvo: %s\n", k41::ToUtf8(text).c_str());
-  };
+  HistoryFiles.OnWriteError = [this](const std::u16string& text) { LogFailure(text); };
   HistoryFiles.SetParentMenu(FHistoryMenu.get());
   {
     // Named after the program; kept with the settings, since the program's

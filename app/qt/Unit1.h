@@ -138,8 +138,10 @@ class TForm1 : public QMainWindow,
   std::u16string EditorSupportPath(const std::u16string& name) const;
   std::u16string EditorSupportWritePath(const std::u16string& name) const;
   void WriteEditorSupportFiles();
-  // A line in the debug log (and on standard error) the first time this text
-  // comes up in a run: a failure that every new editor meets is said once.
+  // A failure as a line in the debug log and on standard error.
+  void LogFailure(const std::u16string& text);
+  // LogFailure the first time this text comes up in a run: a failure that
+  // every new editor meets is said once.
   void LogOnce(const std::u16string& text);
   void LoadTokenFile();
   // Insert and zoom are one state for all editors.

@@ -3,8 +3,6 @@
 // source editors.
 #include <QCheckBox>
 
-#include <cstdio>
-
 #include "app/EditorSupport.h"
 #include "app/qt/OurEditor.h"
 #include "app/qt/Unit1.h"
@@ -50,9 +48,7 @@ void TForm1::WriteEditorSupportFiles() {
 }
 
 void TForm1::LogOnce(const std::u16string& text) {
-  if (!FLoggedOnce.insert(text).second) return;
-  DebugLog(text);
-  std::fprintf(stderr, "orvo: %s\n", k41::ToUtf8(text).c_str());
+  if (FLoggedOnce.insert(text).second) LogFailure(text);
 }
 
 void TForm1::LoadTokenFile() {

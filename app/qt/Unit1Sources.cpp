@@ -12,7 +12,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 
 #include "app/TextTidy.h"
 #include "app/qt/Dialogs.h"
@@ -704,11 +703,13 @@ void TForm1::ExtractFromRegistry(const QStringList& args) {
   // and the settings find it from any folder (an older run kept names
   // relative). A remembered name that is gone or fails to load is reported
   // and forgotten, so that it is not tried again at every start.
-  {
-    const std::u16string initial = !args.isEmpty() ? U(args.first()) : k41::SlashPath(s.InitialFile);
-    if (args.isEmpty()) SourceSlots[0].FileName = initial;
-    if (!initial.empty() && initial != kNewSourceName &&
-        ((args.isEmpty() && MainSourceGone(initial)) || !OrvoLoadMainSource(AbsoluteName(initial)))) {
+  const bool fromSettings = args.isEmpty();
+  const std::u16string initial = fromSettings ? k41::SlashPath(s.InitialFile) : U(args.first());
+  if (fromSettings) SourceSlots[0].FileName = initial;
+  if (!initial.empty() && initial != kNewSourceName) {
+    // The command line's file is not checked first: its own load says why it failed.
+    const bool loaded = !(fromSettings && MainSourceGone(initial)) && OrvoLoadMainSource(AbsoluteName(initial));
+    if (!loaded) {
       SourceSlots[0].FileName = kNewSourceName;
       UpdateTabName(0);
     }
@@ -841,9 +842,7 @@ void TForm1::SaveToRegistry() {
     why = k41::FromUtf8(e.what());
   }
   if (!why.empty()) {
-    const std::u16string text = u"Cannot write the settings " + k41::FromUtf8(k41::RegistryFileName()) + u": " + why;
-    DebugLog(text);
-    std::fprintf(stderr, "orvo: %s\n", k41::ToUtf8(text).c_str());
+    LogFailure(u"Cannot write the settings " + k41::FromUtf8(k41::RegistryFileName()) + u": " + why);
   }
 }
 

@@ -10,12 +10,7 @@ TVaComm::TVaComm(QObject* parent) : QObject(parent) {
   FPort.setReadBufferSize(Buffers);
   connect(&FPort, &QSerialPort::readyRead, this, [this] { DeliverRxChar(); });
   connect(&FPort, &QSerialPort::bytesWritten, this, [this](qint64) {
-    if (!OnTxEmpty) return;
-    try {
-      OnTxEmpty();
-    } catch (const std::exception& e) {
-      if (OnHandlerError) OnHandlerError(e);
-    }
+    if (OnTxEmpty) Guarded(OnTxEmpty);
   });
   connect(&FPort, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
     if (e == QSerialPort::ResourceError) FPort.close();  // the device went away
@@ -89,9 +84,12 @@ bool TVaComm::WaitForRoom(int size, int msecs) {
 }
 
 void TVaComm::DeliverRxChar() {
-  if (!OnRxChar) return;
+  if (OnRxChar) Guarded([this] { OnRxChar(InQueue()); });
+}
+
+void TVaComm::Guarded(const std::function<void()>& handler) {
   try {
-    OnRxChar(InQueue());
+    handler();
   } catch (const std::exception& e) {
     if (OnHandlerError) OnHandlerError(e);
   }

@@ -59,6 +59,9 @@ class TVaComm : public QObject {
   std::function<void(const std::exception&)> OnHandlerError;
 
  private:
+  // Runs a handler; what it throws goes to OnHandlerError.
+  void Guarded(const std::function<void()>& handler);
+
   QSerialPort FPort;
   int FPortNum = 1;
   std::string FDeviceName = "/dev/ttyS%d";

@@ -326,8 +326,6 @@ TEST_F(EditorModeTest, ClearShowAndFontsOfASlot) {
   EXPECT_EQ(g.GetAnEditorFontSize(0), 14);
 }
 
-}  // namespace
-
 TEST_F(EditorModeTest, TheRegisterOverlayGoesWithF9AndWithAScroll) {
   TForm1& f = Start();
   std::vector<std::u16string> lines{u"start:  ld r1, #5"};
@@ -371,3 +369,5 @@ TEST_F(EditorModeTest, TheRegisterOverlayGoesWithF9AndWithAScroll) {
   hover();
   EXPECT_EQ(Editor(0).OverlayStr(), "$00000005 5");
 }
+
+}  // namespace

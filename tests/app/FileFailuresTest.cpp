@@ -243,27 +243,39 @@ TEST_F(FileFailuresTest, DialogNamesAreTakenAsTheyAre) {
   EXPECT_EQ(TempDir::Read(dir / "as\\new.asm"), " saved\n");
 }
 
-class EditorFileFailuresTest : public k41test::EditorWindowTest {};
+class EditorFileFailuresTest : public k41test::EditorWindowTest {
+ protected:
+  // The plain file opened and saved as the formatted "doc.kvx": its path.
+  std::string SaveAsFormatted(TForm1& f, const std::string& plain) {
+    Names = {Q(plain)};
+    f.Open1Click();
+    const std::string kvx = dir / "doc.kvx";
+    Names = {Q(kvx)};
+    f.SaveAsClick();
+    return kvx;
+  }
+  // "doc.kvx" written as `bytes` and opened after the plain file; Boxes holds
+  // only what that open said.
+  void OpenAfterPlain(TForm1& f, const std::string& plain, const std::string& kvx, const std::string& bytes) {
+    dir.Write("doc.kvx", bytes);
+    Names = {Q(plain)};
+    f.Open1Click();
+    Boxes.clear();
+    Names = {Q(kvx)};
+    f.Open1Click();
+  }
+};
 
 // A damaged formatted file: the editor keeps its document, and the slot its
 // name, so Save writes the text where it came from, never over the damage.
 TEST_F(EditorFileFailuresTest, ADamagedFormattedFileKeepsTheSlotAsItWas) {
   const std::string plain = dir.Write("main.asm", " nop\n");
   TForm1& f = Start();
-  Names = {Q(plain)};
-  f.Open1Click();
-  const std::string kvx = dir / "doc.kvx";
-  Names = {Q(kvx)};
-  f.SaveAsClick();
+  const std::string kvx = SaveAsFormatted(f, plain);
   std::string bytes = TempDir::Read(kvx);
   ASSERT_GT(bytes.size(), 40u);
   bytes[bytes.size() / 2] ^= 0x55;  // the checksum no longer holds
-  dir.Write("doc.kvx", bytes);
-  Names = {Q(plain)};
-  f.Open1Click();
-  Boxes.clear();
-  Names = {Q(kvx)};
-  f.Open1Click();
+  OpenAfterPlain(f, plain, kvx, bytes);
   ASSERT_EQ(Boxes.size(), 1);
   EXPECT_TRUE(Boxes[0].contains(Q(kvx))) << Boxes[0].toStdString();
   EXPECT_EQ(app::SourceSlots[0].FileName, k41::FromUtf8(plain));
@@ -294,20 +306,12 @@ TEST_F(EditorFileFailuresTest, ADamagedFormattedFileKeepsTheSlotAsItWas) {
 TEST_F(EditorFileFailuresTest, AFormattedFileDamagedInALaterLineOpensReadOnlyInPart) {
   const std::string plain = dir.Write("main.asm", " nop\n lda r1, 1\n lda r2, 2\n lda r3, 3\n");
   TForm1& f = Start();
-  Names = {Q(plain)};
-  f.Open1Click();
-  const std::string kvx = dir / "doc.kvx";
-  Names = {Q(kvx)};
-  f.SaveAsClick();
+  const std::string kvx = SaveAsFormatted(f, plain);
   std::string bytes = TempDir::Read(kvx);
   const size_t at = bytes.rfind("lda r3");
   ASSERT_NE(at, std::string::npos);
   bytes[at] ^= 0x20;  // the last line's record no longer sums
-  dir.Write("doc.kvx", bytes);
-  Names = {Q(plain)};
-  f.Open1Click();
-  Names = {Q(kvx)};
-  f.Open1Click();
+  OpenAfterPlain(f, plain, kvx, bytes);
   EXPECT_EQ(app::SourceSlots[0].FileName, k41::FromUtf8(kvx));
   EXPECT_EQ(Editor(0).FnLines, 3);
   EXPECT_TRUE(Editor(0).Options().Contains(ctl::eoReadOnly));

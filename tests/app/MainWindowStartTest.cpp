@@ -219,10 +219,6 @@ TEST_F(MainWindowTest, TheMemoFindsLabelIsAMnemonicOfItsField) {
   EXPECT_EQ(label->buddy(), f.Find->eFindText);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(MainWindowStartTest, TheHistoryIsInViewAndTheLinkConsolesHaveTheirSizeInTheWindow) {
   TForm1& f = Start();
   Settle();
