@@ -67,7 +67,8 @@ void DrawUserArea(k41::TCanvas& canvas, const k41::TRect& field, uint32_t userFl
 }
 
 void UpdateUserFields(BreakpointLines& lines, bool showAssemblyData) {
-  for (TImageCell& c : asmb::Asm().MemoryImage) c.Breakpoint = 0;
+  auto& image = asmb::Asm().MemoryImage;
+  for (TImageCell& c : image) c.Breakpoint = 0;
   const int32_t slots = lines.SlotCount();
   for (int32_t s = 0; s < slots; ++s) {
     const int32_t n = lines.LineCount(s);
@@ -78,22 +79,22 @@ void UpdateUserFields(BreakpointLines& lines, bool showAssemblyData) {
   for (int pass = 0; pass < (showAssemblyData ? 2 : 1); ++pass) {
     uint32_t i = 0;
     while (i < kMemoryImageSize) {
-      const TImageCell& first = asmb::Asm().MemoryImage[i];
+      const TImageCell& first = image[i];
       uint32_t end = i + 1;
-      while (end < kMemoryImageSize && asmb::Asm().MemoryImage[end].SourceSlot == first.SourceSlot &&
-             asmb::Asm().MemoryImage[end].SourceLine == first.SourceLine)
+      while (end < kMemoryImageSize && image[end].SourceSlot == first.SourceSlot &&
+             image[end].SourceLine == first.SourceLine)
         ++end;
       const int32_t slot = first.SourceSlot, line = first.SourceLine;
       if (slot >= 0 && slot < slots && line >= 1 && line <= lines.LineCount(slot)) {
         if (pass == 0) {
           lines.SetUser(slot, line, static_cast<int32_t>(i));
-          if (lines.UserFlags(slot, line) & kBreakpointBit) asmb::Asm().MemoryImage[i].Breakpoint = 1;
+          if (lines.UserFlags(slot, line) & kBreakpointBit) image[i].Breakpoint = 1;
         } else {
           std::string msg = Hex8Bit(i, 4);
           const uint32_t count = end - i;
           for (uint32_t k = 0; k < count && k < 2; ++k) {
             msg += ' ';
-            msg += Hex8Bit(asmb::Asm().MemoryImage[i + k].Value, 8);
+            msg += Hex8Bit(image[i + k].Value, 8);
           }
           if (count > 2) msg += "..";
           lines.SetUserMsg(slot, line, msg);

@@ -105,10 +105,6 @@ constexpr std::array<uint32_t, 16> kCondMask = [] {
 
 K41_INLINE bool Holds(uint32_t cond, uint32_t status) { return (kCondMask[cond] >> (status & 31u)) & 1u; }
 
-// Lock after an instruction of this condition: 14 sets it, 15 releases it,
-// every other condition leaves it.
-K41_INLINE bool NextLock(bool lock, uint32_t cond) { return cond == condLock || (lock && cond != condAlways); }
-
 K41_INLINE uint32_t ZN(uint32_t f, uint32_t r) {
   return (f & ~(flagZ | flagN)) | (r == 0 ? flagZ : 0u) | (r >> 31) << 2;
 }

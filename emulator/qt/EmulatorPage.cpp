@@ -22,7 +22,6 @@
 #include "platform/qt/QtControlHost.h"
 #include "platform/qt/SlotGuard.h"
 #include "platform/VirtualKeys.h"
-#include "assembler/Assembler.h"
 
 namespace emu {
 
@@ -272,7 +271,7 @@ void TEmulatorPage::UpdateRegisterDisplay() {
     eReg[static_cast<size_t>(k)]->setText(reg >= 0 ? Hex8(FMachine.GetEmulatorRegister(reg)) : QString());
   }
   if (pc < kMemoryImageSize && FStartedAway && !FHost.EmulatorPageShown())
-    FHost.SetRunLine(asmb::Asm().MemoryImage[pc].SourceSlot, asmb::Asm().MemoryImage[pc].SourceLine);
+    FHost.SetRunLine(FMachine.Image[pc].SourceSlot, FMachine.Image[pc].SourceLine);
 }
 
 bool TEmulatorPage::ReadField(QLineEdit* field, uint32_t& value) {

@@ -78,10 +78,6 @@ constexpr const char* kOutputFull = "Output buffer is full. Please check comm st
 
 void VanTrelSerial::Send(const uint8_t* bytes, size_t count) {
   if (Pending() + count > kMaxPending) throw k41::EVaCommError(kOutputFull);
-  if (FSent > 0 && FSent == FPending.size()) {
-    FPending.clear();
-    FSent = 0;
-  }
   FPending.append(reinterpret_cast<const char*>(bytes), count);
   Drain();
 }

@@ -9,8 +9,6 @@
 #include "link/VanTrel.h"
 #include "platform/qt/VaComm.h"
 
-#include <string>
-
 namespace lnk {
 
 // Names one device path that every port number opens (a pseudo-terminal, a
