@@ -3,6 +3,7 @@
 // one user-interface thread, from inside an assembly run.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -78,6 +79,20 @@ class AssemblerHost {
   virtual bool WantsSymbolLines() { return true; }
   virtual bool EmulateSerialPort() { return false; }
   virtual void SendWriteMemory(uint32_t /*address*/, const std::vector<uint32_t>& /*words*/) {}
+};
+
+// A host without a link keeps the link's 64 register names itself.
+class RegisterNamesHost : public AssemblerHost {
+ public:
+  void ClearRegisterNames() override { RegisterNames.fill({}); }
+  void SetRegisterName(int32_t index, const std::u16string& name) override {
+    if (index >= 0 && index < 64) RegisterNames[size_t(index)] = name;
+  }
+  std::u16string GetRegisterName(int32_t index) override {
+    return index >= 0 && index < 64 ? RegisterNames[size_t(index)] : std::u16string();
+  }
+
+  std::array<std::u16string, 64> RegisterNames;
 };
 
 // What an assembler without a window talks to: nothing is logged or read.

@@ -2,7 +2,6 @@
 // marks recorded, the message pump scriptable.
 #pragma once
 
-#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,7 +13,7 @@
 #include "platform/CodePage.h"
 #include "assembler/Assembler.h"
 
-struct TestHost : asmb::AssemblerHost {
+struct TestHost : asmb::RegisterNamesHost {
   struct Slot {
     std::u16string Name;
     std::vector<std::u16string> Lines;
@@ -27,9 +26,8 @@ struct TestHost : asmb::AssemblerHost {
   int EditorClears = 0;
   std::function<void()> OnProcessMessages;
   std::vector<std::pair<std::u16string, int64_t>> ConsoleSymbols;
-  // Output: the symbols page, the link's register names, downloads sent.
+  // Output: the symbols page, the disassembler's register names, downloads sent.
   std::vector<std::u16string> SymbolLines;
-  std::array<std::u16string, 64> RegisterNames;
   std::vector<std::pair<int32_t, std::u16string>> DisassemblerNames;
   bool Emulate = false;
   std::vector<std::pair<uint32_t, std::vector<uint32_t>>> Sent;
@@ -88,13 +86,6 @@ struct TestHost : asmb::AssemblerHost {
     if (OnProcessMessages) OnProcessMessages();
   }
   void SetSymbolLines(const std::vector<std::u16string>& lines) override { SymbolLines = lines; }
-  void ClearRegisterNames() override { RegisterNames.fill({}); }
-  void SetRegisterName(int32_t index, const std::u16string& name) override {
-    if (index >= 0 && index < 64) RegisterNames[size_t(index)] = name;
-  }
-  std::u16string GetRegisterName(int32_t index) override {
-    return index >= 0 && index < 64 ? RegisterNames[size_t(index)] : std::u16string();
-  }
   void SetDisassemblerRegisterName(int32_t index, const std::u16string& name) override {
     DisassemblerNames.emplace_back(index, name);
   }

@@ -184,14 +184,21 @@ TEST_F(LexerTest, SavedPositionsCarryHandlerStateAsTheRulesSay) {
 // Names and keywords of every length up to past two steps of eight, at the
 // line's end and before what ends them, a non-ASCII letter among those.
 TEST_F(LexerTest, NamesOfEveryLengthAndWhatEndsThem) {
-  const std::pair<const char*, const char*> ends[] = {
-      {"", "$"}, {" ", "$"}, {",x", "c:, n:x $"}, {"+1", "c:+ i1 $"}, {"\xC3\xA9", "c:\xC3\xA9 $"}, {"_$%9", "$"}};
+  struct End {
+    const char* after;
+    const char* inName;  // what of `after` the name takes in
+    const char* items;   // the items after the name
+  };
+  const End ends[] = {{"", "", "$"},
+                      {" ", "", "$"},
+                      {",x", "", "c:, n:x $"},
+                      {"+1", "", "c:+ i1 $"},
+                      {"\xC3\xA9", "", "c:\xC3\xA9 $"},
+                      {"_$%9", "_$%9", "$"}};
   for (int n = 1; n <= 20; ++n) {
     const std::string name = std::string(size_t(n - 1), 'q') + "k";
-    for (const auto& [after, items] : ends) {
-      const std::string suffix = std::string(after) == "_$%9" ? after : "";
-      EXPECT_EQ(Lexed(name + after), "n:" + name + suffix + " " + items) << name << after;
-    }
+    for (const End& e : ends)
+      EXPECT_EQ(Lexed(name + e.after), "n:" + name + e.inName + " " + e.items) << name << e.after;
   }
   EXPECT_EQ(Lexed("setlinkpool SETLINKPOOL SetLinkPool nop,NOP r12345678"),
             "k:setlinkpool k:SETLINKPOOL n:SetLinkPool k:nop c:, k:NOP n:r12345678 $");

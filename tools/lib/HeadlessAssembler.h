@@ -3,7 +3,6 @@
 // The headless drivers call AssembleFile to assemble their MAIN first.
 #pragma once
 
-#include <array>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,7 +24,7 @@ struct AsmSwitches {
   bool SymbolPage = true;
 };
 
-class HeadlessAssemblerHost : public asmb::AssemblerHost {
+class HeadlessAssemblerHost : public asmb::RegisterNamesHost {
  public:
   HeadlessAssemblerHost(const AsmSwitches& sw, std::ostream& log) : Switches(sw), Log(log) {}
 
@@ -43,13 +42,6 @@ class HeadlessAssemblerHost : public asmb::AssemblerHost {
   void SetSymbolLines(const std::vector<std::u16string>& lines) override { SymbolLines = lines; }
   bool WantsSymbolLines() override { return Switches.SymbolPage; }
   bool EmulateSerialPort() override { return true; }  // no board here: nothing is sent
-  void ClearRegisterNames() override { RegisterNames.fill({}); }
-  void SetRegisterName(int32_t index, const std::u16string& name) override {
-    if (index >= 0 && index < 64) RegisterNames[size_t(index)] = name;
-  }
-  std::u16string GetRegisterName(int32_t index) override {
-    return index >= 0 && index < 64 ? RegisterNames[size_t(index)] : std::u16string();
-  }
   // The symbol listing names the disassembler's registers, as in the window.
   void SetDisassemblerRegisterName(int32_t index, const std::u16string& name) override {
     emu::SetDisassemblerRegisterName(index, name);
@@ -60,7 +52,6 @@ class HeadlessAssemblerHost : public asmb::AssemblerHost {
 
   std::vector<std::u16string> CodeLines;
   std::vector<std::u16string> SymbolLines;
-  std::array<std::u16string, 64> RegisterNames;
   std::string Error;
   // The slots' lines, moved out once the run is over.
   std::vector<asmb::TSourceLines> TakeSlotLines();
