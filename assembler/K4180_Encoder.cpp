@@ -48,17 +48,33 @@ bool NextIsToken(TToken t) {
   return Asm().Lex.Item == I_TokenN && Asm().Lex.ITokVal == t;
 }
 
-bool TakeChar(std::u16string_view c) {
+// The operand readers below run a few times in every instruction statement:
+// the common cases stay inline, the rest goes to the routines after them.
+inline bool TakeChar(char16_t c) {
   LookItem();
-  if (!ItemIsChar(c)) return false;
+  TLexPos& lex = Asm().Lex;
+  if (lex.Item != I_Char || lex.ITxt.size() != 1 || lex.ITxt[0] != c) return false;
   GetItem();
   return true;
 }
 
-bool ExpectComma() {
-  if (TakeChar(u",")) return true;
+inline bool ExpectComma() {
+  if (TakeChar(u',')) return true;
   ReportError(201);
   return false;
+}
+
+// R0..R127 at once; LLR and register names through ParseRegister.
+inline bool TakeRegister(int32_t& n) {
+  LookItem();
+  TLexPos& lex = Asm().Lex;
+  if (lex.Item == I_TokenN && lex.ITokVal >= tR0 && lex.ITokVal <= tR127) {
+    n = int32_t(lex.ITokVal - tR0);
+    GetItem();
+    return true;
+  }
+  if (lex.Item != I_TokenN && lex.Item != I_Ident) return false;
+  return ParseRegister(n);
 }
 
 void Warn(const std::u16string& text) { ReportWarning(Asm().StatementLine, text); }
@@ -91,13 +107,13 @@ void PlantJump(uint32_t cond, bool f, int32_t reg) {
 }
 
 int32_t ParseImmediate() {
-  TakeChar(u"#");
+  TakeChar(u'#');
   return GetIntExpr();
 }
 
 // The register between "[" (taken) and "]".
 bool BracketedRegister(int32_t& base) {
-  if (!ParseRegister(base) || !TakeChar(u"]")) {
+  if (!TakeRegister(base) || !TakeChar(u']')) {
     ReportError(201);
     return false;
   }
@@ -110,10 +126,26 @@ struct Head {
   bool F = false;
   bool FlagGiven = false;
 };
+// What a keyword can be right after the mnemonic.
+enum HeadRole : uint8_t { hrNone, hrCondition, hrFlag };
+const std::array<uint8_t, tTokenCount> kHeadRoleOf = [] {
+  std::array<uint8_t, tTokenCount> a{};
+  for (const auto& k : kConditionKeywords) a[k.Token] = hrCondition;
+  a[tF] = a[tNF] = hrFlag;
+  return a;
+}();
+
 Head ReadHead(bool defaultF) {
   Head h;
-  ParseCondition(h.Cond);
   h.F = defaultF;
+  LookItem();
+  const TLexPos& lex = Asm().Lex;
+  if (lex.Item != I_TokenN || lex.ITokVal >= tTokenCount || kHeadRoleOf[lex.ITokVal] == hrNone) {
+    // Mostly the first operand: no condition, no flag suffix.
+    h.Cond = CurrentSegment().LockMode ? condLock : condAlways;
+    return h;
+  }
+  ParseCondition(h.Cond);
   h.FlagGiven = ParseFlagSuffix(h.F);
   return h;
 }
@@ -121,16 +153,16 @@ Head ReadHead(bool defaultF) {
 void EncodeAluOp(uint32_t op) {
   const Head h = ReadHead(true);
   int32_t rd, ra, rb;
-  if (!ParseRegister(rd)) {
+  if (!TakeRegister(rd)) {
     ReportError(201);
     return;
   }
   if (!ExpectComma()) return;
   WarnR0Target(rd);
-  if (ParseRegister(ra)) {
-    if (!TakeChar(u",")) {
+  if (TakeRegister(ra)) {
+    if (!TakeChar(u',')) {
       EmitInstruction(MakeWord(clsRegReg, h.Cond, h.F, op, uint32_t(rd), uint32_t(rd), uint32_t(ra)));
-    } else if (ParseRegister(rb)) {
+    } else if (TakeRegister(rb)) {
       EmitInstruction(MakeWord(clsRegReg, h.Cond, h.F, op, uint32_t(rd), uint32_t(ra), uint32_t(rb)));
     } else {
       PlantRegImm(h.Cond, h.F, op, rd, ra, ParseImmediate());
@@ -146,12 +178,12 @@ void EncodeCompare(uint32_t op) {
   const Head h = ReadHead(true);
   if (!h.F) Warn(kPointless);
   int32_t ra, rb;
-  if (!ParseRegister(ra)) {
+  if (!TakeRegister(ra)) {
     ReportError(201);
     return;
   }
   if (!ExpectComma()) return;
-  if (ParseRegister(rb)) EmitInstruction(MakeWord(clsRegReg, h.Cond, h.F, op, rZero, uint32_t(ra), uint32_t(rb)));
+  if (TakeRegister(rb)) EmitInstruction(MakeWord(clsRegReg, h.Cond, h.F, op, rZero, uint32_t(ra), uint32_t(rb)));
   else PlantRegImm(h.Cond, h.F, op, rZero, ra, ParseImmediate());
 }
 
@@ -160,7 +192,7 @@ template <uint32_t (*Build)(uint32_t cond, bool f, uint32_t rd)>
 void EncodeSingle() {
   const Head h = ReadHead(true);
   int32_t rd;
-  if (!ParseRegister(rd)) {
+  if (!TakeRegister(rd)) {
     ReportError(201);
     return;
   }
@@ -176,12 +208,12 @@ void EncodeLoad() {
   const Head h = ReadHead(false);
   uint32_t mode;
   int32_t rd, rs, base, disp;
-  if (ParseRegister(rd)) {
+  if (TakeRegister(rd)) {
     if (!ExpectComma()) return;
     WarnR0Target(rd);
-    if (ParseRegister(rs)) {
+    if (TakeRegister(rs)) {
       EmitInstruction(MakeWord(clsRegImm, h.Cond, h.F, aluOR, uint32_t(rd), uint32_t(rs), 0));
-    } else if (TakeChar(u"#")) {
+    } else if (TakeChar(u'#')) {
       PlantRegImm(h.Cond, h.F, aluOR, rd, rZero, GetIntExpr());
     } else if (ParseMemoryOperand(mode, base, disp)) {
       EmitInstruction(MakeWord(clsMemory, h.Cond, h.F, mode, uint32_t(rd), uint32_t(base), uint32_t(disp)));
@@ -195,9 +227,9 @@ void EncodeLoad() {
     return;
   }
   if (!ExpectComma()) return;
-  if (ParseRegister(rs)) {
+  if (TakeRegister(rs)) {
     // stored below
-  } else if (TakeChar(u"#") && GetIntExpr() == 0) {
+  } else if (TakeChar(u'#') && GetIntExpr() == 0) {
     rs = rZero;
   } else {
     ReportError(201);
@@ -229,7 +261,7 @@ void EncodeJumpLink() {
   }
   int32_t reg;
   if (!ExpectComma()) return;
-  if (!ParseRegister(reg)) {
+  if (!TakeRegister(reg)) {
     ReportError(201);
     return;
   }
@@ -240,7 +272,7 @@ void EncodeJumpLink() {
 void EncodeJump() {
   const Head h = ReadHead(true);
   int32_t reg;
-  if (!ParseRegister(reg) || reg == rZero || reg == rPC) {
+  if (!TakeRegister(reg) || reg == rZero || reg == rPC) {
     ReportError(201);
     return;
   }
@@ -276,7 +308,7 @@ void EncodeCall() {
   GetItem();
   std::u16string name = Asm().Lex.ITxt.str();
   bool joined = false;
-  if (TakeChar(u".")) {
+  if (TakeChar(u'.')) {
     LookItem();
     if (Asm().Lex.Item != I_Ident) {
       ReportError(201);
@@ -409,8 +441,8 @@ bool ParseMemoryOperand(uint32_t& mode, int32_t& base, int32_t& disp) {
     if (!BracketedRegister(base)) return false;
     mode = memLoad;
     disp = 0;
-    if (TakeChar(u"+")) disp = 1;
-    else if (TakeChar(u"-")) disp = -1;
+    if (TakeChar(u'+')) disp = 1;
+    else if (TakeChar(u'-')) disp = -1;
     if (disp != 0) mode = memLoadPost;
     return true;
   }
@@ -421,7 +453,7 @@ bool ParseMemoryOperand(uint32_t& mode, int32_t& base, int32_t& disp) {
     TLexPos saved;
     SaveLexPos(saved);
     GetItem();
-    if (TakeChar(u"[")) {
+    if (TakeChar(u'[')) {
       if (!BracketedRegister(base)) return false;
       mode = memLoadPre;
       disp = step;
@@ -430,7 +462,7 @@ bool ParseMemoryOperand(uint32_t& mode, int32_t& base, int32_t& disp) {
     RestoreLexPos(saved, true);
   }
   const int32_t value = GetIntExpr();
-  if (!TakeChar(u"[")) return false;
+  if (!TakeChar(u'[')) return false;
   if (!BracketedRegister(base)) return false;
   int64_t d = value;
   if (base == rPC) d -= int64_t(CurrentSegment().StatementPC) + 1;  // an address: from the next word

@@ -79,27 +79,31 @@ void SkipBlockComment(const char16_t* opener, const char16_t* closer) {
   if (depth > 0) ReportError(207);
 }
 
-void DefinePendingLabelHere() {
-  if (!Asm().PendingLabel) return;
-  DefineAddress(Asm().PendingLabel, CurrentSegment().PC);
-  if (Asm().StructDepth > 0 && Asm().bRegistersStruct) Host().SetRegisterName(CurrentSegment().PC, Asm().PendingLabel->Name);
-  Asm().PendingLabel = nullptr;
+[[gnu::noinline]] void DefinePendingLabel(TAssembler& a) {
+  DefineAddress(a.PendingLabel, CurrentSegment().PC);
+  if (a.StructDepth > 0 && a.bRegistersStruct) Host().SetRegisterName(CurrentSegment().PC, a.PendingLabel->Name);
+  a.PendingLabel = nullptr;
 }
 
-void KeywordStatement() {
-  const TToken t = Asm().Lex.ITokVal;
-  const KeywordRole role = t < tTokenCount ? Asm().Roles[t] : KeywordRole::NotAStatement;
+inline void DefinePendingLabelHere() {
+  TAssembler& a = Asm();
+  if (a.PendingLabel) DefinePendingLabel(a);
+}
+
+void KeywordStatement(TAssembler& a) {
+  const TToken t = a.Lex.ITokVal;
+  const KeywordRole role = t < tTokenCount ? a.Roles[t] : KeywordRole::NotAStatement;
   if (role == KeywordRole::NotAStatement) {
     ReportError(201);
     return;
   }
-  if (role == KeywordRole::Ordinary) DefinePendingLabelHere();
-  if (TStatementHandler h = Asm().Handlers[t]) {
+  if (role == KeywordRole::Ordinary && a.PendingLabel) DefinePendingLabel(a);
+  if (TStatementHandler h = a.Handlers[t]) {
     h();
     if (t == tORG) DefinePendingLabelHere();  // a label on ORG takes the new PC
     return;
   }
-  if (role == KeywordRole::TakesLabel) Asm().PendingLabel = nullptr;
+  if (role == KeywordRole::TakesLabel) a.PendingLabel = nullptr;
   NotYetImplemented();
 }
 
@@ -162,22 +166,23 @@ void CharStatement() {
 }
 
 void Statement() {
-  ++Asm().StatementCount;
-  if (++Asm().StatementTick >= kMessageTick) {
-    Asm().StatementTick = 0;
-    Host().ProcessMessages();
+  TAssembler& a = Asm();
+  ++a.StatementCount;
+  if (++a.StatementTick >= kMessageTick) {
+    a.StatementTick = 0;
+    Host().ProcessMessages();  // a host that runs another assembler in it selects this one back
   }
-  Asm().ParenDepth = 0;
-  TSegmentEntry& seg = CurrentSegment();
+  a.ParenDepth = 0;
+  TSegmentEntry& seg = a.SegmentTable[uint8_t(a.Lex.pCurrSegment)];
   seg.StatementPC = seg.ItemPC = seg.PC;
-  Asm().StatementLine = Asm().Lex.ILine;
-  switch (Asm().Lex.Item) {
+  a.StatementLine = a.Lex.ILine;
+  switch (a.Lex.Item) {
     case I_EOL:
-      if (Asm().PendingLabel) ReportError(201);
-      Asm().PendingLabel = nullptr;
+      if (a.PendingLabel) ReportError(201);
+      a.PendingLabel = nullptr;
       break;
     case I_Ident: IdentStatement(); break;
-    case I_TokenN: KeywordStatement(); break;
+    case I_TokenN: KeywordStatement(a); break;
     case I_Char: CharStatement(); break;
     default: ReportError(201); break;
   }

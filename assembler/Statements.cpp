@@ -76,8 +76,8 @@ bool AtEndOfStatement() {
 }
 
 void WarnExecutableData() {
-  if (!Asm().bExecutingChecks)
-    ReportWarning(Asm().StatementLine, u" - this creates data or space that could be executed. (Use noflow?)");
+  static constexpr std::u16string_view kText = u" - this creates data or space that could be executed. (Use noflow?)";
+  if (!Asm().bExecutingChecks) ReportWarning(Asm().StatementLine, kText);
 }
 
 namespace {
