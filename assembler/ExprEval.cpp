@@ -49,21 +49,6 @@ inline bool IsChar1(const TExpRes& r) { return r.Sort == erString && r.Str.size(
 inline int32_t CharValue(const TExpRes& r) { return int32_t(r.Str[0] & 0xFF); }
 inline bool IsOp(std::u16string_view t) { return Asm().Lex.Item == I_Char && Asm().Lex.ITxt == t; }
 inline bool IsTok(TToken t) { return Asm().Lex.Item == I_TokenN && Asm().Lex.ITokVal == t; }
-// Every binary operator is a keyword or a character item starting with one
-// of these; the end of an expression ("," "]" ")" or the line's end) is seen
-// at once by every level.
-inline bool MayBeBinaryOperator() {
-  if (Asm().Lex.Item == I_TokenN) return true;
-  if (Asm().Lex.Item != I_Char || Asm().Lex.ITxt.empty()) return false;
-  switch (Asm().Lex.ITxt[0]) {
-    case u'=': case u'<': case u'>': case u'!': case u'+': case u'-': case u'*': case u'/': case u'%':
-    case u'&': case u'|': case u'^':
-      return true;
-    default:
-      return false;
-  }
-}
-
 inline int32_t Add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 inline int32_t Sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 inline int32_t Mul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
@@ -89,7 +74,6 @@ bool AsFloat(const TExpRes& r, long double& f) {
   return true;
 }
 
-void Comparison(TExpRes& r);
 void Unary(TExpRes& r);
 
 // "(" expression ")", as a primary and for function arguments.
@@ -162,11 +146,26 @@ bool TakeIdentAfterOperator() {
 
 void NamePrimary(TExpRes& r) {
   GetItem();
-  std::u16string& name = Asm().NameBuffers[size_t(Asm().EvalDepth)];
-  std::u16string& prefixed = Asm().PrefixedBuffers[size_t(Asm().EvalDepth)];
-  name = Asm().Lex.ITxt;
+  TAssembler& a = Asm();
+  std::u16string& name = a.NameBuffers[size_t(a.EvalDepth)];
+  std::u16string& prefixed = a.PrefixedBuffers[size_t(a.EvalDepth)];
+  // Mostly a defined name without a prefix to try first: found while the
+  // item's text is at hand, its text is then the record's own.
+  TRec* const known = a.Lex.LabelPrefix.empty() ? FindSymbol(a.Lex.ITxt, false) : nullptr;
+  if (known && known->Mode != T_Undef) {
+    LookItem();
+    if (!IsOp(u".")) {
+      ++known->ReferenceCount;
+      known->Referenced = true;
+      ValueOf(known, r, known->Name);
+      return;
+    }
+    name = known->Name;
+  } else {
+    name = a.Lex.ITxt;
+    LookItem();
+  }
   bool dotted = false;
-  LookItem();
   if (IsOp(u".")) {
     if (!TakeIdentAfterOperator()) return;
     name += u'.';
@@ -440,6 +439,13 @@ void Slice(TExpRes& r) {
 
 void Unary(TExpRes& r) {
   LookItem();
+  if (Asm().Lex.Item == I_Integer && Asm().EvalDepth < kMaxEvalDepth) {
+    // As Primary takes it (within its depth limit); an integer is no string to slice.
+    Clear(r);
+    GetItem();
+    SetInt(r, Asm().Lex.INumVal);
+    return;
+  }
   enum { None, Minus, Plus, Inv, Not } op = None;
   if (IsOp(u"-")) op = Minus;
   else if (IsOp(u"+")) op = Plus;
@@ -480,66 +486,92 @@ void Unary(TExpRes& r) {
   if (mismatch) ReportError(221);
 }
 
-// One binary level: operands of the next tighter level joined by this
-// level's operators. op gives the looked-at operator's number, or -1 when it
-// is none of this level's or the left operand's sort does not admit it; step
-// combines and returns false on a type mismatch, which ends the level.
-template <class Next, class Op, class Step>
-void BinaryLevel(TExpRes& r, Next next, Op op, Step step) {
-  next(r);
-  for (;;) {
-    LookItem();
-    if (!MayBeBinaryOperator()) return;
-    const int o = op(r);
-    if (o < 0) return;
-    GetItem();
-    TExpRes b;
-    next(b);
-    if (!step(r, o, b)) {
-      ReportError(221);
-      return;
+// The binary levels, tightest first: 0 "&" "|" "^", 1 shifts, 2 "*" "/" "%",
+// 3 "+" "-", 4 comparisons. Each operator belongs to one level.
+enum : int { kBitwise, kShift, kMultiplicative, kAdditive, kComparison };
+struct BinaryOp {
+  int Level;  // -1: no binary operator
+  int Op;     // its number within the level
+};
+
+// The looked-at item as a binary operator.
+BinaryOp LookedAtOperator() {
+  const TLexPos& lex = Asm().Lex;
+  if (lex.Item == I_TokenN) {
+    switch (lex.ITokVal) {
+      case tAND: return {kBitwise, 0};
+      case tOR: return {kBitwise, 1};
+      case tXOR: return {kBitwise, 2};
+      case tSHL: return {kShift, 0};
+      case tSHR: return {kShift, 1};
+      case tMOD: return {kMultiplicative, 2};
+      default: return {-1, 0};
     }
+  }
+  if (lex.Item != I_Char) return {-1, 0};
+  const size_t n = lex.ITxt.size();
+  if (n == 1) {
+    switch (lex.ITxt[0]) {
+      case u'&': return {kBitwise, 0};
+      case u'|': return {kBitwise, 1};
+      case u'^': return {kBitwise, 2};
+      case u'*': return {kMultiplicative, 0};
+      case u'/': return {kMultiplicative, 1};
+      case u'%': return {kMultiplicative, 2};
+      case u'+': return {kAdditive, 1};
+      case u'-': return {kAdditive, 0};
+      case u'=': return {kComparison, 0};
+      case u'>': return {kComparison, 2};
+      case u'<': return {kComparison, 3};
+      default: return {-1, 0};
+    }
+  }
+  if (n != 2) return {-1, 0};
+  const char16_t c = lex.ITxt[0], d = lex.ITxt[1];
+  if (c == u'<' && d == u'<') return {kShift, 0};
+  if (c == u'>' && d == u'>') return {kShift, 1};
+  if (d == u'=') {
+    switch (c) {
+      case u'=': return {kComparison, 0};
+      case u'!': return {kComparison, 1};
+      case u'>': return {kComparison, 4};
+      case u'<': return {kComparison, 5};
+      default: return {-1, 0};
+    }
+  }
+  if (c == u'<' && d == u'>') return {kComparison, 1};
+  return {-1, 0};
+}
+
+// Whether the left operand's sort takes the operator; where it does not,
+// the expression ends before it.
+bool Admitted(int level, int o, const TExpRes& a) {
+  switch (level) {
+    case kBitwise: return a.Sort == erInteger || IsChar1(a);
+    case kShift: return a.Sort == erInteger;
+    case kMultiplicative:
+      return a.Sort == erInteger || (a.Sort == erFloat && o != 2) || (a.Sort == erString && o == 0);
+    default: return true;
   }
 }
 
-void Bitwise(TExpRes& r) {
-  BinaryLevel(
-      r, Unary,
-      [](const TExpRes& a) {
-        if (!(a.Sort == erInteger || IsChar1(a))) return -1;
-        if (IsOp(u"&") || IsTok(tAND)) return 0;
-        if (IsOp(u"|") || IsTok(tOR)) return 1;
-        if (IsOp(u"^") || IsTok(tXOR)) return 2;
-        return -1;
-      },
-      [](TExpRes& a, int o, const TExpRes& b) {
-        if (!(b.Sort == erInteger || IsChar1(b))) return false;
-        const uint32_t x = uint32_t(a.Sort == erInteger ? a.Int : CharValue(a));
-        const uint32_t y = uint32_t(b.Sort == erInteger ? b.Int : CharValue(b));
-        SetInt(a, int32_t(o == 0 ? (x & y) : o == 1 ? (x | y) : (x ^ y)));
-        return true;
-      });
+bool BitwiseStep(TExpRes& a, int o, const TExpRes& b) {
+  if (!(b.Sort == erInteger || IsChar1(b))) return false;
+  const uint32_t x = uint32_t(a.Sort == erInteger ? a.Int : CharValue(a));
+  const uint32_t y = uint32_t(b.Sort == erInteger ? b.Int : CharValue(b));
+  SetInt(a, int32_t(o == 0 ? (x & y) : o == 1 ? (x | y) : (x ^ y)));
+  return true;
 }
 
-void Shift(TExpRes& r) {
-  BinaryLevel(
-      r, Bitwise,
-      [](const TExpRes& a) {
-        if (a.Sort != erInteger) return -1;
-        if (IsOp(u"<<") || IsTok(tSHL)) return 0;
-        if (IsOp(u">>") || IsTok(tSHR)) return 1;
-        return -1;
-      },
-      [](TExpRes& a, int o, const TExpRes& b) {
-        int64_t count;
-        if (b.Sort == erInteger) count = b.Int;
-        else if (b.Sort == erFloat) count = Round64(b.Float);
-        else if (IsChar1(b)) count = CharValue(b);
-        else return false;
-        const unsigned n = unsigned(uint64_t(count) & 31);
-        a.Int = int32_t(o == 0 ? uint32_t(a.Int) << n : uint32_t(a.Int) >> n);
-        return true;
-      });
+bool ShiftStep(TExpRes& a, int o, const TExpRes& b) {
+  int64_t count;
+  if (b.Sort == erInteger) count = b.Int;
+  else if (b.Sort == erFloat) count = Round64(b.Float);
+  else if (IsChar1(b)) count = CharValue(b);
+  else return false;
+  const unsigned n = unsigned(uint64_t(count) & 31);
+  a.Int = int32_t(o == 0 ? uint32_t(a.Int) << n : uint32_t(a.Int) >> n);
+  return true;
 }
 
 // One "*", "/" or "%" step; false on a type mismatch.
@@ -583,21 +615,6 @@ bool MulStep(TExpRes& r, int op, const TExpRes& b) {
   return true;
 }
 
-void Multiplicative(TExpRes& r) {
-  BinaryLevel(
-      r, Shift,
-      [](const TExpRes& a) {
-        int o;
-        if (IsOp(u"*")) o = 0;
-        else if (IsOp(u"/")) o = 1;
-        else if (IsOp(u"%") || IsTok(tMOD)) o = 2;
-        else return -1;
-        const bool admitted = a.Sort == erInteger || (a.Sort == erFloat && o != 2) || (a.Sort == erString && o == 0);
-        return admitted ? o : -1;
-      },
-      MulStep);
-}
-
 // One "+" or "-" step; false on a type mismatch.
 bool AddStep(TExpRes& r, bool plus, const TExpRes& b) {
   if (r.Sort == erString) {
@@ -629,13 +646,6 @@ bool AddStep(TExpRes& r, bool plus, const TExpRes& b) {
   return true;
 }
 
-void Additive(TExpRes& r) {
-  BinaryLevel(
-      r, Multiplicative,
-      [](const TExpRes&) { return IsOp(u"+") ? 1 : IsOp(u"-") ? 0 : -1; },
-      [](TExpRes& a, int o, const TExpRes& b) { return AddStep(a, o == 1, b); });
-}
-
 int Compare3(int64_t a, int64_t b) { return a < b ? -1 : a > b ? 1 : 0; }
 
 int CompareTexts(const std::u16string& a, const std::u16string& b) {
@@ -649,35 +659,59 @@ int CompareTexts(const std::u16string& a, const std::u16string& b) {
   return Compare3(int64_t(a.size()), int64_t(b.size()));
 }
 
-void Comparison(TExpRes& r) {
-  BinaryLevel(
-      r, Additive,
-      [](const TExpRes&) {
-        if (IsOp(u"=") || IsOp(u"==")) return 0;
-        if (IsOp(u"<>") || IsOp(u"!=")) return 1;
-        if (IsOp(u">")) return 2;
-        if (IsOp(u"<")) return 3;
-        if (IsOp(u">=")) return 4;
-        if (IsOp(u"<=")) return 5;
-        return -1;
-      },
-      [](TExpRes& a, int o, const TExpRes& b) {
-        int c;
-        if (a.Sort == erString || b.Sort == erString) {
-          if (a.Sort != b.Sort) return false;
-          c = CompareTexts(a.Str, b.Str);
-        } else if (a.Sort == erFloat && b.Sort == erFloat) {
-          c = a.Float < b.Float ? -1 : a.Float > b.Float ? 1 : 0;
-        } else {
-          const int64_t x = a.Sort == erFloat ? Round64(a.Float) : a.Int;
-          const int64_t y = b.Sort == erFloat ? Round64(b.Float) : b.Int;
-          c = Compare3(x, y);
-        }
-        const bool t = o == 0 ? c == 0 : o == 1 ? c != 0 : o == 2 ? c > 0 : o == 3 ? c < 0 : o == 4 ? c >= 0 : c <= 0;
-        Clear(a);
-        SetInt(a, t);
-        return true;
-      });
+bool CompareStep(TExpRes& a, int o, const TExpRes& b) {
+  int c;
+  if (a.Sort == erString || b.Sort == erString) {
+    if (a.Sort != b.Sort) return false;
+    c = CompareTexts(a.Str, b.Str);
+  } else if (a.Sort == erFloat && b.Sort == erFloat) {
+    c = a.Float < b.Float ? -1 : a.Float > b.Float ? 1 : 0;
+  } else {
+    const int64_t x = a.Sort == erFloat ? Round64(a.Float) : a.Int;
+    const int64_t y = b.Sort == erFloat ? Round64(b.Float) : b.Int;
+    c = Compare3(x, y);
+  }
+  const bool t = o == 0 ? c == 0 : o == 1 ? c != 0 : o == 2 ? c > 0 : o == 3 ? c < 0 : o == 4 ? c >= 0 : c <= 0;
+  Clear(a);
+  SetInt(a, t);
+  return true;
+}
+
+// Combines; false on a type mismatch.
+bool Step(int level, TExpRes& a, int o, const TExpRes& b) {
+  switch (level) {
+    case kBitwise: return BitwiseStep(a, o, b);
+    case kShift: return ShiftStep(a, o, b);
+    case kMultiplicative: return MulStep(a, o, b);
+    case kAdditive: return AddStep(a, o == 1, b);
+    default: return CompareStep(a, o, b);
+  }
+}
+
+// The levels 0..top: a unary operand, then operators of those levels with
+// their right operands (of the levels below the operator's own). A level
+// ends at an operator of a looser level, at one its left operand does not
+// take, and after a type mismatch, which the levels above it carry on from;
+// the item after the expression is left looked at. Every level would look
+// at the same item, so one look stands for them all.
+void Operands(TExpRes& r, int top) {
+  Unary(r);
+  if (top < kBitwise) return;
+  int level = kBitwise;
+  for (;;) {
+    LookItem();
+    const BinaryOp op = LookedAtOperator();
+    if (op.Level < level || op.Level > top) return;
+    level = op.Level;
+    if (!Admitted(level, op.Op, r)) return;
+    GetItem();
+    TExpRes b;
+    Operands(b, level - 1);
+    if (!Step(level, r, op.Op, b)) {
+      ReportError(221);
+      if (++level > top) return;
+    }
+  }
 }
 
 // Nearest integer, halves to even, low 32 bits; 0 beyond the 64-bit range.
@@ -689,49 +723,7 @@ int32_t RoundToInt32(long double f) {
 
 }  // namespace
 
-namespace {
-
-// Most expressions are one number or one name before a comma, a bracket or
-// the line's end. When the line's text after the looked-at item shows that,
-// the levels above the primary, which would each look and return, are
-// passed by. Inside a macro argument's text the item after it may come from
-// the macro body instead, so the levels run there as always.
-bool SinglePrimaryAhead() {
-  if (Asm().ParenDepth > 0) return false;
-  LookItem();
-  if (Asm().Lex.pParserParamStack > 0) return false;
-  if (Asm().Lex.Item != I_Integer && Asm().Lex.Item != I_Ident) return false;
-  const std::u16string_view t = Asm().Lex.lTxt;
-  size_t p = size_t(Asm().Lex.LPos - 1);
-  while (p < t.size() && (t[p] == u' ' || t[p] == u'\t')) ++p;
-  if (p >= t.size()) return true;
-  switch (t[p]) {
-    case u',': case u']': case u')': case u';': case u':':
-      return true;
-    case u'[':  // after a name it may slice a string
-      return Asm().Lex.Item == I_Integer;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
-void EvalExpression(TExpRes& r) {
-  if (SinglePrimaryAhead()) {
-    // A lone integer, the commonest operand, as Primary takes it.
-    if (Asm().Lex.Item == I_Integer && Asm().EvalDepth < kMaxEvalDepth) {
-      Clear(r);
-      GetItem();
-      SetInt(r, Asm().Lex.INumVal);
-    } else {
-      Unary(r);
-    }
-    LookItem();  // as every level leaves it: the item after the expression looked at
-  } else {
-    Comparison(r);
-  }
-}
+void EvalExpression(TExpRes& r) { Operands(r, kComparison); }
 
 int32_t GetIntExpr() {
   TExpRes r;

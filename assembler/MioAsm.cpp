@@ -165,8 +165,10 @@ void CharStatement() {
   }
 }
 
-void Statement() {
-  TAssembler& a = Asm();
+// What every statement starts with; true when the statement is an end of
+// line (about every other one), which needs nothing more unless a label
+// waits.
+inline bool BeginStatement(TAssembler& a) {
   ++a.StatementCount;
   if (++a.StatementTick >= kMessageTick) {
     a.StatementTick = 0;
@@ -176,6 +178,10 @@ void Statement() {
   TSegmentEntry& seg = a.SegmentTable[uint8_t(a.Lex.pCurrSegment)];
   seg.StatementPC = seg.ItemPC = seg.PC;
   a.StatementLine = a.Lex.ILine;
+  return a.Lex.Item == I_EOL && !a.PendingLabel;
+}
+
+void Statement(TAssembler& a) {
   switch (a.Lex.Item) {
     case I_EOL:
       if (a.PendingLabel) ReportError(201);
@@ -297,8 +303,9 @@ void RunPass() {
     Asm().bAbortAssembly = firstRound && clicked;
     firstRound = false;
     Asm().bEndSource = false;
-    while (Asm().Lex.Item != I_Null && !Asm().bEndSource && !Asm().bAbortAssembly) {
-      Statement();
+    TAssembler& a = Asm();
+    while (a.Lex.Item != I_Null && !a.bEndSource && !a.bAbortAssembly) {
+      if (!BeginStatement(a)) Statement(a);
       GetItem();
     }
     Asm().bEndSource = true;
