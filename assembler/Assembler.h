@@ -152,6 +152,7 @@ struct TAssembler {
   bool SymbolsListed = false;  // a request produced a symbol or register listing
   int32_t OutputFilesFailed = 0;  // the output files the last WriteOutputFiles could not write
   int32_t LastErrorLine = -1;
+  std::u16string LogLine;  // the diagnostic line being built (Reports)
   TOptionState Options;
 
   // the window around it

@@ -102,12 +102,13 @@ bool CountError() {
 // "name"   : line  -- the position that every diagnostic line starts with.
 void AppendSourcePosition(std::u16string& out, int32_t source, int32_t line) {
   const std::u16string& shortName = Asm().Sources[uint8_t(source)].ShortName;
-  const size_t from = out.size();
-  out += u'"';
-  out += shortName;
-  out += u'"';
-  if (out.size() - from < 24) out.append(24 - (out.size() - from), u' ');
-  // ": %5d " without a format call: the number right-aligned in five places.
+  // The padding, ": ", the number right-aligned in five places and a blank,
+  // built here and appended at once.
+  char16_t tail[48];
+  size_t k = 0;
+  for (size_t used = shortName.size() + 2; used < 24; ++used) tail[k++] = u' ';
+  tail[k++] = u':';
+  tail[k++] = u' ';
   char digits[12];
   int n = 0;
   uint32_t magnitude = line < 0 ? 0u - uint32_t(line) : uint32_t(line);
@@ -116,16 +117,22 @@ void AppendSourcePosition(std::u16string& out, int32_t source, int32_t line) {
     magnitude /= 10;
   } while (magnitude != 0);
   if (line < 0) digits[n++] = '-';
-  out += u": ";
-  for (int pad = n; pad < 5; ++pad) out += u' ';
-  while (n > 0) out += char16_t(digits[--n]);
-  out += u' ';
+  for (int pad = n; pad < 5; ++pad) tail[k++] = u' ';
+  while (n > 0) tail[k++] = char16_t(digits[--n]);
+  tail[k++] = u' ';
+  out.reserve(out.size() + shortName.size() + 2 + k);
+  out += u'"';
+  out += shortName;
+  out += u'"';
+  out.append(tail, k);
 }
 
-// One diagnostic line: position, separator, text.
-std::u16string PositionLine(int32_t source, int32_t line, std::u16string_view separator, std::u16string_view text) {
-  std::u16string s;
-  s.reserve(40 + separator.size() + text.size());
+// One diagnostic line: position, separator, text. Built in the run's one
+// line buffer, which the next line reuses.
+const std::u16string& PositionLine(int32_t source, int32_t line, std::u16string_view separator,
+                                   std::u16string_view text) {
+  std::u16string& s = Asm().LogLine;
+  s.clear();
   AppendSourcePosition(s, source, line);
   s += separator;
   s += text;

@@ -1,5 +1,9 @@
 #include "tools/lib/HeadlessAssembler.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cerrno>
 
 #include "assembler/MioAsm.h"
@@ -57,10 +61,24 @@ void HeadlessAssemblerHost::DebugLog(const std::u16string& line) {
   const size_t n = line.size();
   LineBuffer.resize(n + 1);
   char* const out = LineBuffer.data();
+  const char16_t* const in = line.data();
+  size_t i = 0;
   char16_t any = 0;
-  for (size_t i = 0; i < n; ++i) {
-    any |= line[i];
-    out[i] = char(line[i]);
+#if defined(__SSE2__)
+  // Eight characters a step; a character from 0x80 on shows in the or of them all.
+  __m128i seen = _mm_setzero_si128();
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    seen = _mm_or_si128(seen, v);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
+  }
+  alignas(16) char16_t lanes[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), seen);
+  for (char16_t c : lanes) any |= c;
+#endif
+  for (; i < n; ++i) {
+    any |= in[i];
+    out[i] = char(in[i]);
   }
   if (any >= 0x80) {
     LineBuffer = k41::ToUtf8(line);
