@@ -36,10 +36,10 @@ void ExecutableDataCheck() {
 // comma and a bad item are all 201.
 template <typename Take>
 void ItemList(Take take) {
+  TExpRes r;  // every expression starts by clearing it
   for (;;) {
     TSegmentEntry& seg = CurrentSegment();
     seg.ItemPC = seg.PC;
-    TExpRes r;
     EvalExpression(r);
     if (r.Sort == erError || !take(r)) {
       ReportError(201);

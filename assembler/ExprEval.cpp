@@ -439,13 +439,6 @@ void Slice(TExpRes& r) {
 
 void Unary(TExpRes& r) {
   LookItem();
-  if (Asm().Lex.Item == I_Integer && Asm().EvalDepth < kMaxEvalDepth) {
-    // As Primary takes it (within its depth limit); an integer is no string to slice.
-    Clear(r);
-    GetItem();
-    SetInt(r, Asm().Lex.INumVal);
-    return;
-  }
   enum { None, Minus, Plus, Inv, Not } op = None;
   if (IsOp(u"-")) op = Minus;
   else if (IsOp(u"+")) op = Plus;
@@ -695,7 +688,17 @@ bool Step(int level, TExpRes& a, int o, const TExpRes& b) {
 // the item after the expression is left looked at. Every level would look
 // at the same item, so one look stands for them all.
 void Operands(TExpRes& r, int top) {
-  Unary(r);
+  LookItem();
+  TAssembler& a = Asm();
+  if (a.Lex.Item == I_Integer && a.EvalDepth < kMaxEvalDepth) {
+    // The commonest operand, as Unary and Primary take it (within the
+    // depth limit); an integer is no string to slice.
+    Clear(r);
+    GetItem();
+    SetInt(r, a.Lex.INumVal);
+  } else {
+    Unary(r);
+  }
   if (top < kBitwise) return;
   int level = kBitwise;
   for (;;) {

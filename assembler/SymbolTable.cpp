@@ -1,6 +1,7 @@
 #include "assembler/SymbolTable.h"
 
 #include <array>
+#include <cstring>
 #include <limits>
 
 #include "assembler/AssemblerHost.h"
@@ -17,19 +18,39 @@ namespace asmb {
 namespace {
 
 
-TRec* NewSymbol(std::u16string_view name, uint32_t crc) {
+// The chain a name is kept in. Not the name hash, which takes a byte a step
+// and only the low byte of each character: this one takes four characters
+// a step. Records are told apart by their whole text.
+uint32_t BucketOf(std::u16string_view name) {
+  const char16_t* p = name.data();
+  size_t n = name.size();
+  uint64_t h = uint64_t(n) * 0x9E3779B97F4A7C15ull;
+  for (; n >= 4; p += 4, n -= 4) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+  }
+  if (n > 0) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, n * sizeof(char16_t));
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+  }
+  return uint32_t(h >> 40) & kBucketMask;
+}
+
+TRec* NewSymbol(std::u16string_view name, uint32_t bucket) {
   auto* r = new TRec;
   r->Name.assign(name);
   r->Len = int32_t(name.size());
-  r->CRC = crc;
+  r->CRC = SymbolHash(name);
   r->Line = Asm().Lex.ILine;
   r->SourceSlot = Asm().Lex.cSourceListPos;
   r->LastPass = Asm().Pass;
   r->cItem_Defn = Asm().Lex.cItem;
   if (Asm().SymbolsTail) Asm().SymbolsTail->AllSymbolsNext = r; else Asm().SymbolsHead = r;
   Asm().SymbolsTail = r;
-  r->ListNext = Asm().SymbolBuckets[crc & kBucketMask];
-  Asm().SymbolBuckets[crc & kBucketMask] = r;
+  r->ListNext = Asm().SymbolBuckets[bucket];
+  Asm().SymbolBuckets[bucket] = r;
   if (Asm().bHighlight) Host().AddHighlightIdentifier(k41::ToCodePage(name), 0x80000000u);
   return r;
 }
@@ -41,10 +62,10 @@ bool SameText(const char16_t* a, const char16_t* b, size_t n) {
   return true;
 }
 
-TRec* Lookup(std::u16string_view name, uint32_t crc) {
+TRec* Lookup(std::u16string_view name, uint32_t bucket) {
   const int32_t len = int32_t(name.size());
-  for (TRec* r = Asm().SymbolBuckets[crc & kBucketMask]; r; r = r->ListNext)
-    if (r->CRC == crc && r->Len == len && SameText(r->Name.data(), name.data(), name.size())) return r;
+  for (TRec* r = Asm().SymbolBuckets[bucket]; r; r = r->ListNext)
+    if (r->Len == len && SameText(r->Name.data(), name.data(), name.size())) return r;
   return nullptr;
 }
 
@@ -118,7 +139,7 @@ void ClearSymbols() {
 }
 
 TRec* FindSymbol(std::u16string_view name, bool countReference) {
-  TRec* r = Lookup(name, SymbolHash(name));
+  TRec* r = Lookup(name, BucketOf(name));
   if (r && countReference) {
     ++r->ReferenceCount;
     r->Referenced = true;
@@ -127,16 +148,16 @@ TRec* FindSymbol(std::u16string_view name, bool countReference) {
 }
 
 void AddSymbol(std::u16string_view name) {
-  const uint32_t crc = SymbolHash(name);
-  TRec* r = Lookup(name, crc);
-  Asm().CurSym = r ? r : NewSymbol(name, crc);
+  const uint32_t bucket = BucketOf(name);
+  TRec* r = Lookup(name, bucket);
+  Asm().CurSym = r ? r : NewSymbol(name, bucket);
 }
 
 void AddReferencedSymbol(std::u16string_view name) {
-  const uint32_t crc = SymbolHash(name);
-  TRec* r = Lookup(name, crc);
+  const uint32_t bucket = BucketOf(name);
+  TRec* r = Lookup(name, bucket);
   if (!r) {
-    r = NewSymbol(name, crc);
+    r = NewSymbol(name, bucket);
     r->ReferenceCount = 1;
     r->Referenced = true;
   }

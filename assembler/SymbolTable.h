@@ -43,8 +43,9 @@ struct TRec {
   int32_t SourceSlot = 0;
 };
 
-// More chains than the name hash's low byte would give: a source with
-// thousands of labels keeps its bucket walks short.
+// More chains than the name hash's low byte would give, chosen by a hash of
+// whole characters: a source with thousands of labels keeps its bucket
+// walks short.
 constexpr uint32_t kBucketMask = 0x3FFF;
 
 void InitSymbolTable();

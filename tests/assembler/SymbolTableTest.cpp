@@ -1,3 +1,5 @@
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "AsmTestHost.h"
@@ -53,12 +55,32 @@ TEST_F(SymbolTableTest, NamesAreCaseSensitiveAndKeptInCreationOrder) {
   EXPECT_EQ(FindSymbol(u"ALPHA", true), nullptr);
   AddReferencedSymbol(u"New");
   EXPECT_EQ(asmb::Asm().CurSym->ReferenceCount, 1);
-  // Names differing only in the high bytes of their characters share a
-  // bucket and are still told apart.
+  // Names differing only in the high bytes of their characters have one
+  // name hash and are still told apart; the record keeps the name hash.
   TRec* w1 = Sym(u"\u0141x");
   TRec* w2 = Sym(u"\u0241x");
   EXPECT_NE(w1, w2);
   EXPECT_EQ(SymbolHash(u"\u0141x"), SymbolHash(u"\u0241x"));
+  EXPECT_EQ(w1->CRC, SymbolHash(u"\u0141x"));
+}
+
+TEST_F(SymbolTableTest, NamesOfEveryLengthAreFoundWhateverTextFollowsThem) {
+  // Entered as views into one text, looked up as strings of their own: only
+  // the name's own characters may decide where it is kept.
+  const std::u16string text = u"abcdefghijklmnopq";
+  std::vector<TRec*> entered;
+  for (size_t len = 1; len <= 13; ++len) {
+    AddSymbol(std::u16string_view(text).substr(0, len));
+    entered.push_back(asmb::Asm().CurSym);
+  }
+  for (size_t len = 1; len <= 13; ++len) {
+    const std::u16string name = text.substr(0, len);
+    EXPECT_EQ(FindSymbol(name, false), entered[len - 1]) << len;
+    EXPECT_EQ(entered[len - 1]->Name, name);
+    std::u16string other = name;
+    other.back() = u'Z';
+    EXPECT_EQ(FindSymbol(other, false), nullptr) << len;
+  }
 }
 
 TEST_F(SymbolTableTest, AddressRedefinitionRulesAcrossPasses) {
