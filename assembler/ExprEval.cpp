@@ -687,19 +687,10 @@ bool Step(int level, TExpRes& a, int o, const TExpRes& b) {
 // take, and after a type mismatch, which the levels above it carry on from;
 // the item after the expression is left looked at. Every level would look
 // at the same item, so one look stands for them all.
-void Operands(TExpRes& r, int top) {
-  LookItem();
-  TAssembler& a = Asm();
-  if (a.Lex.Item == I_Integer && a.EvalDepth < kMaxEvalDepth) {
-    // The commonest operand, as Unary and Primary take it (within the
-    // depth limit); an integer is no string to slice.
-    Clear(r);
-    GetItem();
-    SetInt(r, a.Lex.INumVal);
-  } else {
-    Unary(r);
-  }
-  if (top < kBitwise) return;
+void Operands(TExpRes& r, int top);
+
+// The operators of the levels 0..top after the left operand r.
+void Operators(TExpRes& r, int top) {
   int level = kBitwise;
   for (;;) {
     LookItem();
@@ -717,6 +708,22 @@ void Operands(TExpRes& r, int top) {
   }
 }
 
+void Operands(TExpRes& r, int top) {
+  LookItem();
+  TAssembler& a = Asm();
+  if (a.Lex.Item == I_Integer && a.EvalDepth < kMaxEvalDepth) {
+    // The commonest operand, as Unary and Primary take it (within the
+    // depth limit); an integer is no string to slice.
+    Clear(r);
+    GetItem();
+    SetInt(r, a.Lex.INumVal);
+  } else {
+    Unary(r);
+  }
+  if (top >= kBitwise) Operators(r, top);
+}
+
+
 // Nearest integer, halves to even, low 32 bits; 0 beyond the 64-bit range.
 int32_t RoundToInt32(long double f) {
   const long double r = std::nearbyint(f);
@@ -724,13 +731,7 @@ int32_t RoundToInt32(long double f) {
   return Low32(int64_t(r));
 }
 
-}  // namespace
-
-void EvalExpression(TExpRes& r) { Operands(r, kComparison); }
-
-int32_t GetIntExpr() {
-  TExpRes r;
-  EvalExpression(r);
+int32_t IntegerOf(const TExpRes& r) {
   switch (r.Sort) {
     case erInteger: return r.Int;
     case erFloat: return RoundToInt32(r.Float);
@@ -740,6 +741,30 @@ int32_t GetIntExpr() {
       return 0;
     default: ReportError(202); return 0;
   }
+}
+
+}  // namespace
+
+void EvalExpression(TExpRes& r) { Operands(r, kComparison); }
+
+int32_t GetIntExpr() {
+  LookItem();
+  TAssembler& a = Asm();
+  if (a.Lex.Item == I_Integer && a.EvalDepth < kMaxEvalDepth) {
+    // A lone integer needs no result built; with an operator after it the
+    // expression goes on from it as Operands would.
+    GetItem();
+    const int32_t v = a.Lex.INumVal;
+    LookItem();
+    if (LookedAtOperator().Level < 0) return v;
+    TExpRes r;
+    SetInt(r, v);
+    Operators(r, kComparison);
+    return IntegerOf(r);
+  }
+  TExpRes r;
+  EvalExpression(r);
+  return IntegerOf(r);
 }
 
 int32_t GetByteExpr() {

@@ -108,25 +108,34 @@ void KeywordStatement(TAssembler& a) {
 }
 
 void IdentStatement() {
-  // The text, noted before the look-ahead replaces it.
-  std::u16string& name = Asm().IdentName;
-  std::u16string& label = Asm().IdentLabel;
-  name.assign(Asm().Lex.ITxt);
+  TAssembler& a = Asm();
+  // Without a prefix the label's record is mostly there from an earlier
+  // pass: found while the item's text is at hand, no text is kept.
+  TRec* const known = a.Lex.LabelPrefix.empty() ? FindSymbol(a.Lex.ITxt, false) : nullptr;
+  std::u16string& name = a.IdentName;
+  if (known) name.clear();
+  else name.assign(a.Lex.ITxt);  // noted before the look-ahead replaces it
   LookItem();
   if (ItemIsChar(u"(")) {
+    if (known) name = known->Name;
     DefinePendingLabelHere();
-    if (Asm().MacroInvocationHandler) Asm().MacroInvocationHandler(name);
+    if (a.MacroInvocationHandler) a.MacroInvocationHandler(name);
     else InvokeMacro(name);
     return;
   }
-  if (Asm().PendingLabel) {
+  if (a.PendingLabel) {
     ReportError(201);
     return;
   }
-  label.assign(Asm().Lex.LabelPrefix);
-  label += name;
-  AddSymbol(label);
-  Asm().PendingLabel = Asm().CurSym;
+  if (known) {
+    a.CurSym = known;  // as AddSymbol finds it
+  } else {
+    std::u16string& label = a.IdentLabel;
+    label.assign(a.Lex.LabelPrefix);
+    label += name;
+    AddSymbol(label);
+  }
+  a.PendingLabel = a.CurSym;
 }
 
 void CharStatement() {

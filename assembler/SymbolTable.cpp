@@ -31,8 +31,9 @@ uint32_t BucketOf(std::u16string_view name) {
     h = (h ^ w) * 0xFF51AFD7ED558CCDull;
   }
   if (n > 0) {
-    uint64_t w = 0;
-    std::memcpy(&w, p, n * sizeof(char16_t));
+    uint64_t w = p[0];
+    if (n > 1) w |= uint64_t(p[1]) << 16;
+    if (n > 2) w |= uint64_t(p[2]) << 32;
     h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
   }
   return uint32_t(h >> 40) & kBucketMask;
@@ -56,11 +57,7 @@ TRec* NewSymbol(std::u16string_view name, uint32_t bucket) {
 }
 
 // Equal texts of one length; no ordering is needed here.
-bool SameText(const char16_t* a, const char16_t* b, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
+bool SameText(const char16_t* a, const char16_t* b, size_t n) { return std::memcmp(a, b, n * sizeof(char16_t)) == 0; }
 
 TRec* Lookup(std::u16string_view name, uint32_t bucket) {
   const int32_t len = int32_t(name.size());
