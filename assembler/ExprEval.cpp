@@ -416,9 +416,8 @@ void Primary(TExpRes& r) {
   ReportError(201);
 }
 
-void Slice(TExpRes& r) {
-  Primary(r);
-  if (r.Sort != erString) return;
+// A string primary's "[from]" or "[from..to]", when one follows.
+void SliceOf(TExpRes& r) {
   LookItem();
   if (!IsOp(u"[")) return;
   GetItem();
@@ -435,6 +434,11 @@ void Slice(TExpRes& r) {
   const int64_t len = int64_t(r.Str.size());
   const int64_t from = std::max<int64_t>(a, 1), to = std::min<int64_t>(b, len);
   r.Str = from <= to ? r.Str.substr(size_t(from - 1), size_t(to - from + 1)) : std::u16string();
+}
+
+void Slice(TExpRes& r) {
+  Primary(r);
+  if (r.Sort == erString) SliceOf(r);
 }
 
 void Unary(TExpRes& r) {
@@ -717,6 +721,14 @@ void Operands(TExpRes& r, int top) {
     Clear(r);
     GetItem();
     SetInt(r, a.Lex.INumVal);
+  } else if (a.Lex.Item == I_Ident && a.EvalDepth < kMaxEvalDepth) {
+    // A name, the next commonest: no prefix operator to look for, the
+    // depth counted as Primary counts it.
+    Clear(r);
+    ++a.EvalDepth;
+    NamePrimary(r);
+    --a.EvalDepth;
+    if (r.Sort == erString) SliceOf(r);
   } else {
     Unary(r);
   }
