@@ -492,7 +492,7 @@ struct BinaryOp {
 };
 
 // The looked-at item as a binary operator.
-BinaryOp LookedAtOperator() {
+[[gnu::always_inline]] inline BinaryOp LookedAtOperator() {
   const TLexPos& lex = Asm().Lex;
   if (lex.Item == I_TokenN) {
     switch (lex.ITokVal) {
@@ -694,7 +694,7 @@ bool Step(int level, TExpRes& a, int o, const TExpRes& b) {
 void Operands(TExpRes& r, int top);
 
 // The operators of the levels 0..top after the left operand r.
-void Operators(TExpRes& r, int top) {
+[[gnu::always_inline]] inline void Operators(TExpRes& r, int top) {
   int level = kBitwise;
   for (;;) {
     LookItem();
@@ -712,16 +712,10 @@ void Operators(TExpRes& r, int top) {
   }
 }
 
-void Operands(TExpRes& r, int top) {
-  LookItem();
+// Any first operand but an integer.
+[[gnu::noinline]] void OtherOperand(TExpRes& r) {
   TAssembler& a = Asm();
-  if (a.Lex.Item == I_Integer && a.EvalDepth < kMaxEvalDepth) {
-    // The commonest operand, as Unary and Primary take it (within the
-    // depth limit); an integer is no string to slice.
-    Clear(r);
-    GetItem();
-    SetInt(r, a.Lex.INumVal);
-  } else if (a.Lex.Item == I_Ident && a.EvalDepth < kMaxEvalDepth) {
+  if (a.Lex.Item == I_Ident && a.EvalDepth < kMaxEvalDepth) {
     // A name, the next commonest: no prefix operator to look for, the
     // depth counted as Primary counts it.
     Clear(r);
@@ -732,9 +726,22 @@ void Operands(TExpRes& r, int top) {
   } else {
     Unary(r);
   }
-  if (top >= kBitwise) Operators(r, top);
 }
 
+void Operands(TExpRes& r, int top) {
+  LookItem();
+  TAssembler& a = Asm();
+  if (a.Lex.Item == I_Integer && a.EvalDepth < kMaxEvalDepth) {
+    // The commonest operand, as Unary and Primary take it (within the
+    // depth limit); an integer is no string to slice.
+    Clear(r);
+    GetItem();
+    SetInt(r, a.Lex.INumVal);
+  } else {
+    OtherOperand(r);
+  }
+  if (top >= kBitwise) Operators(r, top);
+}
 
 // Nearest integer, halves to even, low 32 bits; 0 beyond the 64-bit range.
 int32_t RoundToInt32(long double f) {

@@ -57,7 +57,11 @@ TRec* NewSymbol(std::u16string_view name, uint32_t bucket) {
 }
 
 // Equal texts of one length; no ordering is needed here.
-bool SameText(const char16_t* a, const char16_t* b, size_t n) { return std::memcmp(a, b, n * sizeof(char16_t)) == 0; }
+bool SameText(const char16_t* a, const char16_t* b, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
 
 TRec* Lookup(std::u16string_view name, uint32_t bucket) {
   const int32_t len = int32_t(name.size());
