@@ -128,15 +128,19 @@ void InitSymbolTable() {
 }
 
 void ClearSymbols() {
-  for (TRec* r = Asm().SymbolsHead; r;) {
+  TAssembler& a = Asm();
+  a.CurSym = nullptr;
+  // Every record is on the creation list, so with none the chains are empty
+  // already (a run clears the table more than once before its first name).
+  if (!a.SymbolsHead) return;
+  for (TRec* r = a.SymbolsHead; r;) {
     TRec* next = r->AllSymbolsNext;
     FreeParams(r->pMacroParams);
     delete r;
     r = next;
   }
-  Asm().SymbolsHead = Asm().SymbolsTail = nullptr;
-  Asm().SymbolBuckets.fill(nullptr);
-  Asm().CurSym = nullptr;
+  a.SymbolsHead = a.SymbolsTail = nullptr;
+  a.SymbolBuckets.fill(nullptr);
 }
 
 TRec* FindSymbol(std::u16string_view name, bool countReference) {
