@@ -58,7 +58,14 @@ TRec* NewSymbol(std::u16string_view name, uint32_t bucket) {
 
 // Equal texts of one length; no ordering is needed here.
 bool SameText(const char16_t* a, const char16_t* b, size_t n) {
-  for (size_t i = 0; i < n; ++i)
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {  // four characters a step
+    uint64_t x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    if (x != y) return false;
+  }
+  for (; i < n; ++i)
     if (a[i] != b[i]) return false;
   return true;
 }
