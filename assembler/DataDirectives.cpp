@@ -45,7 +45,8 @@ void ItemList(Take take) {
       ReportError(201);
       return;
     }
-    if (!IsComma()) return;
+    LookItem();
+    if (!ItemIsChar(u",")) return;
     GetItem();
   }
 }
