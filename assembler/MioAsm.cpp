@@ -113,8 +113,7 @@ void IdentStatement() {
   // pass: found while the item's text is at hand, no text is kept.
   TRec* const known = a.Lex.LabelPrefix.empty() ? FindSymbol(a.Lex.ITxt, false) : nullptr;
   std::u16string& name = a.IdentName;
-  if (known) name.clear();
-  else name.assign(a.Lex.ITxt);  // noted before the look-ahead replaces it
+  if (!known) name.assign(a.Lex.ITxt);  // noted before the look-ahead replaces it
   LookItem();
   if (ItemIsChar(u"(")) {
     if (known) name = known->Name;
