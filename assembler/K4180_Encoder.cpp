@@ -135,7 +135,7 @@ const std::array<uint8_t, tTokenCount> kHeadRoleOf = [] {
   return a;
 }();
 
-Head ReadHead(bool defaultF) {
+[[gnu::always_inline]] inline Head ReadHead(bool defaultF) {
   Head h;
   h.F = defaultF;
   LookItem();
