@@ -7,7 +7,9 @@
 #   bench/asm_identity.sh OLD_K41ASM NEW_K41ASM [SOURCE_TREE]
 #
 # OLD_K41ASM is built from the commit before the change (for instance from
-# `git archive <commit>` unpacked and built elsewhere).
+# `git archive <commit>` unpacked and built elsewhere). EXTRA_SOURCES names a
+# folder of further *.asm sources to compare as well, for instance the
+# generated ones of bench/asm_random_sources.py or bench/asm_vs_gas.sh.
 set -u
 [ $# -ge 2 ] || { echo "usage: $0 OLD_K41ASM NEW_K41ASM [SOURCE_TREE]" >&2; exit 2; }
 OLD=$(realpath "$1"); NEW=$(realpath "$2"); ROOT=$(realpath "${3:-$(dirname "$0")/..}")
@@ -17,6 +19,7 @@ run() {  # bin outdir
   mkdir -p $out/tree $out/res
   cp -r $ROOT/tests/assembler/golden/. $out/tree/
   mkdir -p $out/tree/fuzz && cp $ROOT/tests/fuzz/corpus/fuzz_assemble/* $out/tree/fuzz/
+  if [ -n "${EXTRA_SOURCES:-}" ]; then mkdir -p $out/tree/extra && cp "$EXTRA_SOURCES"/*.asm $out/tree/extra/; fi
   (cd $out/tree && find . -type f | sort) > $out/inputs
   while read -r f; do
     case "$f" in *.log|*.dump|*.sym|*.txt) continue;; esac
