@@ -43,11 +43,6 @@ const std::array<uint8_t, tTokenCount> kConditionOf = [] {
   return a;
 }();
 
-bool NextIsToken(TToken t) {
-  LookItem();
-  return Asm().Lex.Item == I_TokenN && Asm().Lex.ITokVal == t;
-}
-
 // The operand readers below run a few times in every instruction statement:
 // the common cases stay inline, the rest goes to the routines after them.
 inline bool TakeChar(char16_t c) {
@@ -126,6 +121,32 @@ struct Head {
   bool F = false;
   bool FlagGiven = false;
 };
+// ParseCondition and ParseFlagSuffix, inline for the instruction heads.
+inline bool ConditionAhead(uint32_t& cond) {
+  LookItem();
+  const TLexPos& lex = Asm().Lex;
+  if (lex.Item == I_TokenN && lex.ITokVal < tTokenCount && kConditionOf[lex.ITokVal] != kNoCondition) {
+    cond = kConditionOf[lex.ITokVal];
+    GetItem();
+    return true;
+  }
+  if (CurrentSegment().LockMode) {
+    cond = condLock;
+    return true;
+  }
+  cond = condAlways;
+  return false;
+}
+
+inline bool FlagSuffixAhead(bool& f) {
+  LookItem();
+  const TLexPos& lex = Asm().Lex;
+  if (lex.Item != I_TokenN || (lex.ITokVal != tF && lex.ITokVal != tNF)) return false;
+  f = lex.ITokVal == tF;
+  GetItem();
+  return true;
+}
+
 // What a keyword can be right after the mnemonic.
 enum HeadRole : uint8_t { hrNone, hrCondition, hrFlag };
 const std::array<uint8_t, tTokenCount> kHeadRoleOf = [] {
@@ -145,8 +166,8 @@ const std::array<uint8_t, tTokenCount> kHeadRoleOf = [] {
     h.Cond = CurrentSegment().LockMode ? condLock : condAlways;
     return h;
   }
-  ParseCondition(h.Cond);
-  h.FlagGiven = ParseFlagSuffix(h.F);
+  ConditionAhead(h.Cond);
+  h.FlagGiven = FlagSuffixAhead(h.F);
   return h;
 }
 
@@ -379,28 +400,9 @@ void EncodePendReturn() { EncodeReturn(true); }
 
 }  // namespace
 
-bool ParseCondition(uint32_t& cond) {
-  LookItem();
-  if (Asm().Lex.Item == I_TokenN && Asm().Lex.ITokVal < tTokenCount && kConditionOf[Asm().Lex.ITokVal] != kNoCondition) {
-    cond = kConditionOf[Asm().Lex.ITokVal];
-    GetItem();
-    return true;
-  }
-  if (CurrentSegment().LockMode) {
-    cond = condLock;
-    return true;
-  }
-  cond = condAlways;
-  return false;
-}
+bool ParseCondition(uint32_t& cond) { return ConditionAhead(cond); }
 
-bool ParseFlagSuffix(bool& f) {
-  if (NextIsToken(tF)) f = true;
-  else if (NextIsToken(tNF)) f = false;
-  else return false;
-  GetItem();
-  return true;
-}
+bool ParseFlagSuffix(bool& f) { return FlagSuffixAhead(f); }
 
 bool ParseRegister(int32_t& n) {
   LookItem();
