@@ -21,6 +21,10 @@ class TMemoText : public TSourceText {
       if (i) text += u'\n';
       text += lines[i];
     }
+    // GetLines takes a line end at the very end as the last line's own: an
+    // empty last line needs one more to come back (else every save of a
+    // file that ends in a blank line drops one).
+    if (!lines.empty() && lines.back().empty()) text += u'\n';
     FMemo->setPlainText(QString::fromStdU16String(text));
   }
   bool Modified() const override { return FMemo->document()->isModified(); }

@@ -353,3 +353,32 @@ TEST_F(MainWindowTest, OpenEntersTheRecentFilesAndAPickOpensAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// An edit at the top of a source and a save: the rest of the file comes back
+// byte for byte, its blank last lines and the definition's too.
+TEST_F(MainWindowTest, ASaveKeepsTheBlankLinesAtTheEndOfAFile) {
+  TForm1& f = Start();
+  for (const std::string& text : {std::string(" nop\r\n\r\n"), std::string(" nop\n\n\n"), std::string("\n"),
+                                  std::string(" nop\n\n nop"), std::string(" nop\n"), std::string(" nop")}) {
+    SCOPED_TRACE(text);
+    const std::string name = dir.Write("main.asm", text);
+    Names = {Q(name)};
+    f.Open1Click();
+    QTextCursor c(f.SlotMemo(0)->document());
+    c.insertText(";");
+    f.SaveClick();
+    EXPECT_EQ(k41test::TempDir::Read(name), ";" + text);
+    EXPECT_FALSE(f.SlotMemo(0)->document()->isModified());
+  }
+  const std::string def = dir.Write("main.def", "a0\r\n\r\n");
+  Names = {Q(def)};
+  f.pcMainApp->setCurrentWidget(f.tsMirel);
+  f.Open1Click();
+  QTextCursor(f.mDefn->document()).insertText("b");
+  f.SaveClick();
+  EXPECT_EQ(k41test::TempDir::Read(def), "ba0\r\n\r\n");
+}
+
+}  // namespace
