@@ -1,0 +1,199 @@
+// Typing, Enter, Backspace, Delete and standard-mode cut and paste against
+// a plain list of lines, with undo and redo through every command.
+#include <random>
+
+#include "EditorFixture.h"
+
+namespace {
+
+using namespace ctl;
+using edtest::EditorTest;
+using TText = std::vector<std::string>;
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.pop_back();
+  return s;
+}
+
+class EdTyping : public EditorTest {
+ protected:
+  std::mt19937 rng{1};
+  int R(int n) { return n > 0 ? int(rng() % unsigned(n)) : 0; }
+  std::string Log;
+  // history[0] is the loaded text, history[top] the current one: one entry
+  // per undo group the editor recorded.
+  std::vector<TText> history;
+  size_t top = 0;
+  // One command as the key dispatcher runs it; the model's text after it
+  // becomes a step of the history when the command recorded a group.
+  template <typename F>
+  void Do(F f, const TText& after) {
+    for (int i = 0; i < 20; ++i) ed.UndoTick();  // never joined to the one before
+    ed.BeginUndoGroup();
+    f();
+    const bool recorded = !ed.Undo_pChanges.empty();
+    ed.EndUndoGroup();
+    if (recorded) {
+      history.resize(top + 1);
+      history.push_back(after), ++top;
+    }
+  }
+
+  // The text as one stream with the caret at (L, C): the offset of that
+  // position, the column clamped to the line's end.
+  static size_t Offset(const TText& t, int L, int C) {
+    size_t o = 0;
+    for (int i = 1; i < L; ++i) o += t[size_t(i - 1)].size() + 1;
+    return o + std::min<size_t>(size_t(C - 1), t[size_t(L - 1)].size());
+  }
+  static std::string Join(const TText& t) {
+    std::string s;
+    for (size_t i = 0; i < t.size(); ++i) {
+      if (i) s += '\n';
+      s += t[i];
+    }
+    return s;
+  }
+  static TText Split(const std::string& s) {
+    TText t{""};
+    for (char c : s) {
+      if (c == '\n') t.emplace_back();
+      else t.back() += c;
+    }
+    for (auto& l : t) l = TrimRight(l);
+    return t;
+  }
+  std::string Word() {
+    std::string s;
+    for (int n = 1 + R(4); n > 0; --n) s += char('a' + R(26));
+    return s;
+  }
+
+  // One command on the editor and on the model.
+  void Step(TText& m) {
+    const int n = int(m.size());
+    int L = 1 + R(n), C = 1 + R(int(m[size_t(L - 1)].size()) + (R(6) ? 1 : 4));
+    ed.SetSelectMode(stStandard);
+    Caret(C, L);
+    ed.ClearSelect();
+    const int what = R(8);
+    Log.append(" ").append(std::to_string(what)).append("@").append(std::to_string(L)).append(":").append(std::to_string(C));
+    switch (what) {
+      case 0: {  // a word typed
+        std::string w = Word();
+        std::string& s = m[size_t(L - 1)];
+        if (size_t(C - 1) > s.size()) s.resize(size_t(C - 1), ' ');
+        s.insert(s.begin() + (C - 1), w.begin(), w.end());
+        Do([&] {
+          for (char c : w) ed.InsertChar(c);
+        }, m);
+        EXPECT_EQ(std::make_pair(ed.FCurr, Col()), std::make_pair(L, C + int(w.size()))) << Log;
+        break;
+      }
+      case 1: {  // Enter
+        std::string s = Join(m);
+        s.insert(s.begin() + long(Offset(m, L, C)), '\n');
+        m = Split(s);
+        Do([&] { ed.Carret(); }, m);
+        EXPECT_EQ(std::make_pair(ed.FCurr, Col()), std::make_pair(L + 1, 1)) << Log;
+        break;
+      }
+      case 2: {  // Backspace
+        if (C > 1) {
+          std::string& s = m[size_t(L - 1)];
+          if (size_t(C - 1) <= s.size()) s.erase(size_t(C - 2), 1);
+          s = TrimRight(s);
+        } else if (L > 1) {
+          std::string s = Join(m);
+          s.erase(Offset(m, L, 1) - 1, 1);
+          m = Split(s);
+        }
+        Do([&] { ed.Backspace(); }, m);
+        break;
+      }
+      case 3: {  // Delete
+        std::string& s = m[size_t(L - 1)];
+        if (size_t(C - 1) < s.size()) {
+          s.erase(size_t(C - 1), 1);
+          s = TrimRight(s);
+        } else if (L < n) {
+          s.resize(size_t(C - 1), ' ');
+          s = TrimRight(s + m[size_t(L)]);
+          m.erase(m.begin() + L);
+        }
+        Do([&] { ed.DeleteCmd(); }, m);
+        break;
+      }
+      default: {  // a block cut, or copied, then pasted somewhere
+        int L2 = 1 + R(n), C2 = 1 + R(int(m[size_t(L2 - 1)].size()) + 2);
+        size_t a = Offset(m, L, C), b = Offset(m, L2, C2);
+        if (a == b) break;
+        std::string s = Join(m);
+        if (a > b) std::swap(a, b);
+        const std::string piece = s.substr(a, b - a);
+        ed.SetSelect(C, L, C2, L2);
+        const bool cut = R(2);
+        if (cut) {
+          s.erase(a, b - a);
+          m = Split(s);
+        }
+        Do([&] {
+          if (cut) ed.CutToClip();
+          else ed.CopyToClip();
+        }, m);
+        ASSERT_EQ(Texts(), m) << Log << " cut";
+        EXPECT_EQ(std::string(platform.Clip.begin(), platform.Clip.end()), [&] {
+          std::string crlf;
+          for (char c : piece) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+          return crlf;
+        }()) << Log;
+        // pasted at a random place
+        const int P = 1 + R(int(m.size())), PC = 1 + R(int(m[size_t(P - 1)].size()) + 3);
+        Caret(PC, P);
+        ed.ClearSelect();
+        Log += " paste@" + std::to_string(P) + ":" + std::to_string(PC);
+        std::string& line = m[size_t(P - 1)];
+        if (size_t(PC - 1) > line.size()) line.resize(size_t(PC - 1), ' ');
+        std::string t = Join(m);
+        t.insert(t.begin() + long(Offset(m, P, PC)), piece.begin(), piece.end());
+        m = Split(t);
+        Do([&] { ed.CopyFromClip(); }, m);
+        break;
+      }
+    }
+  }
+};
+
+TEST_F(EdTyping, KeysAndBlocksAgreeWithAPlainTextAndUndoBackToEachStep) {
+  Shown();
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    rng.seed(seed);
+    TText start;
+    for (int i = 1 + R(12); i > 0; --i) start.push_back(R(4) ? Word() + " " + Word() : "");
+    Load(start);
+    start = Texts();
+    history = {start};
+    top = 0;
+    Log = "seed " + std::to_string(seed) + ":";
+    for (int step = 0; step < 120; ++step) {
+      const int what = R(10);
+      if (what < 7) {
+        TText m = history[top];
+        Step(m);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(Texts(), m) << Log;
+      } else if (what < 9) {
+        Log += " U";
+        Cmd([&] { ed.Undo(); });
+        if (top > 0) --top;
+      } else {
+        Log += " R";
+        Cmd([&] { ed.Redo(); });
+        if (top + 1 < history.size()) ++top;
+      }
+      ASSERT_EQ(Texts(), history[top]) << Log;
+    }
+  }
+}
+
+}  // namespace
