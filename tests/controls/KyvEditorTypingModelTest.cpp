@@ -1,5 +1,6 @@
 // Typing, Enter, Backspace, Delete and standard-mode cut and paste against
-// a plain list of lines, with undo and redo through every command.
+// a plain list of lines, with undo and redo through every command; the fold
+// levels after each step are the ones a load of the same text gives.
 #include <random>
 
 #include "EditorFixture.h"
@@ -17,6 +18,32 @@ std::string TrimRight(std::string s) {
 
 class EdTyping : public EditorTest {
  protected:
+  // "{" opens a fold and "}" closes one, in both editors.
+  void SetUp() override {
+    fresh.SetBounds(0, 0, 400, 300);
+    freshHost.Paint();
+    for (TKyvEditor* e : {&ed, &fresh})
+      e->OnSymbolSearch = [](const std::string& s, int pos, int, int& size, int& code) {
+        const char c = s[size_t(pos - 1)];
+        if (c == '{' || c == '}') size = 1, code = (c == '{' ? 4 : 5) << 20;
+      };
+  }
+  // Fold levels of every line: what the text alone decides.
+  static std::vector<std::string> Levels(const TKyvEditor& e) {
+    std::vector<std::string> r;
+    for (int L = 1; L <= e.FnLines; ++L)
+      r.push_back(std::to_string(e.Line(L).Nesti) + ">" + std::to_string(e.Line(L).Nesto));
+    return r;
+  }
+  // What loading the editor's text into a fresh editor gives.
+  std::vector<std::string> LevelsOfALoad() {
+    std::vector<std::u16string> w;
+    for (const std::string& l : Texts()) w.emplace_back(l.begin(), l.end());
+    fresh.LoadTextStrings(w);
+    return Levels(fresh);
+  }
+  TKyvEditor fresh;
+  k41test::TFakeHost freshHost{fresh, platform};
   std::mt19937 rng{1};
   int R(int n) { return n > 0 ? int(rng() % unsigned(n)) : 0; }
   std::string Log;
@@ -65,7 +92,7 @@ class EdTyping : public EditorTest {
   }
   std::string Word() {
     std::string s;
-    for (int n = 1 + R(4); n > 0; --n) s += char('a' + R(26));
+    for (int n = 1 + R(4); n > 0; --n) s += R(8) ? char('a' + R(26)) : R(2) ? '{' : '}';
     return s;
   }
 
@@ -166,7 +193,7 @@ class EdTyping : public EditorTest {
 
 TEST_F(EdTyping, KeysAndBlocksAgreeWithAPlainTextAndUndoBackToEachStep) {
   Shown();
-  for (unsigned seed = 1; seed <= 30; ++seed) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
     rng.seed(seed);
     TText start;
     for (int i = 1 + R(12); i > 0; --i) start.push_back(R(4) ? Word() + " " + Word() : "");
@@ -192,6 +219,7 @@ TEST_F(EdTyping, KeysAndBlocksAgreeWithAPlainTextAndUndoBackToEachStep) {
         if (top + 1 < history.size()) ++top;
       }
       ASSERT_EQ(Texts(), history[top]) << Log;
+      ASSERT_EQ(Levels(ed), LevelsOfALoad()) << Log;
     }
   }
 }
