@@ -188,14 +188,6 @@ bool IsKvxName(const std::u16string& name) {
   return ext == u"KVX";
 }
 
-// Whether every character has a byte in the editor's code page.
-bool FitsCodePage(const std::vector<std::u16string>& lines) {
-  for (const std::u16string& l : lines)
-    for (char16_t c : l)
-      if (k41::WideToCodePage(c) == '?' && c != u'?') return false;
-  return true;
-}
-
 // The editor's documents read "\" as a separator; a name that holds one as a
 // character cannot go there.
 void CheckEditorDocumentName(const std::u16string& name) {
@@ -306,7 +298,10 @@ void TForm1::SaveEditorFile(int32_t n, const std::u16string& fileName) {
     SaveSourceFile(fileName, lines, s.Format);
     e->FFileName = fileName;
   } else {
-    SaveSourceFile(fileName, s.Text->GetLines(), s.Format);
+    const TTextFormat written = SaveSourceFile(fileName, s.Text->GetLines(), s.Format);
+    if (written.Encoding != s.Format.Encoding)
+      DebugLog(u"\"" + fileName + u"\" is written as UTF-8: it holds characters that the code page cannot keep");
+    s.Format = written;
   }
   s.Text->SetModified(false);
 }

@@ -381,4 +381,19 @@ TEST_F(MainWindowTest, ASaveKeepsTheBlankLinesAtTheEndOfAFile) {
   EXPECT_EQ(k41test::TempDir::Read(def), "ba0\r\n\r\n");
 }
 
+// A character typed into a source read in the code page is saved, not
+// replaced by "?": the file goes to UTF-8, stays so, and the log says so.
+TEST_F(MainWindowTest, ACharacterTheCodePageLacksIsSavedAsTyped) {
+  const std::string name = dir.Write("main.asm", "; caf\xE9\r\n nop\r\n");
+  TForm1& f = Start({Q(name)});
+  QTextCursor c(f.SlotMemo(0)->document());
+  c.insertText(QString::fromUtf16(u"\u03A9"));
+  f.SaveClick();
+  EXPECT_EQ(k41test::TempDir::Read(name), "\xCE\xA9; caf\xC3\xA9\r\n nop\r\n");
+  EXPECT_TRUE(LogLines().join('\n').contains("UTF-8")) << LogLines().join('\n').toStdString();
+  c.deletePreviousChar();  // and it stays UTF-8
+  f.SaveClick();
+  EXPECT_EQ(k41test::TempDir::Read(name), "; caf\xC3\xA9\r\n nop\r\n");
+}
+
 }  // namespace
