@@ -1,9 +1,12 @@
 // Typing, Enter, Backspace, Delete and standard-mode cut and paste against
 // a plain list of lines, with undo and redo through every command; the fold
-// levels after each step are the ones a load of the same text gives.
+// levels after each step are the ones a load of the same text gives, and the
+// text comes back from a save and a load, plain and formatted.
 #include <random>
 
 #include "EditorFixture.h"
+#include "controls/KyvEditorDocs.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -42,8 +45,23 @@ class EdTyping : public EditorTest {
     fresh.LoadTextStrings(w);
     return Levels(fresh);
   }
+  // The text after a save and a load into the fresh editor, plain or formatted.
+  TText SavedAndLoaded(bool formatted) {
+    const std::u16string name = k41::FromUtf8(dir / (formatted ? "d.Kvx" : "d.asm"));
+    if (formatted) {
+      ed.SaveDocument(name, true);
+      fresh.LoadDocument(name);
+    } else {
+      ed.SaveTextDocument(name, true);
+      fresh.LoadTextDocument(name);
+    }
+    TText t;
+    for (int L = 1; L <= fresh.FnLines; ++L) t.push_back(fresh.GetLineText(L));
+    return t;
+  }
   TKyvEditor fresh;
   k41test::TFakeHost freshHost{fresh, platform};
+  k41test::TempDir dir;
   std::mt19937 rng{1};
   int R(int n) { return n > 0 ? int(rng() % unsigned(n)) : 0; }
   std::string Log;
@@ -92,7 +110,7 @@ class EdTyping : public EditorTest {
   }
   std::string Word() {
     std::string s;
-    for (int n = 1 + R(4); n > 0; --n) s += R(8) ? char('a' + R(26)) : R(2) ? '{' : '}';
+    for (int n = 1 + R(4); n > 0; --n) s += R(8) ? char('a' + R(26)) : "{}\xE9"[R(3)];
     return s;
   }
 
@@ -221,6 +239,11 @@ TEST_F(EdTyping, KeysAndBlocksAgreeWithAPlainTextAndUndoBackToEachStep) {
       ASSERT_EQ(Texts(), history[top]) << Log;
       ASSERT_EQ(Levels(ed), LevelsOfALoad()) << Log;
     }
+    // A plain text drops the fold marks that begin a line.
+    TText plain = history[top];
+    for (std::string& l : plain) l = TextLineForSave(l);
+    ASSERT_EQ(SavedAndLoaded(false), plain) << Log;
+    ASSERT_EQ(SavedAndLoaded(true), history[top]) << Log;
   }
 }
 
