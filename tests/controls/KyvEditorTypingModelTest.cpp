@@ -1,4 +1,4 @@
-// Typing, Enter, Backspace, Delete and standard-mode cut and paste against
+// Typing, Enter, Backspace, Delete, standard and column cut and paste against
 // a plain list of lines, with undo and redo through every command; the fold
 // levels after each step are the ones a load of the same text gives, and the
 // text comes back from a save and a load, plain and formatted.
@@ -121,7 +121,7 @@ class EdTyping : public EditorTest {
     ed.SetSelectMode(stStandard);
     Caret(C, L);
     ed.ClearSelect();
-    const int what = R(8);
+    const int what = R(10);
     Log.append(" ").append(std::to_string(what)).append("@").append(std::to_string(L)).append(":").append(std::to_string(C));
     switch (what) {
       case 0: {  // a word typed
@@ -167,6 +167,42 @@ class EdTyping : public EditorTest {
           m.erase(m.begin() + L);
         }
         Do([&] { ed.DeleteCmd(); }, m);
+        break;
+      }
+      case 4:
+      case 5: {  // a column block cut, or copied, then pasted somewhere in column mode
+        const int L2 = 1 + R(n), C2 = C + 1 + R(6);
+        const int y1 = std::min(L, L2), y2 = std::max(L, L2);
+        std::string clip;
+        std::vector<std::string> pieces;
+        const bool cut = R(2);
+        for (int y = y1; y <= y2; ++y) {
+          std::string& l = m[size_t(y - 1)];
+          const size_t b = std::min(l.size(), size_t(C - 1)), e = std::min(l.size(), size_t(C2 - 1));
+          pieces.push_back(l.substr(b, e - b));
+          clip += pieces.back() + "\r\n";
+          if (cut) l = TrimRight(l.erase(b, e - b));
+        }
+        ed.SetSelectMode(stColumn);
+        ed.SetSelect(C, L, C2, L2);
+        Do([&] {
+          if (cut) ed.CutToClip();
+          else ed.CopyToClip();
+        }, m);
+        ASSERT_EQ(Texts(), m) << Log << " column cut";
+        EXPECT_EQ(std::string(platform.Clip.begin(), platform.Clip.end()), clip) << Log;
+        const int P = 1 + R(int(m.size())), PC = 1 + R(8);
+        Caret(PC, P);
+        ed.ClearSelect();
+        Log.append(" column paste@").append(std::to_string(P)).append(":").append(std::to_string(PC));
+        for (size_t k = 0; k < pieces.size(); ++k) {
+          if (size_t(P - 1) + k == m.size()) m.emplace_back();
+          std::string& l = m[size_t(P - 1) + k];
+          if (l.size() < size_t(PC - 1)) l.resize(size_t(PC - 1), ' ');
+          l = TrimRight(l.insert(size_t(PC - 1), pieces[k]));
+        }
+        Do([&] { ed.CopyFromClip(); }, m);
+        ed.SetSelectMode(stStandard);
         break;
       }
       default: {  // a block cut, or copied, then pasted somewhere
