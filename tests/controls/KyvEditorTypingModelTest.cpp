@@ -1,7 +1,8 @@
-// Typing, Enter, Backspace, Delete, standard and column cut and paste against
-// a plain list of lines, with undo and redo through every command; the fold
-// levels after each step are the ones a load of the same text gives, and the
-// text comes back from a save and a load, plain and formatted.
+// Typing (inserting and overwriting), Enter, Backspace, Delete, standard and
+// column cut and paste against a plain list of lines, with undo and redo
+// through every command; the fold levels after each step are the ones a load
+// of the same text gives, and the text comes back from a save and a load,
+// plain and formatted.
 #include <random>
 
 #include "EditorFixture.h"
@@ -121,7 +122,7 @@ class EdTyping : public EditorTest {
     ed.SetSelectMode(stStandard);
     Caret(C, L);
     ed.ClearSelect();
-    const int what = R(10);
+    const int what = R(11);
     Log.append(" ").append(std::to_string(what)).append("@").append(std::to_string(L)).append(":").append(std::to_string(C));
     switch (what) {
       case 0: {  // a word typed
@@ -133,6 +134,25 @@ class EdTyping : public EditorTest {
           for (char c : w) ed.InsertChar(c);
         }, m);
         EXPECT_EQ(std::make_pair(ed.FCurr, Col()), std::make_pair(L, C + int(w.size()))) << Log;
+        break;
+      }
+      case 6: {  // a word typed over the text, then Enter, in overwrite mode
+        std::string w = Word();
+        std::string& s = m[size_t(L - 1)];
+        if (size_t(C - 1) > s.size()) s.resize(size_t(C - 1), ' ');
+        s.replace(size_t(C - 1), std::min(w.size(), s.size() - size_t(C - 1)), w);
+        s = TrimRight(s);
+        TEditOptions o = ed.Options();
+        o.Exclude(eoInsertMode);
+        ed.SetEditOptions(o);
+        Do([&] {
+          for (char c : w) ed.InsertChar(c);
+        }, m);
+        if (L == n) m.emplace_back();  // Enter on the last line makes one
+        Do([&] { ed.Carret(); }, m);
+        o.Include(eoInsertMode);
+        ed.SetEditOptions(o);
+        EXPECT_EQ(std::make_pair(ed.FCurr, Col()), std::make_pair(L + 1, 1)) << Log;
         break;
       }
       case 1: {  // Enter
@@ -257,7 +277,7 @@ TEST_F(EdTyping, KeysAndBlocksAgreeWithAPlainTextAndUndoBackToEachStep) {
     top = 0;
     Log = "seed " + std::to_string(seed) + ":";
     for (int step = 0; step < 120; ++step) {
-      const int what = R(10);
+      const int what = R(11);
       if (what < 7) {
         TText m = history[top];
         Step(m);
