@@ -212,6 +212,8 @@ bool TKyvEditor::DeleteBlock() {
   }
   if (FView.Row > FnLines) FView.Row = FnLines;
   FCurr = FView.Row;
+  // The line the caret is left on stays in view, as an edit on it would.
+  if (changed && IsValidLine(FCurr)) Line(FCurr).Flags |= lfExpanded;
   FView.SelX1 = FView.SelY1 = FView.SelX2 = FView.SelY2 = 1;
   SetLineSelections();
   UpdateView();

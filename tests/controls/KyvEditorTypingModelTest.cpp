@@ -1,8 +1,9 @@
 // Typing (inserting and overwriting), Enter, Backspace, Delete, standard and
 // column cut and paste against a plain list of lines, with undo and redo
-// through every command; the fold levels after each step are the ones a load
-// of the same text gives, and the text comes back from a save and a load,
-// plain and formatted.
+// through every command and folds closed and opened between them; the fold
+// levels after each step are the ones a load of the same text gives, the
+// shown lines stay chained with the caret on one of them, and the text comes
+// back from a save and a load, plain and formatted.
 #include <random>
 
 #include "EditorFixture.h"
@@ -59,6 +60,20 @@ class EdTyping : public EditorTest {
     TText t;
     for (int L = 1; L <= fresh.FnLines; ++L) t.push_back(fresh.GetLineText(L));
     return t;
+  }
+  // The visible lines, in order through their links, are the lines marked
+  // visible, numbered from 1, and the caret is on one of them.
+  bool VisibleChainHolds() const {
+    std::vector<int> chain, marked;
+    for (int L = ed.FDataV, prev = 0; L; prev = L, L = ed.Line(L).NextV) {
+      if (ed.Line(L).PrevV != prev || ed.Line(L).VLineNo != int(chain.size()) + 1 || chain.size() > size_t(ed.FnLines))
+        return false;
+      chain.push_back(L);
+    }
+    for (int L = 1; L <= ed.FnLines; ++L)
+      if (ed.Line(L).Flags & lfVisible) marked.push_back(L);
+    return chain == marked && int(chain.size()) == ed.FnVisible &&
+           (ed.FnLines == 0 || (ed.Line(ed.FCurr).Flags & lfVisible));
   }
   TKyvEditor fresh;
   k41test::TFakeHost freshHost{fresh, platform};
@@ -149,10 +164,9 @@ class EdTyping : public EditorTest {
           for (char c : w) ed.InsertChar(c);
         }, m);
         if (L == n) m.emplace_back();  // Enter on the last line makes one
-        Do([&] { ed.Carret(); }, m);
+        Do([&] { ed.Carret(); }, m);  // on to the next shown line, past a folded block
         o.Include(eoInsertMode);
         ed.SetEditOptions(o);
-        EXPECT_EQ(std::make_pair(ed.FCurr, Col()), std::make_pair(L + 1, 1)) << Log;
         break;
       }
       case 1: {  // Enter
@@ -283,6 +297,11 @@ TEST_F(EdTyping, KeysAndBlocksAgreeWithAPlainTextAndUndoBackToEachStep) {
         Step(m);
         if (HasFatalFailure()) return;
         ASSERT_EQ(Texts(), m) << Log;
+      } else if (what == 7 && R(3) == 0) {  // a fold closed or opened: the text stays
+        Log += R(2) ? " collapse" : " expand";
+        Caret(1, 1 + R(ed.FnLines));
+        if (Log.ends_with("collapse")) ed.Collapse();
+        else R(2) ? ed.Expand() : ed.ExpandAll();
       } else if (what < 9) {
         Log += " U";
         Cmd([&] { ed.Undo(); });
@@ -294,6 +313,7 @@ TEST_F(EdTyping, KeysAndBlocksAgreeWithAPlainTextAndUndoBackToEachStep) {
       }
       ASSERT_EQ(Texts(), history[top]) << Log;
       ASSERT_EQ(Levels(ed), LevelsOfALoad()) << Log;
+      ASSERT_TRUE(VisibleChainHolds()) << Log;
     }
     // A plain text drops the fold marks that begin a line.
     TText plain = history[top];
