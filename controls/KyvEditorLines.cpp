@@ -209,10 +209,7 @@ void TKyvEditor::SetLineText(int32_t L, std::string_view S) {
   TLine& r = Line(L);
   UndoPush(TUndoFragType::uftOverwriteLine, L, true);  // the old text goes to the fragment
   r.Text.assign(S);
-  // The caret's line stays in view whatever its new levels: were it folded
-  // away, the view would move the caret to another line and the next keys
-  // would change that one.
-  if (L == FCurr) r.Flags |= lfExpanded;
+  if (L == FCurr) KeepCaretLineShown();
   r.Stamp = static_cast<int32_t>(TimeDate);
   r.Changed = true;
   r.Session = static_cast<int32_t>(FSession);

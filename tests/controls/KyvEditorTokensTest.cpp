@@ -203,7 +203,9 @@ TEST_F(EdTokens, AnEditNeverHidesTheCaretLine) {
   Shown();
   const std::vector<std::u16string> folded{u"a{", u"body", u"}", u"after"};  // as loaded: the body is folded
   struct Case {
-    const char* keys;  // D Delete, B Backspace, E Enter, S select to the next line's start, others typed
+    // D Delete, B Backspace, E Enter, Y delete the line, S select to the next
+    // line's start, others typed
+    const char* keys;
     int column;        // on the closing line 3
     std::vector<std::string> lines;
     int caretLine;
@@ -213,6 +215,7 @@ TEST_F(EdTokens, AnEditNeverHidesTheCaretLine) {
       {"EE", 1, {"a{", "body", "", "", "}", "after"}, 5},
       {"Dz", 1, {"a{", "body", "z", "after"}, 3},
       {"SDz", 1, {"a{", "body", "zafter"}, 3},
+      {"YY", 1, {"a{", "body"}, 2},  // the second takes the line now third, "after"
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -225,6 +228,7 @@ TEST_F(EdTokens, AnEditNeverHidesTheCaretLine) {
           case 'D': ed.DeleteChar(); break;
           case 'B': ed.Backspace(); break;
           case 'E': ed.Carret(); break;
+          case 'Y': ed.DeleteLine(); break;
           case 'S': ed.SetSelect(Col(), ed.FCurr, 1, ed.FCurr + 1); break;
           default: ed.InsertChar(*k); break;
         }

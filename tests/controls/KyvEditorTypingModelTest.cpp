@@ -1,9 +1,9 @@
 // Typing (inserting and overwriting), Enter, Backspace, Delete, standard and
-// column cut and paste against a plain list of lines, with undo and redo
-// through every command and folds closed and opened between them; the fold
-// levels after each step are the ones a load of the same text gives, the
-// shown lines stay chained with the caret on one of them, and the text comes
-// back from a save and a load, plain and formatted.
+// column cut and paste, deleting and doubling lines, against a plain list of
+// lines, with undo and redo through every command and folds closed and opened
+// between them; the fold levels after each step are the ones a load of the
+// same text gives, the shown lines stay chained with the caret on one of
+// them, and the text comes back from a save and a load, plain and formatted.
 #include <random>
 
 #include "EditorFixture.h"
@@ -137,7 +137,7 @@ class EdTyping : public EditorTest {
     ed.SetSelectMode(stStandard);
     Caret(C, L);
     ed.ClearSelect();
-    const int what = R(11);
+    const int what = R(12);
     Log.append(" ").append(std::to_string(what)).append("@").append(std::to_string(L)).append(":").append(std::to_string(C));
     switch (what) {
       case 0: {  // a word typed
@@ -167,6 +167,15 @@ class EdTyping : public EditorTest {
         Do([&] { ed.Carret(); }, m);  // on to the next shown line, past a folded block
         o.Include(eoInsertMode);
         ed.SetEditOptions(o);
+        break;
+      }
+      case 7: {  // the line deleted, or doubled
+        const bool dup = R(2);
+        if (dup) m.insert(m.begin() + L, m[size_t(L - 1)]);
+        else if (n > 1) m.erase(m.begin() + (L - 1));
+        else m[0].clear();
+        Do([&] { dup ? ed.DupLine() : ed.DeleteLine(); }, m);
+        EXPECT_EQ(ed.FCurr, std::min(L, int(m.size()))) << Log;
         break;
       }
       case 1: {  // Enter
@@ -291,7 +300,7 @@ TEST_F(EdTyping, KeysAndBlocksAgreeWithAPlainTextAndUndoBackToEachStep) {
     top = 0;
     Log = "seed " + std::to_string(seed) + ":";
     for (int step = 0; step < 120; ++step) {
-      const int what = R(11);
+      const int what = R(12);
       if (what < 7) {
         TText m = history[top];
         Step(m);
