@@ -640,12 +640,7 @@ void TForm1::TidySource(int32_t n) {
   QTextCursor c(m->document());
   c.beginEditBlock();
   c.select(QTextCursor::Document);
-  std::u16string text;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i) text += u'\n';
-    text += lines[i];
-  }
-  c.insertText(Q(text));
+  c.insertText(Q(TMemoText::Text(lines)));
   c.endEditBlock();
   TidyEnd();
 }

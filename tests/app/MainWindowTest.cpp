@@ -357,7 +357,7 @@ TEST_F(MainWindowTest, OpenEntersTheRecentFilesAndAPickOpensAgain) {
 namespace {
 
 // An edit at the top of a source and a save: the rest of the file comes back
-// byte for byte, its blank last lines and the definition's too.
+// byte for byte, its blank last lines (after a tidy too) and the definition's.
 TEST_F(MainWindowTest, ASaveKeepsTheBlankLinesAtTheEndOfAFile) {
   TForm1& f = Start();
   for (const std::string& text : {std::string(" nop\r\n\r\n"), std::string(" nop\n\n\n"), std::string("\n"),
@@ -372,6 +372,13 @@ TEST_F(MainWindowTest, ASaveKeepsTheBlankLinesAtTheEndOfAFile) {
     EXPECT_EQ(k41test::TempDir::Read(name), ";" + text);
     EXPECT_FALSE(f.SlotMemo(0)->document()->isModified());
   }
+  // The tidier's rewrite of the text keeps them too.
+  const std::string tidy = dir.Write("tidy.asm", " nop\n\n");
+  Names = {Q(tidy)};
+  f.Open1Click();
+  f.mnuTextTidyClick();
+  f.SaveClick();
+  EXPECT_EQ(k41test::TempDir::Read(tidy), std::string(24, ' ') + "nop\n\n");
   const std::string def = dir.Write("main.def", "a0\r\n\r\n");
   Names = {Q(def)};
   f.pcMainApp->setCurrentWidget(f.tsMirel);
