@@ -118,9 +118,18 @@ bool LoadSourceFile(const std::u16string& fileName, std::vector<std::u16string>&
   return true;
 }
 
+bool FitsCodePage(const std::vector<std::u16string>& lines) {
+  for (const std::u16string& l : lines)
+    for (char16_t c : l)
+      if (k41::WideToCodePage(c) == '?' && c != u'?') return false;
+  return true;
+}
+
 namespace {
-void WriteLines(const std::u16string& fileName, const std::vector<std::u16string>& lines,
-                const TTextFormat& format) {
+TTextFormat WriteLines(const std::u16string& fileName, const std::vector<std::u16string>& lines,
+                       TTextFormat format) {
+  if (format.Encoding == k41::TextEncoding::CodePage && !FitsCodePage(lines))
+    format.Encoding = k41::TextEncoding::Utf8;
   const char16_t* eol = format.LineEnding == k41::LineEnding::CRLF ? u"\r\n" : u"\n";
   std::u16string text;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -129,12 +138,13 @@ void WriteLines(const std::u16string& fileName, const std::vector<std::u16string
   }
   if (!k41::WriteFileAtomic(k41::ToUtf8(fileName), k41::EncodeText(text, format.Encoding)))
     RaiseFileError(u"Cannot write ", fileName, errno);
+  return format;
 }
 }  // namespace
 
-void SaveSourceFile(const std::u16string& fileName, const std::vector<std::u16string>& lines,
-                    const TTextFormat& format) {
-  WriteLines(fileName, lines, format);
+TTextFormat SaveSourceFile(const std::u16string& fileName, const std::vector<std::u16string>& lines,
+                           const TTextFormat& format) {
+  return WriteLines(fileName, lines, format);
 }
 
 void SaveTextFileCRLF(const std::u16string& fileName, const std::vector<std::u16string>& lines) {

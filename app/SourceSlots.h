@@ -92,12 +92,17 @@ void OrvoSaveBackups(int32_t count, bool separateDirs);
 // than a source can be raises k41::Exception naming the file and the reason,
 // and lines and format are left as they were.
 bool LoadSourceFile(const std::u16string& fileName, std::vector<std::u16string>& lines, TTextFormat& format);
+// Whether every character has a byte in the system code page.
+bool FitsCodePage(const std::vector<std::u16string>& lines);
 // Writes the lines in the given format through a temporary file renamed over
 // the target; raises k41::Exception (the old file untouched) on failure.
-void SaveSourceFile(const std::u16string& fileName, const std::vector<std::u16string>& lines,
-                    const TTextFormat& format);
-// Lines as a CR LF text (definitions, symbol listings) written atomically;
-// raises k41::Exception on failure.
+// Lines the code page cannot hold are written as UTF-8 instead of losing
+// characters to "?": the format written is returned.
+TTextFormat SaveSourceFile(const std::u16string& fileName, const std::vector<std::u16string>& lines,
+                           const TTextFormat& format);
+// Lines as a CR LF text (definitions, symbol listings) written atomically, in
+// the code page when it holds them, else UTF-8; raises k41::Exception on
+// failure.
 void SaveTextFileCRLF(const std::u16string& fileName, const std::vector<std::u16string>& lines);
 
 }  // namespace app

@@ -734,6 +734,12 @@ class TKyvEditor : public k41::TCustomPanel {
   void UndoFreeFromEntry(TUndoRec* G);
   bool InUndoList(const TUndoRec* G) const;
   void LevelCheck(int32_t L);
+  // The line the caret is left on by an edit stays in view whatever its new
+  // fold levels: folded away, the view would move the caret to another line
+  // and the next keys would change that one.
+  void KeepCaretLineShown() {
+    if (IsValidLine(FCurr)) Line(FCurr).Flags |= lfExpanded;
+  }
   void WordUnderMouse();
   void PaintMarginRow(int32_t L, int32_t y);
   void PaintErrorMarks(int32_t L, int32_t y);

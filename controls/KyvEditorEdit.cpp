@@ -84,6 +84,7 @@ void TKyvEditor::DeleteLine() {
   FView.Column = 1;
   DelLine(FCurr);
   if (FCurr > FnLines) FCurr = FView.Row = FnLines;
+  KeepCaretLineShown();
   UpdateView();
   Repaint();
 }
@@ -212,6 +213,7 @@ bool TKyvEditor::DeleteBlock() {
   }
   if (FView.Row > FnLines) FView.Row = FnLines;
   FCurr = FView.Row;
+  if (changed) KeepCaretLineShown();
   FView.SelX1 = FView.SelY1 = FView.SelX2 = FView.SelY2 = 1;
   SetLineSelections();
   UpdateView();

@@ -209,6 +209,7 @@ void TKyvEditor::SetLineText(int32_t L, std::string_view S) {
   TLine& r = Line(L);
   UndoPush(TUndoFragType::uftOverwriteLine, L, true);  // the old text goes to the fragment
   r.Text.assign(S);
+  if (L == FCurr) KeepCaretLineShown();
   r.Stamp = static_cast<int32_t>(TimeDate);
   r.Changed = true;
   r.Session = static_cast<int32_t>(FSession);

@@ -16,12 +16,20 @@ class TMemoText : public TSourceText {
     return k41::SplitLines(FMemo->toPlainText().toStdU16String());
   }
   void SetLines(const std::vector<std::u16string>& lines) override {
+    FMemo->setPlainText(QString::fromStdU16String(Text(lines)));
+  }
+  // The box's text that GetLines reads back as these lines.
+  static std::u16string Text(const std::vector<std::u16string>& lines) {
     std::u16string text;
     for (size_t i = 0; i < lines.size(); ++i) {
       if (i) text += u'\n';
       text += lines[i];
     }
-    FMemo->setPlainText(QString::fromStdU16String(text));
+    // GetLines takes a line end at the very end as the last line's own: an
+    // empty last line needs one more to come back (else every save of a
+    // file that ends in a blank line drops one).
+    if (!lines.empty() && lines.back().empty()) text += u'\n';
+    return text;
   }
   bool Modified() const override { return FMemo->document()->isModified(); }
   void SetModified(bool modified) override { FMemo->document()->setModified(modified); }

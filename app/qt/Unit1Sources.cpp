@@ -188,14 +188,6 @@ bool IsKvxName(const std::u16string& name) {
   return ext == u"KVX";
 }
 
-// Whether every character has a byte in the editor's code page.
-bool FitsCodePage(const std::vector<std::u16string>& lines) {
-  for (const std::u16string& l : lines)
-    for (char16_t c : l)
-      if (k41::WideToCodePage(c) == '?' && c != u'?') return false;
-  return true;
-}
-
 // The editor's documents read "\" as a separator; a name that holds one as a
 // character cannot go there.
 void CheckEditorDocumentName(const std::u16string& name) {
@@ -306,7 +298,10 @@ void TForm1::SaveEditorFile(int32_t n, const std::u16string& fileName) {
     SaveSourceFile(fileName, lines, s.Format);
     e->FFileName = fileName;
   } else {
-    SaveSourceFile(fileName, s.Text->GetLines(), s.Format);
+    const TTextFormat written = SaveSourceFile(fileName, s.Text->GetLines(), s.Format);
+    if (written.Encoding != s.Format.Encoding)
+      DebugLog(u"\"" + fileName + u"\" is written as UTF-8: it holds characters that the code page cannot keep");
+    s.Format = written;
   }
   s.Text->SetModified(false);
 }
@@ -645,12 +640,7 @@ void TForm1::TidySource(int32_t n) {
   QTextCursor c(m->document());
   c.beginEditBlock();
   c.select(QTextCursor::Document);
-  std::u16string text;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i) text += u'\n';
-    text += lines[i];
-  }
-  c.insertText(Q(text));
+  c.insertText(Q(TMemoText::Text(lines)));
   c.endEditBlock();
   TidyEnd();
 }

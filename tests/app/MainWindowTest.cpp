@@ -353,3 +353,54 @@ TEST_F(MainWindowTest, OpenEntersTheRecentFilesAndAPickOpensAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// An edit at the top of a source and a save: the rest of the file comes back
+// byte for byte, its blank last lines (after a tidy too) and the definition's.
+TEST_F(MainWindowTest, ASaveKeepsTheBlankLinesAtTheEndOfAFile) {
+  TForm1& f = Start();
+  for (const std::string& text : {std::string(" nop\r\n\r\n"), std::string(" nop\n\n\n"), std::string("\n"),
+                                  std::string(" nop\n\n nop"), std::string(" nop\n"), std::string(" nop")}) {
+    SCOPED_TRACE(text);
+    const std::string name = dir.Write("main.asm", text);
+    Names = {Q(name)};
+    f.Open1Click();
+    QTextCursor c(f.SlotMemo(0)->document());
+    c.insertText(";");
+    f.SaveClick();
+    EXPECT_EQ(k41test::TempDir::Read(name), ";" + text);
+    EXPECT_FALSE(f.SlotMemo(0)->document()->isModified());
+  }
+  // The tidier's rewrite of the text keeps them too.
+  const std::string tidy = dir.Write("tidy.asm", " nop\n\n");
+  Names = {Q(tidy)};
+  f.Open1Click();
+  f.mnuTextTidyClick();
+  f.SaveClick();
+  EXPECT_EQ(k41test::TempDir::Read(tidy), std::string(24, ' ') + "nop\n\n");
+  const std::string def = dir.Write("main.def", "a0\r\n\r\n");
+  Names = {Q(def)};
+  f.pcMainApp->setCurrentWidget(f.tsMirel);
+  f.Open1Click();
+  QTextCursor(f.mDefn->document()).insertText("b");
+  f.SaveClick();
+  EXPECT_EQ(k41test::TempDir::Read(def), "ba0\r\n\r\n");
+}
+
+// A character typed into a source read in the code page is saved, not
+// replaced by "?": the file goes to UTF-8, stays so, and the log says so.
+TEST_F(MainWindowTest, ACharacterTheCodePageLacksIsSavedAsTyped) {
+  const std::string name = dir.Write("main.asm", "; caf\xE9\r\n nop\r\n");
+  TForm1& f = Start({Q(name)});
+  QTextCursor c(f.SlotMemo(0)->document());
+  c.insertText(QString::fromUtf16(u"\u03A9"));
+  f.SaveClick();
+  EXPECT_EQ(k41test::TempDir::Read(name), "\xCE\xA9; caf\xC3\xA9\r\n nop\r\n");
+  EXPECT_TRUE(LogLines().join('\n').contains("UTF-8")) << LogLines().join('\n').toStdString();
+  c.deletePreviousChar();  // and it stays UTF-8
+  f.SaveClick();
+  EXPECT_EQ(k41test::TempDir::Read(name), "; caf\xC3\xA9\r\n nop\r\n");
+}
+
+}  // namespace

@@ -98,6 +98,23 @@ TEST_F(SlotsTest, SourcesGoBackInTheirOwnEncodingAndLineEnding) {
   EXPECT_FALSE(app::LoadSourceFile(k41::FromUtf8(dir / "missing.asm"), lines, f));
 }
 
+// A character the code page has no byte for is kept: the file goes to UTF-8,
+// and says so in the format it gives back.
+TEST_F(SlotsTest, TextTheCodePageCannotHoldIsWrittenAsUtf8) {
+  const std::vector<std::u16string> lines{u"; caf\u00E9 \u03A9", u" nop"};
+  app::TTextFormat f;
+  f.Encoding = k41::TextEncoding::CodePage;
+  f.LineEnding = k41::LineEnding::CRLF;
+  const std::string p = dir / "greek.asm";
+  EXPECT_EQ(app::SaveSourceFile(k41::FromUtf8(p), lines, f).Encoding, k41::TextEncoding::Utf8);
+  EXPECT_EQ(k41test::TempDir::Read(p), "; caf\xC3\xA9 \xCE\xA9\r\n nop\r\n");
+  EXPECT_EQ(app::SaveSourceFile(k41::FromUtf8(p), {u"caf\u00E9"}, f).Encoding, k41::TextEncoding::CodePage);
+  EXPECT_EQ(k41test::TempDir::Read(p), "caf\xE9\r\n");
+  const std::string def = dir / "greek.def";
+  app::SaveTextFileCRLF(k41::FromUtf8(def), lines);
+  EXPECT_EQ(k41test::TempDir::Read(def), "; caf\xC3\xA9 \xCE\xA9\r\n nop\r\n");
+}
+
 TEST_F(SlotsTest, FailedSaveRaisesAndLeavesTheOldFile) {
   const std::string p = dir.Write("keep.asm", "old\n");
   EXPECT_THROW(app::SaveSourceFile(k41::FromUtf8(dir / "nodir/x.asm"), {u"new"}, {}), k41::Exception);

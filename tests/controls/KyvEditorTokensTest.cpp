@@ -197,6 +197,48 @@ TEST_F(EdTokens, FoldLevelsAfterAnEditMatchALoadOfTheSameText) {
   }
 }
 
+// An edit that brings the caret's line inside a folded block keeps that
+// line in view: the next keys go on there, not into the line below.
+TEST_F(EdTokens, AnEditNeverHidesTheCaretLine) {
+  Shown();
+  const std::vector<std::u16string> folded{u"a{", u"body", u"}", u"after"};  // as loaded: the body is folded
+  struct Case {
+    // D Delete, B Backspace, E Enter, Y delete the line, S select to the next
+    // line's start, others typed
+    const char* keys;
+    int column;        // on the closing line 3
+    std::vector<std::string> lines;
+    int caretLine;
+  } cases[] = {
+      {"DD", 1, {"a{", "body", "after"}, 3},  // the second joins the next line
+      {"Bz", 2, {"a{", "body", "z", "after"}, 3},
+      {"EE", 1, {"a{", "body", "", "", "}", "after"}, 5},
+      {"Dz", 1, {"a{", "body", "z", "after"}, 3},
+      {"SDz", 1, {"a{", "body", "zafter"}, 3},
+      {"YY", 1, {"a{", "body"}, 2},  // the second takes the line now third, "after"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    ed.LoadTextStrings(folded);
+    ASSERT_FALSE(ed.Line(2).Flags & lfVisible);
+    Caret(c.column, 3);
+    for (const char* k = c.keys; *k; ++k)
+      Cmd([&] {
+        switch (*k) {
+          case 'D': ed.DeleteChar(); break;
+          case 'B': ed.Backspace(); break;
+          case 'E': ed.Carret(); break;
+          case 'Y': ed.DeleteLine(); break;
+          case 'S': ed.SetSelect(Col(), ed.FCurr, 1, ed.FCurr + 1); break;
+          default: ed.InsertChar(*k); break;
+        }
+      });
+    EXPECT_EQ(Texts(), c.lines);
+    EXPECT_EQ(ed.FCurr, c.caretLine);
+    EXPECT_TRUE(ed.Line(ed.FCurr).Flags & lfVisible);
+  }
+}
+
 TEST_F(EdTokens, QuickModeKeepsTheStream) {
   Items("mov");
   std::string before = ed.Line(1).Data;
