@@ -22,7 +22,6 @@
 
 namespace ctl {
 
-constexpr uint8_t lfExpanded = 1, lfVisible = 2;
 constexpr uint16_t SelToEnd = 65535;
 
 // The view: also the record each undo group keeps.
@@ -762,6 +761,10 @@ class TKyvEditor : public k41::TCustomPanel {
   bool ColorFollowsText() const { return FEditLineColor == CalcEditLineColor(); }
 
   int32_t FLastWidth = -1, FLastHeight = -1;
+  // The visible chain was built (and at which fold level): a later rebuild
+  // starts where lines changed.
+  bool FChainBuilt = false;
+  int32_t FChainNestLvl = 0;
   std::vector<std::string> fKeyMapping = BuiltInKeyMapping();
   // Documents: lines added after Prev carry on its levels.
   int32_t AddLoadedLine(int32_t Prev, std::string_view Text);

@@ -36,15 +36,43 @@ void TKyvEditor::SetLineSelections() {
   }
 }
 
+// The chain is rebuilt from the first line written since the last rebuild,
+// through the last one and on while the levels carried into the next line
+// differ from what it holds. Past that every line is as the last rebuild
+// left it, only moved: its numbers and links take a shift, which the store
+// applies to a line when it is next reached.
 void TKyvEditor::UpdateView() {
   if (!HadPaintMessageF) return;
   SetMargin(CalcMarginLayout(FVisibleFields));
-  int32_t oldTop = FView.Top, oldRow = FView.Row;
+  const int32_t oldTop = FView.Top, oldRow = FView.Row, oldDataV = FDataV, oldVisible = FnVisible;
+  const TLineStore::TChanged changed = FLines.TakeChanged();
   FDataV = FPage = FCurr = FnVisible = 0;
   SetLineSelections();
+  const bool whole = !FChainBuilt || FChainNestLvl != FNestLvl;
+  FChainBuilt = true;
+  FChainNestLvl = FNestLvl;
+  const auto last = static_cast<size_t>(FnLines);
+  const auto lo = whole ? 1 : static_cast<int32_t>(std::clamp<size_t>(changed.Lo, 1, last + 1));
+  const auto hi = whole ? FnLines
+                        : changed.Lo <= changed.Hi ? static_cast<int32_t>(std::min(changed.Hi, last)) : 0;
+  auto visible = [this](int32_t L) { return (Line(L).Flags & lfVisible) != 0; };
+  int32_t prevVisible = lo - 1;
+  while (prevVisible >= 1 && !visible(prevVisible)) --prevVisible;
+  if (prevVisible >= 1) {
+    FnVisible = Line(prevVisible).VLineNo;
+    FDataV = oldDataV;
+  }
   int8_t carryCom = 0, carryNest = 0;
-  int32_t prevVisible = 0;
-  for (int32_t L = 1; L <= FnLines; ++L) {
+  if (lo > 1) carryCom = Line(lo - 1).ComLo, carryNest = Line(lo - 1).Nesto;
+  auto link = [this, &prevVisible](int32_t L) {
+    if (prevVisible)
+      Line(prevVisible).NextV = L;
+    else
+      FDataV = L;
+    prevVisible = L;
+  };
+  int32_t L = lo;
+  for (; L <= FnLines && (L <= hi || Line(L).ComLi != carryCom || Line(L).Nesti != carryNest); ++L) {
     TLine& r = Line(L);
     r.Flags &= static_cast<uint8_t>(~lfVisible);
     // A changed level coming in is tokenised again: shifting the level out
@@ -57,26 +85,45 @@ void TKyvEditor::UpdateView() {
     if (r.Nesto > FNestLvl && r.Nesti > FNestLvl && !(r.Flags & lfExpanded)) {
       r.NextV = r.PrevV = 0;
     } else {
-      ++FnVisible;
-      r.VLineNo = FnVisible;
+      r.VLineNo = ++FnVisible;
       r.Flags |= lfVisible;
       r.PrevV = prevVisible;
       r.NextV = 0;
-      if (prevVisible)
-        Line(prevVisible).NextV = L;
-      else
-        FDataV = L;
-      prevVisible = L;
-      if (!FPage && L >= oldTop) SetFirstSLine(L);
-      if (!FCurr && L >= oldRow) SetCurrLine(L);
+      link(L);
     }
     carryCom = r.ComLo;
     carryNest = r.Nesto;
   }
-  if (!FCurr) SetCurrLine(prevVisible);
+  int32_t T = L;
+  while (T <= FnLines && !visible(T)) ++T;
+  if (T <= FnLines) {
+    TLine& t = Line(T);
+    const int32_t numbers = FnVisible + 1 - t.VLineNo;
+    t.VLineNo = FnVisible + 1;
+    t.PrevV = prevVisible;
+    if (t.NextV) t.NextV += static_cast<int32_t>(changed.Moved);
+    link(T);
+    FnVisible = oldVisible + numbers;
+    FLines.ShiftChain(static_cast<size_t>(T) + 1, last + 1, changed.Moved, numbers);
+  } else if (prevVisible) {
+    Line(prevVisible).NextV = 0;
+  }
+  auto firstVisibleFrom = [&](int32_t From) {
+    for (int32_t i = IMax(From, 1); i <= FnLines; ++i)
+      if (visible(i)) return i;
+    return 0;
+  };
+  if (int32_t top = firstVisibleFrom(oldTop)) SetFirstSLine(top);
+  if (int32_t row = firstVisibleFrom(oldRow)) SetCurrLine(row);
+  if (!FCurr) {
+    int32_t end = FnLines;
+    while (end >= 1 && !visible(end)) --end;
+    SetCurrLine(end);
+  }
   // Nothing visible at or after the old top: start from the first line and
   // let CheckCursor bring the caret into view.
   if (!FPage) SetFirstSLine(FDataV);
+  FLines.TakeChanged();  // the rebuild's own writes
   CheckCursor();
 }
 
