@@ -278,6 +278,9 @@ class TKyvEditor : public k41::TCustomPanel {
   void SetTabWidth(int32_t v);
   TLine& Line(int32_t L) { return FLines[static_cast<size_t>(L)]; }
   const TLine& Line(int32_t L) const { return FLines[static_cast<size_t>(L)]; }
+  // For reading only: a line reached this way is not one the view's next
+  // rebuild has to look at again (Line, where not const, counts as a change).
+  const TLine& ReadLine(int32_t L) const { return FLines[static_cast<size_t>(L)]; }
 
   int32_t GetNextLine(int32_t Line) const;
   int32_t GetPrevLine(int32_t Line) const;

@@ -130,13 +130,13 @@ void TKyvEditor::UpdateView() {
 void TKyvEditor::GuaranteeLineIsVisible(int32_t L) {
   if (OnFindFound) OnFindFound(this);
   // Before the first paint there is no visible chain to test against.
-  if (!HadPaintMessageF || !IsValidLine(L) || (Line(L).Flags & lfVisible)) return;
-  auto level = [this](int32_t i) { return IMin(Line(i).Nesti, Line(i).Nesto); };
+  if (!HadPaintMessageF || !IsValidLine(L) || (ReadLine(L).Flags & lfVisible)) return;
+  auto level = [this](int32_t i) { return IMin(ReadLine(i).Nesti, ReadLine(i).Nesto); };
   int v = level(L);
   Line(L).Flags |= lfExpanded;
-  for (int32_t i = L - 1; i >= 1 && !(Line(i).Flags & lfVisible); --i)
+  for (int32_t i = L - 1; i >= 1 && !(ReadLine(i).Flags & lfVisible); --i)
     if (level(i) <= v) Line(i).Flags |= lfExpanded;
-  for (int32_t i = L + 1; i <= FnLines && !(Line(i).Flags & lfVisible); ++i)
+  for (int32_t i = L + 1; i <= FnLines && !(ReadLine(i).Flags & lfVisible); ++i)
     if (level(i) <= v) Line(i).Flags |= lfExpanded;
   UpdateView();
 }
@@ -155,16 +155,16 @@ void TKyvEditor::CheckCursor() {
       FView.Left = hm + FView.Column - CountX + 1;
     if (FView.Left < 1) FView.Left = 1;
     changed = FView.Left != oldLeft;
-    if (!(Line(FCurr).Flags & lfVisible)) {
+    if (!(ReadLine(FCurr).Flags & lfVisible)) {
       GuaranteeLineIsVisible(FCurr);
       changed = true;
     }
     FView.Row = FCurr;
-    FView.VRow = Line(FCurr).VLineNo;
-    if (IsValidLine(FPage)) FView.VTop = Line(FPage).VLineNo;
+    FView.VRow = ReadLine(FCurr).VLineNo;
+    if (IsValidLine(FPage)) FView.VTop = ReadLine(FPage).VLineNo;
     auto above = [this](int32_t n) {
       int32_t L = FCurr;
-      while (n-- > 0 && IsValidLine(Line(L).PrevV)) L = Line(L).PrevV;
+      while (n-- > 0 && IsValidLine(ReadLine(L).PrevV)) L = ReadLine(L).PrevV;
       return L;
     };
     int32_t top = 0;
@@ -186,7 +186,7 @@ void TKyvEditor::CheckCursor() {
 void TKyvEditor::UpdateCaret() {
   if (!HadPaintMessageF || !IsValidLine(FCurr)) return;
   int32_t x = (FView.Column - FView.Left) * FSizeX + LMarg;
-  int32_t y = (Line(FCurr).VLineNo - FView.VTop) * FCombinedSizeY;
+  int32_t y = (ReadLine(FCurr).VLineNo - FView.VTop) * FCombinedSizeY;
   if (x < LMarg) return;  // the caret column lies left of the view
   SetCaretPos(x + 1, y);
   SetCaretPos(x, y);
@@ -239,7 +239,7 @@ void TKyvEditor::ScreenToFieldXY(int32_t sX, int32_t sY, int32_t& X, int32_t& Y,
     X = (sX - LMarg) / FSizeX + FView.Left;
   }
   int32_t L = GetVLine(sY / FCombinedSizeY + FView.VTop);
-  Y = L ? Line(L).VLineNo : 0;
+  Y = L ? ReadLine(L).VLineNo : 0;
   if (!L && F == vfChars) F = vfNone;
 }
 
@@ -354,7 +354,7 @@ void TKyvEditor::MoveToEOF() {
     int32_t L = GetVLine(FnVisible);
     if (!IsValidLine(L)) return;
     SetCurrLine(L);
-    FView.Column = static_cast<int32_t>(Line(L).Text.size()) + 1;
+    FView.Column = static_cast<int32_t>(ReadLine(L).Text.size()) + 1;
     CheckCursor();
   });
 }
@@ -367,14 +367,14 @@ void TKyvEditor::WordLeft() {
   MoveCommand([this] {
     if (!IsValidLine(FCurr)) return;
     int32_t L = FCurr, P = FView.Column;
-    const TLineStr* S = &Line(L).Text;
+    const TLineStr* S = &ReadLine(L).Text;
     bool ended = false;
     auto back = [&] {
       if (P > 1) {
         --P;
-      } else if (IsValidLine(Line(L).PrevV)) {
-        L = Line(L).PrevV;
-        S = &Line(L).Text;
+      } else if (IsValidLine(ReadLine(L).PrevV)) {
+        L = ReadLine(L).PrevV;
+        S = &ReadLine(L).Text;
         P = static_cast<int32_t>(S->size()) + 1;
       } else {
         ended = true;
@@ -394,14 +394,14 @@ void TKyvEditor::WordRight() {
   MoveCommand([this] {
     if (!IsValidLine(FCurr)) return;
     int32_t L = FCurr, P = FView.Column;
-    const TLineStr* S = &Line(L).Text;
+    const TLineStr* S = &ReadLine(L).Text;
     bool ended = false;
     auto forward = [&] {
       if (P <= static_cast<int32_t>(S->size())) {
         ++P;
-      } else if (IsValidLine(Line(L).NextV)) {
-        L = Line(L).NextV;
-        S = &Line(L).Text;
+      } else if (IsValidLine(ReadLine(L).NextV)) {
+        L = ReadLine(L).NextV;
+        S = &ReadLine(L).Text;
         P = 1;
       } else {
         ended = true;
@@ -436,7 +436,7 @@ void TKyvEditor::TabForward() {
   if (IsReadOnly()) return;
   EnsureLine();
   if (!IsValidLine(FCurr)) return;
-  const std::string S = Line(FCurr).Text;
+  const std::string S = ReadLine(FCurr).Text;
   auto len = static_cast<int32_t>(S.size());
   while (FView.Column < len && S[static_cast<size_t>(FView.Column - 1)] == ' ') ++FView.Column;
   int32_t P = FView.Column;
@@ -472,7 +472,7 @@ void TKyvEditor::TabBackward() {
   if (IsReadOnly()) return;
   EnsureLine();
   if (!IsValidLine(FCurr)) return;
-  std::string S = Line(FCurr).Text;
+  std::string S = ReadLine(FCurr).Text;
   auto len = static_cast<int32_t>(S.size());
   int32_t c = FView.Column, n = 0;
   while (c + n < len && S[static_cast<size_t>(c + n - 1)] == ' ') ++n;
@@ -507,15 +507,15 @@ void TKyvEditor::InsertFlip() {
 }
 
 void TKyvEditor::SetVariTabs() {
-  if (IsValidLine(FCurr)) FTabLine = Line(FCurr).Text;
+  if (IsValidLine(FCurr)) FTabLine = ReadLine(FCurr).Text;
 }
 
 void TKyvEditor::ShiftViewToFixedPos() {
   if (FScrollPos != 0) {
     UpdateView();
     int32_t L = FCurr, n = FScrollPos;
-    while (n > 0 && IsValidLine(L) && IsValidLine(Line(L).PrevV)) {
-      L = Line(L).PrevV;
+    while (n > 0 && IsValidLine(L) && IsValidLine(ReadLine(L).PrevV)) {
+      L = ReadLine(L).PrevV;
       --n;
     }
     if (n == 0 && IsValidLine(L)) SetFirstSLine(L);
