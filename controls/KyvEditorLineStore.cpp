@@ -24,7 +24,7 @@ TLineStr& TLineStr::Assign(std::string_view s) {
   return *this;
 }
 
-void TLineStr::Free() {
+void TLineStr::FreeBlock() {
   std::free(P);
   P = nullptr;
 }
@@ -59,13 +59,16 @@ void TLineStore::MoveGap(size_t At) {
   }
 }
 
-void TLineStore::Relayout(size_t GapSize) {
+void TLineStore::Relayout(size_t GapSize, size_t At) {
   const size_t held = Count();
-  std::vector<TLine> b(held + GapSize);
-  std::move(FBuf.begin(), FBuf.begin() + FGapBegin, b.begin());
-  std::move(FBuf.begin() + FGapEnd, FBuf.end(), b.begin() + FGapBegin + GapSize);
+  std::vector<TLine> b;
+  b.reserve(held + GapSize);
+  for (size_t i = 0; i < At; ++i) b.emplace_back(std::move(Slot(i)));
+  b.resize(At + GapSize);
+  for (size_t i = At; i < held; ++i) b.emplace_back(std::move(Slot(i)));
   FBuf.swap(b);
-  FGapEnd = FGapBegin + GapSize;
+  FGapBegin = At;
+  FGapEnd = At + GapSize;
 }
 
 void TLineStore::Insert(size_t At, size_t N) {
@@ -81,7 +84,7 @@ void TLineStore::Insert(size_t At, size_t N) {
   FChangedLo = std::min(FChangedLo, At);
   FChangedHi = std::max(FChangedHi, At + N - 1);
   FMoved += static_cast<ptrdiff_t>(N);
-  if (Gap() < N) Relayout(N + std::max<size_t>(Count() / 2, 64));
+  if (Gap() < N) Relayout(N + std::max<size_t>(Count() / 2, 64), At);
   MoveGap(At);
   for (size_t k = 0; k < N; ++k) FBuf[FGapBegin + k] = TLine();
   FGapBegin += N;
@@ -144,7 +147,7 @@ void TLineStore::ShiftChain(size_t From, size_t End, ptrdiff_t Lines, int32_t Nu
 }
 
 void TLineStore::Trim() {
-  if (Gap() > 64 + Count() / 64) Relayout(64);
+  if (Gap() > 64 + Count() / 64) Relayout(64, FGapBegin);
 }
 
 }  // namespace ctl

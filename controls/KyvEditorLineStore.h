@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <iosfwd>
 #include <string>
@@ -94,7 +95,10 @@ class TLineStr : public TStrReader<TLineStr> {
 
  private:
   TLineStr& Assign(std::string_view s);
-  void Free();
+  void Free() {
+    if (P) FreeBlock();
+  }
+  void FreeBlock();
   char* P = nullptr;  // length word, bytes, a closing 0
 };
 
@@ -190,9 +194,12 @@ class TLineStore {
   void Erase(size_t At, size_t Count);
   // Slots the store holds (the rest are empty records it does not keep).
   size_t Held() const { return Count(); }
-  // Room for N slots in all, so that filling them moves nothing more.
-  void Reserve(size_t N) {
-    if (FBuf.size() < N) Relayout(N - Count());
+  // Room for N slots in all, so that filling them moves nothing more; the
+  // room opens at slot At (where the gap stands when not given), so that
+  // lines inserted there move no other record after the one move to the
+  // larger buffer.
+  void Reserve(size_t N, size_t At = SIZE_MAX) {
+    if (FBuf.size() < N) Relayout(N - Count(), At == SIZE_MAX ? FGapBegin : std::min(At, Count()));
   }
   // Gives back a large spare room (after a load).
   void Trim();
@@ -221,8 +228,8 @@ class TLineStore {
   const TLine& Slot(size_t i) const { return i < FGapBegin ? FBuf[i] : FBuf[i + Gap()]; }
   void Extend(size_t i);
   void MoveGap(size_t At);
-  // Moves the slots into a new buffer with a gap of GapSize where it stands.
-  void Relayout(size_t GapSize);
+  // Moves the slots into a new buffer with a gap of GapSize at slot At.
+  void Relayout(size_t GapSize, size_t At);
   // Applies the pending shift to the slots up to I.
   void Settle(size_t I);
   static void Shift(TLine& r, ptrdiff_t Lines, int32_t Numbers);
