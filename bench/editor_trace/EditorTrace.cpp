@@ -76,7 +76,8 @@ struct TRun {
   TKyvEditor ed;
   k41test::TFakeHost host{ed, platform};
   std::string events;
-  explicit TRun(unsigned seed) : rng(seed) {
+  std::u16string dir;  // for the files the run writes
+  TRun(unsigned seed, const std::u16string& Dir) : rng(seed), dir(Dir) {
     ed.SetBounds(0, 0, 400, 300);
     ed.OnSymbolSearch = [](const std::string& s, int pos, int, int& size, int& code) {
       static const struct {
@@ -117,7 +118,7 @@ struct TRun {
     if (stale) ed.UpdateView(), stale = false;
     const int32_t n = ed.FnLines;
     auto line = [&] { return 1 + R(n + 1); };
-    switch (R(16)) {
+    switch (R(18)) {
       case 0: case 1: {  // a key through the key map
         static const uint16_t keys[] = {0x26, 0x28, 0x25, 0x27, 0x21, 0x22, 0x24, 0x23, 0x0D,
                                         0x08, 0x2E, 0x09, 0x2D, 'X',  'C',  'V',  'Z',  'Y'};
@@ -190,6 +191,36 @@ struct TRun {
         ed.TimeDate = clock;
         break;
       case 14: ed.SetSelectMode(TSelectType(R(3))); break;
+      case 15: {  // find and replace through the document
+        ed.FindStg = R(2) ? "mov" : "{";
+        ed.ReplaceStg = R(2) ? "}" : "ab";
+        TFindOptions& o = ed.FindOptions();
+        o.VisibleOnly = R(2);
+        o.FindDirection = R(3) ? TFindDirection::FindForward : TFindDirection::FindReverse;
+        o.FindScope = TFindScope(R(3));
+        o.PromptOnReplace = false;
+        ed.BeginUndoGroup();
+        switch (R(4)) {
+          case 0: ed.FindFirst(); break;
+          case 1: ed.FindNext(); break;
+          case 2: ed.ReplFirst(); break;
+          default: ed.ReplNext(); break;
+        }
+        ed.EndUndoGroup();
+        break;
+      }
+      case 16: {  // a formatted or text file written and read back
+        const std::u16string f = dir + (R(2) ? u"/doc.kvx" : u"/doc.txt");
+        if (f.back() == 'x') {
+          ed.SaveDocument(f, true);
+          ed.LoadDocument(f);
+        } else {
+          ed.SaveTextDocument(f, true);
+          ed.LoadTextDocument(f);
+        }
+        ed.TimeDate = clock;
+        break;
+      }
       default:
         if (R(6) == 0) Load();
         else ed.UpdateView();
@@ -233,9 +264,13 @@ struct TRun {
 
 int main(int argc, char** argv) {
   gPrint = argc > 3;
+  char tmpl[] = "/tmp/editor-trace-XXXXXX";
+  if (!mkdtemp(tmpl)) return 2;
+  const std::string d = tmpl;
+  const std::u16string dir(d.begin(), d.end());
   const int seeds = argc > 1 ? std::atoi(argv[1]) : 100, steps = argc > 2 ? std::atoi(argv[2]) : 500;
   for (int s = 1; s <= seeds; ++s) {
-    TRun run{unsigned(s)};
+    TRun run{unsigned(s), dir};
     run.host.Paint();
     run.Load();
     for (int i = 0; i < steps; ++i) {
@@ -244,5 +279,6 @@ int main(int argc, char** argv) {
       std::printf("\n%d %d %016llx\n", s, i, static_cast<unsigned long long>(run.Hash(all)));
     }
   }
+  std::system(("rm -rf " + d).c_str());
   return 0;
 }
