@@ -84,7 +84,10 @@ void TLineStore::Insert(size_t At, size_t N) {
   FChangedLo = std::min(FChangedLo, At);
   FChangedHi = std::max(FChangedHi, At + N - 1);
   FMoved += static_cast<ptrdiff_t>(N);
-  if (Gap() < N) Relayout(N + std::max<size_t>(Count() / 2, 64), At);
+  // Growing by an eighth keeps the cost of a growth per inserted line fixed
+  // while the first edit after a load (which leaves no room) adds little
+  // memory to a large document.
+  if (Gap() < N) Relayout(N + std::max<size_t>(Count() / 8, 64), At);
   MoveGap(At);
   for (size_t k = 0; k < N; ++k) FBuf[FGapBegin + k] = TLine();
   FGapBegin += N;
