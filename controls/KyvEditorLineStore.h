@@ -5,9 +5,9 @@
 // no other record, and a block moves as one range.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <iosfwd>
 #include <string>
