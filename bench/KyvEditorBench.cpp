@@ -160,7 +160,7 @@ void BM_EnterAtTopCommand(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_EnterAtTopCommand)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EnterAtTopCommand)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 // Bytes the heap holds: the arena's and the mapped chunks'.
 size_t HeapInUse() {

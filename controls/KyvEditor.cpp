@@ -333,8 +333,8 @@ void TKyvEditor::SelectModeNext() {
 void TKyvEditor::VScrollEvent(TObject*, TScrollCode, int& ScrollPos) {
   int32_t L = FPage;
   if (!IsValidLine(L)) return;
-  while (Line(L).VLineNo > ScrollPos && IsValidLine(Line(L).PrevV)) L = Line(L).PrevV;
-  while (Line(L).VLineNo < ScrollPos && IsValidLine(Line(L).NextV)) L = Line(L).NextV;
+  while (ReadLine(L).VLineNo > ScrollPos && IsValidLine(ReadLine(L).PrevV)) L = ReadLine(L).PrevV;
+  while (ReadLine(L).VLineNo < ScrollPos && IsValidLine(ReadLine(L).NextV)) L = ReadLine(L).NextV;
   SetFirstSLine(L);
   Repaint();
 }

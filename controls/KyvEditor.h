@@ -22,7 +22,6 @@
 
 namespace ctl {
 
-constexpr uint8_t lfExpanded = 1, lfVisible = 2;
 constexpr uint16_t SelToEnd = 65535;
 
 // The view: also the record each undo group keeps.
@@ -279,6 +278,9 @@ class TKyvEditor : public k41::TCustomPanel {
   void SetTabWidth(int32_t v);
   TLine& Line(int32_t L) { return FLines[static_cast<size_t>(L)]; }
   const TLine& Line(int32_t L) const { return FLines[static_cast<size_t>(L)]; }
+  // For reading only: a line reached this way is not one the view's next
+  // rebuild has to look at again (Line, where not const, counts as a change).
+  const TLine& ReadLine(int32_t L) const { return FLines[static_cast<size_t>(L)]; }
 
   int32_t GetNextLine(int32_t Line) const;
   int32_t GetPrevLine(int32_t Line) const;
@@ -768,6 +770,10 @@ class TKyvEditor : public k41::TCustomPanel {
   bool ColorFollowsText() const { return FEditLineColor == CalcEditLineColor(); }
 
   int32_t FLastWidth = -1, FLastHeight = -1;
+  // The visible chain was built (and at which fold level): a later rebuild
+  // starts where lines changed.
+  bool FChainBuilt = false;
+  int32_t FChainNestLvl = 0;
   std::vector<std::string> fKeyMapping = BuiltInKeyMapping();
   // Documents: lines added after Prev carry on its levels.
   int32_t AddLoadedLine(int32_t Prev, std::string_view Text);

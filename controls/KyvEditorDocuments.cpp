@@ -221,7 +221,7 @@ void TKyvEditor::SaveTextDocument(std::u16string Filename, bool ForceOverwrite) 
   RefuseDamagedTarget(Filename);
   const std::u16string eol = FLineEnding == k41::LineEnding::CRLF ? u"\r\n" : u"\n";
   std::u16string text;
-  for (int32_t L = 1; L <= FnLines; ++L) text += k41::FromCodePage(TextLineForSave(Line(L).Text)) + eol;
+  for (int32_t L = 1; L <= FnLines; ++L) text += k41::FromCodePage(TextLineForSave(ReadLine(L).Text)) + eol;
   WriteDocumentFile(Filename, k41::EncodeText(text, FTextEncoding));
   FFileName = Filename;
   FDocChanged = false;
@@ -262,7 +262,7 @@ void TKyvEditor::SaveDocument(std::u16string Filename, bool ForceOverwrite) {
     if (OnSaveDoc) OnSaveDoc(this);
   });
   for (int32_t L = 1; L <= FnLines; ++L) {
-    const TLine& r = Line(L);
+    const TLine& r = ReadLine(L);
     TKvxLineRecord l;
     l.Text = r.Text, l.Flags = r.Flags, l.Stamp = r.Stamp, l.Session = r.Session, l.UserFlags = r.UserFlags;
     l.ErrorMsg = r.ErrorMsg, l.ErrorMsgIgnore = r.ErrorMsgIgnore, l.Mark = r.Mark, l.Author = r.Author;

@@ -265,7 +265,8 @@ void TKyvEditor::CopyFromClip() {
   int32_t L = L0;
   size_t breaks = 0;
   for (size_t i = 0; i < T.size(); ++i) breaks += T[i] == '\n' || (T[i] == '\r' && (i + 1 == T.size() || T[i + 1] != '\n'));
-  FLines.Reserve(static_cast<size_t>(FnLines) + 1 + breaks);  // the lines to come move nothing else
+  // The lines to come move nothing else: they go in next to the caret line.
+  FLines.Reserve(static_cast<size_t>(FnLines) + 1 + breaks, static_cast<size_t>(L0) + 1);
   size_t p = 1;
   bool first = true;
   ProgressBegin(static_cast<int32_t>(T.size()));

@@ -102,7 +102,7 @@ void TKyvEditor::Find() {
   Finding = true;
   const bool fwd = Forward(o), matchCase = o.FindCase == TFindCase::MatchCase;
   int32_t L = FindLine, count = 0;
-  std::string S = Line(L).Text;
+  std::string S = ReadLine(L).Text;
   bool done = false;
   auto up = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
   auto matchAt = [&](int32_t p) {
@@ -134,7 +134,7 @@ void TKyvEditor::Find() {
     }
     L = N;
     FindLine = L;
-    S = Line(L).Text;
+    S = ReadLine(L).Text;
     FindPosn = fwd ? 1 : static_cast<int32_t>(S.size());
     return true;
   };
@@ -151,7 +151,7 @@ void TKyvEditor::Find() {
         if (o.FindAction == TFindAction::DoReplace) {
           // An empty match must still step on, or it would match again.
           replaced = Replace() && !FindStg.empty();
-          S = Line(L).Text;
+          S = ReadLine(L).Text;
         }
         if (!OnFindProcess) {
           done = true;

@@ -24,7 +24,7 @@ TLineStr& TLineStr::Assign(std::string_view s) {
   return *this;
 }
 
-void TLineStr::Free() {
+void TLineStr::FreeBlock() {
   std::free(P);
   P = nullptr;
 }
@@ -59,19 +59,35 @@ void TLineStore::MoveGap(size_t At) {
   }
 }
 
-void TLineStore::Relayout(size_t GapSize) {
+void TLineStore::Relayout(size_t GapSize, size_t At) {
   const size_t held = Count();
-  std::vector<TLine> b(held + GapSize);
-  std::move(FBuf.begin(), FBuf.begin() + FGapBegin, b.begin());
-  std::move(FBuf.begin() + FGapEnd, FBuf.end(), b.begin() + FGapBegin + GapSize);
+  std::vector<TLine> b;
+  b.reserve(held + GapSize);
+  for (size_t i = 0; i < At; ++i) b.emplace_back(std::move(Slot(i)));
+  b.resize(At + GapSize);
+  for (size_t i = At; i < held; ++i) b.emplace_back(std::move(Slot(i)));
   FBuf.swap(b);
-  FGapEnd = FGapBegin + GapSize;
+  FGapBegin = At;
+  FGapEnd = At + GapSize;
 }
 
 void TLineStore::Insert(size_t At, size_t N) {
   if (N == 0) return;
   if (At > Count()) Extend(At - 1);
-  if (Gap() < N) Relayout(N + std::max<size_t>(Count() / 2, 64));
+  // The shift travels with its records: those before At take it now.
+  if (FShiftFrom < FShiftEnd && At < FShiftEnd) {
+    if (At > FShiftFrom) Settle(At - 1);
+    FShiftFrom += N, FShiftEnd += N;
+  }
+  const bool any = FChangedLo <= FChangedHi;
+  if (any && At <= FChangedHi) FChangedHi += N;
+  FChangedLo = std::min(FChangedLo, At);
+  FChangedHi = std::max(FChangedHi, At + N - 1);
+  FMoved += static_cast<ptrdiff_t>(N);
+  // Growing by an eighth keeps the cost of a growth per inserted line fixed
+  // while the first edit after a load (which leaves no room) adds little
+  // memory to a large document.
+  if (Gap() < N) Relayout(N + std::max<size_t>(Count() / 8, 64), At);
   MoveGap(At);
   for (size_t k = 0; k < N; ++k) FBuf[FGapBegin + k] = TLine();
   FGapBegin += N;
@@ -81,13 +97,60 @@ void TLineStore::Insert(size_t At, size_t N) {
 void TLineStore::Erase(size_t At, size_t N) {
   if (At >= Count()) return;
   N = std::min(N, Count() - At);
+  if (N == 0) return;
+  if (FShiftFrom < FShiftEnd && At < FShiftEnd) {
+    if (At > FShiftFrom) Settle(At - 1);
+    auto after = [&](size_t i) { return i >= At + N ? i - N : At; };
+    FShiftFrom = after(FShiftFrom), FShiftEnd = after(FShiftEnd);
+    if (FShiftFrom >= FShiftEnd) FShiftFrom = FShiftEnd = SIZE_MAX;
+  }
+  const bool any = FChangedLo <= FChangedHi;
+  FChangedHi = any && FChangedHi >= At + N ? FChangedHi - N : std::max(any ? FChangedHi : 0, At);
+  FChangedLo = std::min(FChangedLo, At);
+  FMoved -= static_cast<ptrdiff_t>(N);
   MoveGap(At);
   for (size_t k = 0; k < N; ++k) FBuf[FGapEnd + k] = TLine();
   FGapEnd += N;
 }
 
+void TLineStore::Shift(TLine& r, ptrdiff_t Lines, int32_t Numbers) {
+  if (!(r.Flags & lfVisible)) return;
+  const auto d = static_cast<int32_t>(Lines);
+  r.VLineNo += Numbers;
+  if (r.NextV) r.NextV += d;
+  if (r.PrevV) r.PrevV += d;
+}
+
+void TLineStore::Settle(size_t I) {
+  const size_t e = std::min({I + 1, FShiftEnd, Count()});
+  for (size_t k = FShiftFrom; k < e; ++k) Shift(Slot(k), FShiftLines, FShiftNumbers);
+  FShiftFrom = std::max(e, FShiftFrom);
+  if (FShiftFrom >= FShiftEnd || FShiftFrom >= Count()) FShiftFrom = FShiftEnd = SIZE_MAX;
+}
+
+void TLineStore::ShiftChain(size_t From, size_t End, ptrdiff_t Lines, int32_t Numbers) {
+  End = std::min(End, Count());
+  if (From >= End || (Lines == 0 && Numbers == 0)) return;
+  if (FShiftFrom < FShiftEnd) {
+    // One shift is held at a time: the slots outside the overlap of the two
+    // take theirs now.
+    if (FShiftFrom < From) Settle(From - 1);
+    for (size_t k = std::max(End, FShiftFrom); k < FShiftEnd && k < Count(); ++k)
+      Shift(Slot(k), FShiftLines, FShiftNumbers);
+    FShiftEnd = std::min(FShiftEnd, End);
+    if (FShiftFrom < FShiftEnd) {
+      for (size_t k = From; k < FShiftFrom; ++k) Shift(Slot(k), Lines, Numbers);
+      for (size_t k = FShiftEnd; k < End; ++k) Shift(Slot(k), Lines, Numbers);
+      FShiftLines += Lines, FShiftNumbers += Numbers;
+      return;
+    }
+  }
+  FShiftFrom = From, FShiftEnd = End;
+  FShiftLines = Lines, FShiftNumbers = Numbers;
+}
+
 void TLineStore::Trim() {
-  if (Gap() > 64 + Count() / 64) Relayout(64);
+  if (Gap() > 64 + Count() / 64) Relayout(64, FGapBegin);
 }
 
 }  // namespace ctl

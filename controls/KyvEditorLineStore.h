@@ -5,6 +5,8 @@
 // no other record, and a block moves as one range.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iosfwd>
@@ -93,7 +95,10 @@ class TLineStr : public TStrReader<TLineStr> {
 
  private:
   TLineStr& Assign(std::string_view s);
-  void Free();
+  void Free() {
+    if (P) FreeBlock();
+  }
+  void FreeBlock();
   char* P = nullptr;  // length word, bytes, a closing 0
 };
 
@@ -122,6 +127,8 @@ class TAuthorStr : public TStrReader<TAuthorStr> {
 
 std::ostream& operator<<(std::ostream& os, const TLineStr& s);
 std::ostream& operator<<(std::ostream& os, const TAuthorStr& s);
+
+constexpr uint8_t lfExpanded = 1, lfVisible = 2;
 
 // One line of the document. Strings are 8-bit, in the system code page.
 struct TLine {
@@ -154,6 +161,13 @@ struct TLine {
 // The array of line records, index 0 unused. Slots past the last line are
 // empty records; size() is the array's length as the line model grows it
 // (by 500 at a time), while only the slots in use are held.
+//
+// Two things let the view keep its visible chain without walking every line
+// after each command. The store notes the slots written or moved since the
+// view last took them (TakeChanged); and it can hold a shift of the chain's
+// numbers (visible number, next and previous visible slot) over a run of
+// slots, applied to a slot only when someone reaches it, so that a line
+// inserted near the top does not renumber the lines below it at once.
 class TLineStore {
  public:
   size_t size() const { return FSize; }
@@ -161,12 +175,16 @@ class TLineStore {
   // A new length; the slots dropped from the end are freed.
   void resize(size_t n);
   TLine& operator[](size_t i) {
+    if (i >= FShiftFrom && i < FShiftEnd) Settle(i);
+    if (i < FChangedLo) FChangedLo = i;
+    if (i > FChangedHi) FChangedHi = i;
     if (i >= Count()) Extend(i);
-    return i < FGapBegin ? FBuf[i] : FBuf[i + Gap()];
+    return Slot(i);
   }
   const TLine& operator[](size_t i) const {
+    if (i >= FShiftFrom && i < FShiftEnd) const_cast<TLineStore*>(this)->Settle(i);
     if (i >= Count()) return kEmpty;
-    return i < FGapBegin ? FBuf[i] : FBuf[i + Gap()];
+    return Slot(i);
   }
   // Count empty records at slot At; the records from At on move up by Count
   // (the same number of empty slots at the end of the array go).
@@ -176,24 +194,55 @@ class TLineStore {
   void Erase(size_t At, size_t Count);
   // Slots the store holds (the rest are empty records it does not keep).
   size_t Held() const { return Count(); }
-  // Room for N slots in all, so that filling them moves nothing more.
-  void Reserve(size_t N) {
-    if (FBuf.size() < N) Relayout(N - Count());
+  // Room for N slots in all, so that filling them moves nothing more; the
+  // room opens at slot At (where the gap stands when not given), so that
+  // lines inserted there move no other record after the one move to the
+  // larger buffer.
+  void Reserve(size_t N, size_t At = SIZE_MAX) {
+    if (FBuf.size() < N) Relayout(N - Count(), At == SIZE_MAX ? FGapBegin : std::min(At, Count()));
   }
   // Gives back a large spare room (after a load).
   void Trim();
 
+  // The slots reached for writing, inserted or erased since the last call,
+  // as one range Lo .. Hi (empty when Lo > Hi) in today's numbering: every
+  // record after Hi is untouched and stands Moved slots from where it stood.
+  struct TChanged {
+    size_t Lo, Hi;
+    ptrdiff_t Moved;
+  };
+  TChanged TakeChanged() {
+    TChanged c{FChangedLo, FChangedHi, FMoved};
+    FChangedLo = SIZE_MAX, FChangedHi = 0, FMoved = 0;
+    return c;
+  }
+  // The visible records of slots From .. End - 1 take Lines more on their
+  // next and previous links (where set) and Numbers more on their visible
+  // number, each when it is next reached.
+  void ShiftChain(size_t From, size_t End, ptrdiff_t Lines, int32_t Numbers);
+
  private:
   size_t Count() const { return FBuf.size() - Gap(); }  // slots held
   size_t Gap() const { return FGapEnd - FGapBegin; }
+  TLine& Slot(size_t i) { return i < FGapBegin ? FBuf[i] : FBuf[i + Gap()]; }
+  const TLine& Slot(size_t i) const { return i < FGapBegin ? FBuf[i] : FBuf[i + Gap()]; }
   void Extend(size_t i);
   void MoveGap(size_t At);
-  // Moves the slots into a new buffer with a gap of GapSize where it stands.
-  void Relayout(size_t GapSize);
+  // Moves the slots into a new buffer with a gap of GapSize at slot At.
+  void Relayout(size_t GapSize, size_t At);
+  // Applies the pending shift to the slots up to I.
+  void Settle(size_t I);
+  static void Shift(TLine& r, ptrdiff_t Lines, int32_t Numbers);
   static const TLine kEmpty;
   std::vector<TLine> FBuf;  // held slots, with the gap of empty records inside
   size_t FGapBegin = 0, FGapEnd = 0;
   size_t FSize = 0;
+  size_t FChangedLo = SIZE_MAX, FChangedHi = 0;
+  ptrdiff_t FMoved = 0;
+  // The pending shift: slots FShiftFrom .. FShiftEnd - 1.
+  size_t FShiftFrom = SIZE_MAX, FShiftEnd = SIZE_MAX;
+  ptrdiff_t FShiftLines = 0;
+  int32_t FShiftNumbers = 0;
 };
 
 }  // namespace ctl

@@ -259,14 +259,14 @@ void TKyvEditor::SetCurrLine(int32_t L) {
   if (L != FCurr) Repaint();
   FCurr = L;
   FView.Row = L;
-  FView.VRow = Line(L).VLineNo;
+  FView.VRow = ReadLine(L).VLineNo;
 }
 
 void TKyvEditor::SetFirstSLine(int32_t L) {
   if (!IsValidLine(L)) return;
   FPage = L;
   FView.Top = L;
-  FView.VTop = Line(L).VLineNo;
+  FView.VTop = ReadLine(L).VLineNo;
 }
 
 void TKyvEditor::SetNestLevel(int32_t Level) {

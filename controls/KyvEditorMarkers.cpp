@@ -29,9 +29,9 @@ void TKyvEditor::SetMarker(int Mark) {
 void TKyvEditor::GotoMarker(int Mark) {
   int32_t found = 0;
   for (int32_t L = 1; L <= FnLines && !found; ++L)
-    if (Line(L).Mark == Mark) found = L;
+    if (ReadLine(L).Mark == Mark) found = L;
   for (int32_t L = 1; L <= FnLines && !found; ++L)
-    if (Line(L).SMark == Mark + 1) found = L;
+    if (ReadLine(L).SMark == Mark + 1) found = L;
   if (!found) return;
   SetCurrLine(found);
   FView.Column = 1;
@@ -48,10 +48,10 @@ void TKyvEditor::Navigate(bool down, bool bCtrl, int32_t From, TFindNextReason R
   int32_t found = 0;
   if (down) {
     for (int32_t L = IMax(From + 1, 1); L <= FnLines && !found; ++L)
-      if (Qualifies(Line(L))) found = L;
+      if (Qualifies(ReadLine(L))) found = L;
   } else {
     for (int32_t L = IMin(From - 1, FnLines); L >= 1 && !found; --L)
-      if (Qualifies(Line(L))) found = L;
+      if (Qualifies(ReadLine(L))) found = L;
   }
   if (found) {
     if (OnFindFound) OnFindFound(this);
@@ -130,10 +130,10 @@ namespace {
 template <typename Key>
 int32_t NearestKey(const TKyvEditor& ed, Key key, int64_t want, bool greater) {
   for (int32_t L = 1; L <= ed.FnLines; ++L)
-    if (key(ed.Line(L)) == want) return L;
+    if (key(ed.ReadLine(L)) == want) return L;
   int32_t best = 0;
   for (int32_t L = 1; L <= ed.FnLines; ++L) {
-    int64_t k = key(ed.Line(L));
+    int64_t k = key(ed.ReadLine(L));
     if (greater ? k > want && (!best || k < key(ed.Line(best))) : k < want && (!best || k > key(ed.Line(best))))
       best = L;
   }
@@ -150,7 +150,7 @@ void TKyvEditor::MoveUpToSameSession() {
   int32_t t = 0;
   if (IsValidLine(FCurr))
     for (int32_t L = FCurr - 1; L >= 1 && !t; --L)
-      if (Line(L).Session == Line(FCurr).Session) t = L;
+      if (ReadLine(L).Session == ReadLine(FCurr).Session) t = L;
   NavigateTo(t);
 }
 
@@ -158,7 +158,7 @@ void TKyvEditor::MoveDownToSameSession() {
   int32_t t = 0;
   if (IsValidLine(FCurr))
     for (int32_t L = FCurr + 1; L <= FnLines && !t; ++L)
-      if (Line(L).Session == Line(FCurr).Session) t = L;
+      if (ReadLine(L).Session == ReadLine(FCurr).Session) t = L;
   NavigateTo(t);
 }
 
@@ -174,8 +174,8 @@ void TKyvEditor::MoveDownToNextTime() {
   if (!IsValidLine(FCurr)) return NavigateTo(0);
   int64_t T = StampOf(Line(FCurr));
   int32_t L = FCurr;
-  while (L <= FnLines && StampOf(Line(L)) == T) ++L;
-  while (L <= FnLines && StampOf(Line(L)) != T) ++L;
+  while (L <= FnLines && StampOf(ReadLine(L)) == T) ++L;
+  while (L <= FnLines && StampOf(ReadLine(L)) != T) ++L;
   NavigateTo(L <= FnLines ? L : NearestKey(*this, StampOf, T + 1, true));
 }
 
@@ -185,8 +185,8 @@ void TKyvEditor::MoveUpToNextTime() {
   if (!IsValidLine(FCurr)) return NavigateTo(0);
   int64_t T = StampOf(Line(FCurr));
   int32_t L = FCurr;
-  while (L >= 1 && StampOf(Line(L)) == T) --L;
-  while (L >= 1 && StampOf(Line(L)) != T) --L;
+  while (L >= 1 && StampOf(ReadLine(L)) == T) --L;
+  while (L >= 1 && StampOf(ReadLine(L)) != T) --L;
   NavigateTo(L >= 1 ? L : NearestKey(*this, StampOf, T - 1, false));
 }
 
@@ -194,7 +194,7 @@ void TKyvEditor::MoveDownToNextAuthor() {
   if (!IsValidLine(FCurr)) return NavigateTo(0);
   const std::string A = Line(FCurr).Author;
   int32_t L = FCurr;
-  while (L <= FnLines && SameText(Line(L).Author, A)) ++L;
+  while (L <= FnLines && SameText(ReadLine(L).Author, A)) ++L;
   NavigateTo(L <= FnLines ? L : 0);
 }
 
@@ -202,9 +202,9 @@ void TKyvEditor::MoveUpToNextAuthor() {
   if (!IsValidLine(FCurr)) return NavigateTo(0);
   const std::string A = Line(FCurr).Author;
   int32_t L = FCurr;
-  while (L >= 1 && SameText(Line(L).Author, A)) --L;
+  while (L >= 1 && SameText(ReadLine(L).Author, A)) --L;
   if (L < 1) return NavigateTo(0);
-  const std::string B = Line(L).Author;
+  const std::string B = ReadLine(L).Author;
   while (L > 1 && SameText(Line(L - 1).Author, B)) --L;
   NavigateTo(L);
 }

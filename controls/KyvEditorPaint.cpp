@@ -80,7 +80,7 @@ uint32_t Read32(const std::string& d, size_t at) {
 
 void TKyvEditor::EditTextRect(TRect Bounds, int32_t X, int32_t Y, int32_t L) {
   if (!IsValidLine(L)) return;
-  const TLine& r = Line(L);
+  const TLine& r = ReadLine(L);
   const TFixedFont& font = CurrentFont();
   TColor b = L == FRunLine ? FRunColor : L == FCurr ? FEditLineColor : Color();
   TCanvas& cv = Canvas();
@@ -176,7 +176,7 @@ std::string Printf(const char* f, int v) {
 void TKyvEditor::PaintMarginRow(int32_t L, int32_t y) {
   TCanvas& cv = Canvas();
   const TFixedFont& font = CurrentFont();
-  const TLine& r = Line(L);
+  const TLine& r = ReadLine(L);
   // One field: its cell on the margin colour, the text 2 pixels in, clipped.
   auto cell = [&](int32_t lhs, int32_t rhs, const TColorOverride& o, const std::string& text, bool frameOnUnderline,
                   int32_t top, TColor colour) {
@@ -250,7 +250,7 @@ void TKyvEditor::PaintMarginRow(int32_t L, int32_t y) {
 }
 
 void TKyvEditor::PaintErrorMarks(int32_t L, int32_t y) {
-  const TLine& r = Line(L);
+  const TLine& r = ReadLine(L);
   if (!FVisibleFields.Contains(vfError) || r.ErrorMsg.empty()) return;
   TCanvas& cv = Canvas();
   const TColorOverride& o = CurrentFont().OvError;

@@ -36,15 +36,43 @@ void TKyvEditor::SetLineSelections() {
   }
 }
 
+// The chain is rebuilt from the first line written since the last rebuild,
+// through the last one and on while the levels carried into the next line
+// differ from what it holds. Past that every line is as the last rebuild
+// left it, only moved: its numbers and links take a shift, which the store
+// applies to a line when it is next reached.
 void TKyvEditor::UpdateView() {
   if (!HadPaintMessageF) return;
   SetMargin(CalcMarginLayout(FVisibleFields));
-  int32_t oldTop = FView.Top, oldRow = FView.Row;
+  const int32_t oldTop = FView.Top, oldRow = FView.Row, oldDataV = FDataV, oldVisible = FnVisible;
+  const TLineStore::TChanged changed = FLines.TakeChanged();
   FDataV = FPage = FCurr = FnVisible = 0;
   SetLineSelections();
+  const bool whole = !FChainBuilt || FChainNestLvl != FNestLvl;
+  FChainBuilt = true;
+  FChainNestLvl = FNestLvl;
+  const auto last = static_cast<size_t>(FnLines);
+  const auto lo = whole ? 1 : static_cast<int32_t>(std::clamp<size_t>(changed.Lo, 1, last + 1));
+  const auto hi = whole ? FnLines
+                        : changed.Lo <= changed.Hi ? static_cast<int32_t>(std::min(changed.Hi, last)) : 0;
+  auto visible = [this](int32_t L) { return (Line(L).Flags & lfVisible) != 0; };
+  int32_t prevVisible = lo - 1;
+  while (prevVisible >= 1 && !visible(prevVisible)) --prevVisible;
+  if (prevVisible >= 1) {
+    FnVisible = Line(prevVisible).VLineNo;
+    FDataV = oldDataV;
+  }
   int8_t carryCom = 0, carryNest = 0;
-  int32_t prevVisible = 0;
-  for (int32_t L = 1; L <= FnLines; ++L) {
+  if (lo > 1) carryCom = Line(lo - 1).ComLo, carryNest = Line(lo - 1).Nesto;
+  auto link = [this, &prevVisible](int32_t L) {
+    if (prevVisible)
+      Line(prevVisible).NextV = L;
+    else
+      FDataV = L;
+    prevVisible = L;
+  };
+  int32_t L = lo;
+  for (; L <= FnLines && (L <= hi || Line(L).ComLi != carryCom || Line(L).Nesti != carryNest); ++L) {
     TLine& r = Line(L);
     r.Flags &= static_cast<uint8_t>(~lfVisible);
     // A changed level coming in is tokenised again: shifting the level out
@@ -57,39 +85,58 @@ void TKyvEditor::UpdateView() {
     if (r.Nesto > FNestLvl && r.Nesti > FNestLvl && !(r.Flags & lfExpanded)) {
       r.NextV = r.PrevV = 0;
     } else {
-      ++FnVisible;
-      r.VLineNo = FnVisible;
+      r.VLineNo = ++FnVisible;
       r.Flags |= lfVisible;
       r.PrevV = prevVisible;
       r.NextV = 0;
-      if (prevVisible)
-        Line(prevVisible).NextV = L;
-      else
-        FDataV = L;
-      prevVisible = L;
-      if (!FPage && L >= oldTop) SetFirstSLine(L);
-      if (!FCurr && L >= oldRow) SetCurrLine(L);
+      link(L);
     }
     carryCom = r.ComLo;
     carryNest = r.Nesto;
   }
-  if (!FCurr) SetCurrLine(prevVisible);
+  int32_t T = L;
+  while (T <= FnLines && !visible(T)) ++T;
+  if (T <= FnLines) {
+    TLine& t = Line(T);
+    const int32_t numbers = FnVisible + 1 - t.VLineNo;
+    t.VLineNo = FnVisible + 1;
+    t.PrevV = prevVisible;
+    if (t.NextV) t.NextV += static_cast<int32_t>(changed.Moved);
+    link(T);
+    FnVisible = oldVisible + numbers;
+    FLines.ShiftChain(static_cast<size_t>(T) + 1, last + 1, changed.Moved, numbers);
+  } else if (prevVisible) {
+    Line(prevVisible).NextV = 0;
+  }
+  auto firstVisibleFrom = [&](int32_t From) {
+    for (int32_t i = IMax(From, 1); i <= FnLines; ++i)
+      if (visible(i)) return i;
+    return 0;
+  };
+  if (int32_t top = firstVisibleFrom(oldTop)) SetFirstSLine(top);
+  if (int32_t row = firstVisibleFrom(oldRow)) SetCurrLine(row);
+  if (!FCurr) {
+    int32_t end = FnLines;
+    while (end >= 1 && !visible(end)) --end;
+    SetCurrLine(end);
+  }
   // Nothing visible at or after the old top: start from the first line and
   // let CheckCursor bring the caret into view.
   if (!FPage) SetFirstSLine(FDataV);
+  FLines.TakeChanged();  // the rebuild's own writes
   CheckCursor();
 }
 
 void TKyvEditor::GuaranteeLineIsVisible(int32_t L) {
   if (OnFindFound) OnFindFound(this);
   // Before the first paint there is no visible chain to test against.
-  if (!HadPaintMessageF || !IsValidLine(L) || (Line(L).Flags & lfVisible)) return;
-  auto level = [this](int32_t i) { return IMin(Line(i).Nesti, Line(i).Nesto); };
+  if (!HadPaintMessageF || !IsValidLine(L) || (ReadLine(L).Flags & lfVisible)) return;
+  auto level = [this](int32_t i) { return IMin(ReadLine(i).Nesti, ReadLine(i).Nesto); };
   int v = level(L);
   Line(L).Flags |= lfExpanded;
-  for (int32_t i = L - 1; i >= 1 && !(Line(i).Flags & lfVisible); --i)
+  for (int32_t i = L - 1; i >= 1 && !(ReadLine(i).Flags & lfVisible); --i)
     if (level(i) <= v) Line(i).Flags |= lfExpanded;
-  for (int32_t i = L + 1; i <= FnLines && !(Line(i).Flags & lfVisible); ++i)
+  for (int32_t i = L + 1; i <= FnLines && !(ReadLine(i).Flags & lfVisible); ++i)
     if (level(i) <= v) Line(i).Flags |= lfExpanded;
   UpdateView();
 }
@@ -108,16 +155,16 @@ void TKyvEditor::CheckCursor() {
       FView.Left = hm + FView.Column - CountX + 1;
     if (FView.Left < 1) FView.Left = 1;
     changed = FView.Left != oldLeft;
-    if (!(Line(FCurr).Flags & lfVisible)) {
+    if (!(ReadLine(FCurr).Flags & lfVisible)) {
       GuaranteeLineIsVisible(FCurr);
       changed = true;
     }
     FView.Row = FCurr;
-    FView.VRow = Line(FCurr).VLineNo;
-    if (IsValidLine(FPage)) FView.VTop = Line(FPage).VLineNo;
+    FView.VRow = ReadLine(FCurr).VLineNo;
+    if (IsValidLine(FPage)) FView.VTop = ReadLine(FPage).VLineNo;
     auto above = [this](int32_t n) {
       int32_t L = FCurr;
-      while (n-- > 0 && IsValidLine(Line(L).PrevV)) L = Line(L).PrevV;
+      while (n-- > 0 && IsValidLine(ReadLine(L).PrevV)) L = ReadLine(L).PrevV;
       return L;
     };
     int32_t top = 0;
@@ -139,7 +186,7 @@ void TKyvEditor::CheckCursor() {
 void TKyvEditor::UpdateCaret() {
   if (!HadPaintMessageF || !IsValidLine(FCurr)) return;
   int32_t x = (FView.Column - FView.Left) * FSizeX + LMarg;
-  int32_t y = (Line(FCurr).VLineNo - FView.VTop) * FCombinedSizeY;
+  int32_t y = (ReadLine(FCurr).VLineNo - FView.VTop) * FCombinedSizeY;
   if (x < LMarg) return;  // the caret column lies left of the view
   SetCaretPos(x + 1, y);
   SetCaretPos(x, y);
@@ -192,7 +239,7 @@ void TKyvEditor::ScreenToFieldXY(int32_t sX, int32_t sY, int32_t& X, int32_t& Y,
     X = (sX - LMarg) / FSizeX + FView.Left;
   }
   int32_t L = GetVLine(sY / FCombinedSizeY + FView.VTop);
-  Y = L ? Line(L).VLineNo : 0;
+  Y = L ? ReadLine(L).VLineNo : 0;
   if (!L && F == vfChars) F = vfNone;
 }
 
@@ -307,7 +354,7 @@ void TKyvEditor::MoveToEOF() {
     int32_t L = GetVLine(FnVisible);
     if (!IsValidLine(L)) return;
     SetCurrLine(L);
-    FView.Column = static_cast<int32_t>(Line(L).Text.size()) + 1;
+    FView.Column = static_cast<int32_t>(ReadLine(L).Text.size()) + 1;
     CheckCursor();
   });
 }
@@ -320,14 +367,14 @@ void TKyvEditor::WordLeft() {
   MoveCommand([this] {
     if (!IsValidLine(FCurr)) return;
     int32_t L = FCurr, P = FView.Column;
-    const TLineStr* S = &Line(L).Text;
+    const TLineStr* S = &ReadLine(L).Text;
     bool ended = false;
     auto back = [&] {
       if (P > 1) {
         --P;
-      } else if (IsValidLine(Line(L).PrevV)) {
-        L = Line(L).PrevV;
-        S = &Line(L).Text;
+      } else if (IsValidLine(ReadLine(L).PrevV)) {
+        L = ReadLine(L).PrevV;
+        S = &ReadLine(L).Text;
         P = static_cast<int32_t>(S->size()) + 1;
       } else {
         ended = true;
@@ -347,14 +394,14 @@ void TKyvEditor::WordRight() {
   MoveCommand([this] {
     if (!IsValidLine(FCurr)) return;
     int32_t L = FCurr, P = FView.Column;
-    const TLineStr* S = &Line(L).Text;
+    const TLineStr* S = &ReadLine(L).Text;
     bool ended = false;
     auto forward = [&] {
       if (P <= static_cast<int32_t>(S->size())) {
         ++P;
-      } else if (IsValidLine(Line(L).NextV)) {
-        L = Line(L).NextV;
-        S = &Line(L).Text;
+      } else if (IsValidLine(ReadLine(L).NextV)) {
+        L = ReadLine(L).NextV;
+        S = &ReadLine(L).Text;
         P = 1;
       } else {
         ended = true;
@@ -389,7 +436,7 @@ void TKyvEditor::TabForward() {
   if (IsReadOnly()) return;
   EnsureLine();
   if (!IsValidLine(FCurr)) return;
-  const std::string S = Line(FCurr).Text;
+  const std::string S = ReadLine(FCurr).Text;
   auto len = static_cast<int32_t>(S.size());
   while (FView.Column < len && S[static_cast<size_t>(FView.Column - 1)] == ' ') ++FView.Column;
   int32_t P = FView.Column;
@@ -425,7 +472,7 @@ void TKyvEditor::TabBackward() {
   if (IsReadOnly()) return;
   EnsureLine();
   if (!IsValidLine(FCurr)) return;
-  std::string S = Line(FCurr).Text;
+  std::string S = ReadLine(FCurr).Text;
   auto len = static_cast<int32_t>(S.size());
   int32_t c = FView.Column, n = 0;
   while (c + n < len && S[static_cast<size_t>(c + n - 1)] == ' ') ++n;
@@ -460,15 +507,15 @@ void TKyvEditor::InsertFlip() {
 }
 
 void TKyvEditor::SetVariTabs() {
-  if (IsValidLine(FCurr)) FTabLine = Line(FCurr).Text;
+  if (IsValidLine(FCurr)) FTabLine = ReadLine(FCurr).Text;
 }
 
 void TKyvEditor::ShiftViewToFixedPos() {
   if (FScrollPos != 0) {
     UpdateView();
     int32_t L = FCurr, n = FScrollPos;
-    while (n > 0 && IsValidLine(L) && IsValidLine(Line(L).PrevV)) {
-      L = Line(L).PrevV;
+    while (n > 0 && IsValidLine(L) && IsValidLine(ReadLine(L).PrevV)) {
+      L = ReadLine(L).PrevV;
       --n;
     }
     if (n == 0 && IsValidLine(L)) SetFirstSLine(L);

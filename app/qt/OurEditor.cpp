@@ -118,7 +118,7 @@ void TOurEditor::MouseMove(k41::TShiftState Shift, int X, int Y) {
 
 std::vector<std::u16string> TEditorText::GetLines() const {
   std::vector<std::u16string> lines;
-  for (int32_t L = 1; FEditor.IsValidLine(L); ++L) lines.push_back(k41::FromCodePage(FEditor.Line(L).Text));
+  for (int32_t L = 1; FEditor.IsValidLine(L); ++L) lines.push_back(k41::FromCodePage(FEditor.ReadLine(L).Text));
   return lines;
 }
 

@@ -101,7 +101,7 @@ void TForm1::DrawUserArea(ctl::TKyvEditor* Editor, int Line, k41::TCanvas& Canva
                           bool& bShowText) {
   bShowText = false;
   if (!Editor || !Editor->IsValidLine(Line)) return;
-  const ctl::TLine& l = Editor->Line(Line);
+  const ctl::TLine& l = Editor->ReadLine(Line);
   emu::DrawUserArea(Canvas, MarginR, l.UserFlags, CellOf(l));
 }
 
@@ -164,7 +164,7 @@ void TForm1::UpdateDebugOverlay() {
   const std::optional<emu::TDebugOverlay> o =
       emu::DebugOverlayText(k41::FromCodePage(e->MouseStrLine), e->MouseCol);
   if (!o) return;
-  const ctl::TLine& l = e->Line(e->MouseLine);
+  const ctl::TLine& l = e->ReadLine(e->MouseLine);
   if (!(l.Flags & ctl::lfVisible)) return;
   e->SetOverlayColor(emu::kDebugOverlayColor);
   int32_t x = 0, y = 0;

@@ -294,7 +294,7 @@ void TForm1::SaveEditorFile(int32_t n, const std::u16string& fileName) {
     e->SaveDocument(fileName, true);
   } else if (e) {
     std::vector<std::u16string> lines;
-    for (int32_t L = 1; e->IsValidLine(L); ++L) lines.push_back(k41::FromCodePage(ctl::TextLineForSave(e->Line(L).Text)));
+    for (int32_t L = 1; e->IsValidLine(L); ++L) lines.push_back(k41::FromCodePage(ctl::TextLineForSave(e->ReadLine(L).Text)));
     SaveSourceFile(fileName, lines, s.Format);
     e->FFileName = fileName;
   } else {

@@ -1,7 +1,9 @@
 // Random edit sequences against plain models: the line store against a
 // vector of records, and the editor's lines, block edits, pastes, undo and
 // redo against a vector of lines with a snapshot per undo group.
+#include <cstring>
 #include <random>
+#include <tuple>
 
 #include "EditorFixture.h"
 
@@ -78,6 +80,77 @@ TEST(LineStore, RandomInsertsAndErasesMatchAVector) {
     if (model[i]) {
       EXPECT_EQ(store[i].Text, "t" + std::to_string(model[i]));
     }
+  }
+}
+
+// A shift of the chain's numbers is held by the store and applied when a
+// record is reached; meanwhile records come and go around it and further
+// shifts join it. Every record must read as if each shift had been applied
+// at once to the records it was given for.
+TEST(LineStore, ChainShiftsReadAsIfAppliedAtOnce) {
+  std::mt19937 rng(11);
+  auto R = [&](size_t n) { return n ? size_t(rng() % n) : 0; };
+  struct TRec {
+    int32_t Tag, V, N, P;
+    bool Visible;
+  };
+  TLineStore store;
+  std::vector<TRec> model;
+  int32_t tag = 0;
+  auto read = [&](size_t i, int round) {
+    const TLineStore& c = store;
+    const TRec& m = model[i];
+    ASSERT_EQ(c[i].Stamp, m.Tag) << round << " slot " << i;
+    ASSERT_EQ(std::make_tuple(c[i].VLineNo, c[i].NextV, c[i].PrevV), std::make_tuple(m.V, m.N, m.P))
+        << round << " slot " << i;
+  };
+  for (int round = 0; round < 4000; ++round) {
+    switch (R(5)) {
+      case 0: {
+        size_t at = R(model.size() + 1), n = 1 + R(R(4) ? 2 : 40);
+        store.Insert(at, n);
+        std::vector<TRec> ins;
+        for (size_t k = 0; k < n; ++k) {
+          // Links far from 0 stay links under the shifts (a slot is never 0).
+          TRec r{++tag, int32_t(R(50)), int32_t(R(3) ? 5000 + R(50) : 0), int32_t(R(3) ? 5000 + R(50) : 0),
+                 R(3) != 0};
+          TLine& l = store[at + k];
+          l.Stamp = r.Tag, l.VLineNo = r.V, l.NextV = r.N, l.PrevV = r.P;
+          l.Flags = r.Visible ? lfVisible : 0;
+          ins.push_back(r);
+        }
+        model.insert(model.begin() + long(at), ins.begin(), ins.end());
+        break;
+      }
+      case 1: {
+        if (model.empty()) break;
+        size_t at = R(model.size()), n = std::min(1 + R(R(4) ? 2 : 40), model.size() - at);
+        store.Erase(at, n);
+        model.erase(model.begin() + long(at), model.begin() + long(at + n));
+        break;
+      }
+      case 2: case 3: {
+        size_t from = R(model.size() + 1), end = from + R(model.size() + 2 - from);
+        auto lines = ptrdiff_t(R(9)) - 4;
+        auto numbers = int32_t(R(9)) - 4;
+        store.ShiftChain(from, end, lines, numbers);
+        for (size_t i = from; i < end && i < model.size(); ++i) {
+          TRec& r = model[i];
+          if (!r.Visible) continue;
+          r.V += numbers;
+          if (r.N) r.N += int32_t(lines);
+          if (r.P) r.P += int32_t(lines);
+        }
+        break;
+      }
+      default:  // a few records reached, which settles the shift up to them
+        for (int k = int(R(4)); k > 0 && !model.empty(); --k) read(R(model.size()), round);
+        break;
+    }
+    if (HasFatalFailure()) return;
+    if (R(8) == 0)
+      for (size_t i = 0; i < model.size(); ++i) read(i, round);
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -260,6 +333,101 @@ TEST_F(EdModel, RandomEditsUndoAndRedoMatchAVectorOfLines) {
       }
       if (HasFatalFailure()) return;
       ASSERT_EQ(Actual(), history[top]) << "seed " << seed << " step " << step << ": " << Log;
+    }
+  }
+}
+
+// The visible chain as a recount from the lines' levels and fold bits after
+// every step, with folds opened, closed and set about: the numbers, links and
+// visible bits the view keeps (and hands out late) must be what a walk over
+// all lines gives.
+TEST_F(EdModel, VisibleChainMatchesARecountOfTheLines) {
+  ed.OnSymbolSearch = [](const std::string& s, int pos, int, int& size, int& code) {
+    static const struct {
+      const char* sym;
+      int code;
+    } syms[] = {{"/*", 2 << 20}, {"*/", 3 << 20}, {"{", 4 << 20}, {"}", 5 << 20}};
+    for (auto& y : syms)
+      if (s.compare(size_t(pos - 1), std::strlen(y.sym), y.sym) == 0) size = int(std::strlen(y.sym)), code = y.code;
+  };
+  Shown();
+  auto check = [&] {
+    const TKyvEditor& c = ed;
+    int8_t com = 0, nest = 0;
+    int32_t count = 0, prev = 0;
+    for (int32_t L = 1; L <= c.FnLines; ++L) {
+      const TLine& r = c.Line(L);
+      ASSERT_EQ(std::make_pair(r.ComLi, r.Nesti), std::make_pair(com, nest)) << "levels into line " << L;
+      com = r.ComLo, nest = r.Nesto;
+      const bool shown = !(r.Nesto > c.FNestLvl && r.Nesti > c.FNestLvl && !(r.Flags & lfExpanded));
+      ASSERT_EQ((r.Flags & lfVisible) != 0, shown) << "line " << L;
+      if (!shown) {
+        ASSERT_EQ(std::make_pair(r.NextV, r.PrevV), std::make_pair(0, 0)) << "hidden line " << L;
+        continue;
+      }
+      ASSERT_EQ(r.VLineNo, ++count) << "line " << L;
+      ASSERT_EQ(r.PrevV, prev) << "line " << L;
+      if (prev) {
+        ASSERT_EQ(c.Line(prev).NextV, L) << "line " << prev;
+      } else {
+        ASSERT_EQ(c.FDataV, L);
+      }
+      prev = L;
+    }
+    if (prev) ASSERT_EQ(c.Line(prev).NextV, 0);
+    ASSERT_EQ(c.FnVisible, count);
+    if (count) {
+      ASSERT_NE(c.Line(c.FCurr).Flags & lfVisible, 0);
+      ASSERT_EQ(c.FView.VRow, c.Line(c.FCurr).VLineNo);
+      ASSERT_EQ(c.FView.VTop, c.Line(c.FPage).VLineNo);
+    }
+  };
+  for (unsigned seed = 1; seed <= 10; ++seed) {
+    rng.seed(seed);
+    TModel m = Reload(seed % 2 ? 400 : 1 + R(60));
+    for (int step = 0; step < 300; ++step) {
+      const int n = ed.FnLines;
+      const int what = R(8);
+      Log = "step" + std::to_string(what);
+      switch (what) {
+        case 0: case 1: case 2:
+          m = Actual();
+          ed.BeginUndoGroup();
+          Edit(m);
+          if (HasFatalFailure()) return;
+          ed.EndUndoGroup();
+          ed.UpdateView();
+          break;
+        case 3: {  // a fold: the level, closed or opened round the caret, bits set by hand
+          At(1 + R(n));
+          switch (R(5)) {
+            case 0: ed.SetNestLevel(R(3)); break;
+            case 1: ed.Collapse(); break;
+            case 2: ed.Expand(); break;
+            case 3: ed.GuaranteeLineIsVisible(1 + R(n)); break;
+            default:
+              for (int k = 1 + R(20), L = 1 + R(n); k > 0 && L <= n; --k, ++L) ed.Line(L).Flags ^= lfExpanded;
+              break;
+          }
+          ed.UpdateView();  // also where nothing was folded, so the caret is back in the chain
+          break;
+        }
+        case 4: Cmd([&] { ed.Undo(); }); break;
+        case 5: Cmd([&] { ed.Redo(); }); break;
+        default: {  // a level opened or closed by typing
+          Caret(1 + R(8), 1 + R(n));
+          static const char16_t* typed[] = {u"{", u"}", u"/*", u"*/", u"x", u"\r"};
+          host.Type(typed[R(6)]);
+          break;
+        }
+      }
+      // Read now and then only, so that numbers left to be applied pile up
+      // over several commands first.
+      if (R(3) == 0 || step == 299) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step) + ": " + Log);
+        check();
+      }
+      if (HasFatalFailure()) return;
     }
   }
 }
