@@ -52,6 +52,7 @@ inline bool IsRomanLetter(char16_t c) {
     default: return false;
   }
 }
+inline bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 inline char16_t At(int32_t pos) { return Asm().Lex.lTxt[size_t(pos - 1)]; }
 
 // The next line that is not empty; false at the source's end.
@@ -347,7 +348,7 @@ const TMacroParam* FindParam(std::u16string_view name) {
   return nullptr;
 }
 
-// What a character can start, for the items LexPlain takes.
+// What a character can start, for the items LexItem takes itself.
 enum TCharClass : uint8_t { ccOther, ccBlank, ccLetter, ccDigit, ccOperator, ccTerm };
 constexpr std::array<TCharClass, 128> kCharClass = [] {
   std::array<TCharClass, 128> a{};
@@ -508,46 +509,6 @@ void BeginItem() {
   lex.LastLTxt = lex.lTxt;
 }
 
-// The items that need nothing of LexItemLoop's (names where no macro
-// parameter can stand, operators, a "," or ")" outside a parameter, numbers,
-// the line's end and the blanks before them), from a small entry. False, with at most the
-// blanks passed, leaves the item to the loop.
-inline bool LexPlain(TLexPos& lex) {
-  int32_t pos = lex.LPos;
-  if (pos > lex.LEnd) {
-    LexLineEnd(lex);
-    return true;
-  }
-  char16_t c = lex.lTxt[size_t(pos - 1)];
-  if (c == u' ' || c == u'\t') {
-    pos = BlanksEnd(pos + 1);
-    lex.LPos = pos;
-    if (pos > lex.LEnd) {
-      LexLineEnd(lex);
-      return true;
-    }
-    c = lex.lTxt[size_t(pos - 1)];
-  }
-  switch (c < 128 ? kCharClass[c] : ccOther) {
-    case ccLetter:
-      if (lex.pActiveMacro > 0 && !Asm().Skipping) return false;
-      LexName(lex);
-      return true;
-    case ccDigit:
-      LexNumber();
-      return true;
-    case ccOperator:
-      LexOperator();
-      return true;
-    case ccTerm:
-      if (lex.pParserParamStack > 0) return false;
-      LexTerm(lex);
-      return true;
-    default:
-      return false;
-  }
-}
-
 // One item. Parameter substitutions and their ends move the reading position
 // and lex again here, in a loop, so no source can nest them on the C++ stack.
 [[gnu::noinline]] void LexItemLoop() {
@@ -578,32 +539,82 @@ inline bool LexPlain(TLexPos& lex) {
   }
 }
 
-[[gnu::always_inline]] inline void LexItem() {
-  BeginItem();
-  if (!LexPlain(Asm().Lex)) LexItemLoop();
+// At the line's end (blanks passed): the end-of-line item; a look marks it
+// one before the next line is read, so at the source's end a look gives its
+// end at once.
+template <bool kLook>
+[[gnu::noinline]] void LexAtLineEnd(TLexPos& lex) {
+  if (kLook) lex.Item = I_EOL;
+  lex.ITxt.clear();
+  LexLineEnd(lex);
+}
+
+// The item at LPos. A look starts it after the blanks, a take before them;
+// that is where a keyword substitution steps back to. The items that need
+// nothing of LexItemLoop's (names where no macro parameter can stand,
+// operators, a "," or ")" outside a parameter, numbers, the line's end) are
+// lexed here; the rest go to the loop with the blanks passed.
+template <bool kLook>
+[[gnu::always_inline]] inline void LexItem(TLexPos& lex) {
+  const char16_t* const text = lex.lTxt.data();
+  const int32_t end = lex.LEnd;
+  const int32_t start = lex.LPos;
+  int32_t pos = start;
+  if (pos <= end && IsBlank(text[pos - 1])) pos = BlanksEnd(pos + 1);
+  lex.ILine = lex.Line;
+  ++lex.cItem;
+  lex.LastLPos = kLook ? pos : start;
+  lex.LastLine = lex.Line;
+  lex.LastLTxt = lex.lTxt;
+  lex.LPos = pos;
+  if (pos > end) {
+    LexAtLineEnd<kLook>(lex);
+    return;
+  }
+  const char16_t c = text[pos - 1];
+  switch (c < 128 ? kCharClass[c] : ccOther) {
+    case ccLetter:
+      if (lex.pActiveMacro > 0 && !Asm().Skipping) break;
+      LexName(lex);
+      return;
+    case ccDigit:
+      lex.ITxt.clear();
+      LexNumber();
+      return;
+    case ccOperator:
+      LexOperator();
+      return;
+    case ccTerm:
+      if (lex.pParserParamStack > 0) break;
+      LexTerm(lex);
+      return;
+    default:
+      break;
+  }
+  lex.ITxt.clear();
+  LexItemLoop();
 }
 
 }  // namespace
 
 void LookItemLexing() {
+  TLexPos& lex = Asm().Lex;
   if (Asm().ParenDepth < 1) {
-    if (Asm().Lex.SValid) return;
-    SkipLineBlanks();
-    LexItem();
-    Asm().Lex.SValid = true;  // the current assembler: LexItem may not change it
+    if (lex.SValid) return;
+    LexItem<true>(lex);
+    lex.SValid = true;  // LexItem never changes the current assembler
     return;
   }
   do {
-    if (!Asm().Lex.SValid) {
-      SkipLineBlanks();
-      LexItem();
-      Asm().Lex.SValid = true;
+    if (!lex.SValid) {
+      LexItem<true>(lex);
+      lex.SValid = true;
     }
-    if (Asm().Lex.Item == I_EOL) Asm().Lex.SValid = false;
-  } while (Asm().Lex.Item == I_EOL);
+    if (lex.Item == I_EOL) lex.SValid = false;
+  } while (lex.Item == I_EOL);
 }
 
-void GetItemLexing() { LexItem(); }
+void GetItemLexing() { LexItem<false>(Asm().Lex); }
 
 TSourceLines::TSourceLines(const std::vector<std::u16string>& lines) {
   size_t chars = 0;
