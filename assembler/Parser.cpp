@@ -1,5 +1,6 @@
 #include "assembler/Parser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #if defined(__SSE2__)
@@ -365,23 +366,45 @@ constexpr std::array<TCharClass, 128> kCharClass = [] {
   return a;
 }();
 
-// The identifier at LPos, a keyword's item or a name's. True for a keyword.
-inline bool LexName(TLexPos& lex) {
-  // Identifier characters are ASCII: the keyword key is packed while the
-  // name is scanned.
-  const char16_t* const text = lex.lTxt.data();
-  const size_t first = size_t(lex.LPos - 1), end = size_t(lex.LEnd);
-  uint64_t k0 = text[first], k1 = 0;
-  size_t i = first + 1;
-  for (; i < end && IsIdentChar(text[i]); ++i) {
-    const size_t n = i - first;
-    if (n < 8) k0 |= uint64_t(text[i]) << (8 * n);
-    else if (n < kPackedKeyLength) k1 |= uint64_t(text[i]) << (8 * (n - 8));
+// The first eight characters at `text` a byte each, little-endian, as the
+// keyword table keeps them; the `len` (1 to 8) of them that are the name's.
+inline uint64_t PackShortName(const char16_t* text, size_t len) {
+#if defined(__SSE2__)
+  // The source buffer goes on at least eight characters after every line.
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  const uint64_t k = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(v, v)));
+  return k & (~uint64_t{0} >> (64 - 8 * len));
+#else
+  uint64_t k = 0;
+  for (size_t i = 0; i < len; ++i) k |= uint64_t(text[i]) << (8 * i);
+  return k;
+#endif
+}
+
+// The keyword of a name of one to eight characters, packed. A name holds no
+// NUL, so its bytes give its length, and a longer keyword's K1 is never 0.
+inline TToken LookupShortName(uint64_t k0) {
+  const std::array<TFastKey, kFastSlots>& keys = Asm().FastKeys;
+  for (size_t i = FastSlot(k0, 0);; i = (i + 1) & (kFastSlots - 1)) {
+    const TFastKey& f = keys[i];
+    if (f.K0 == k0 && f.K1 == 0) return f.Token;
+    if (f.Len == 0) return tNil;
   }
-  const size_t len = i - first;
-  lex.ITxt.SetView(text + first, len);
-  lex.LPos = int32_t(i + 1);
-  const TToken tok = len <= kPackedKeyLength ? LookupPackedToken(k0, k1, len) : LookupToken(lex.ITxt);
+}
+
+// The identifier at pos (its first character a letter or "_"), a keyword's
+// item or a name's. True for a keyword.
+inline bool LexName(TLexPos& lex, const char16_t* text, int32_t pos, int32_t end) {
+  const char16_t* const first = text + (pos - 1);
+  // The source buffer ends in characters that continue no name, so the scan
+  // needs no bound; what it passes of the next line is cut off after it.
+  const char16_t* p = first + 1;
+  while (IsIdentChar(*p)) ++p;
+  const size_t room = size_t(end - pos + 1);
+  const size_t len = std::min(size_t(p - first), room);
+  lex.ITxt.SetView(first, len);
+  lex.LPos = pos + int32_t(len);
+  const TToken tok = len <= 8 ? LookupShortName(PackShortName(first, len)) : LookupToken(lex.ITxt);
   if (tok != tNil) {
     lex.Item = I_TokenN;
     lex.ITokVal = tok;
@@ -415,7 +438,7 @@ LexNext LexOne() {
       continue;
     }
     if (IsLetter(c) || c == u'_') {
-      if (LexName(lex)) return LexNext::Done;
+      if (LexName(lex, lex.lTxt.data(), lex.LPos, lex.LEnd)) return LexNext::Done;
       if (!Asm().Skipping && lex.pActiveMacro > 0) {
         if (const TMacroParam* prm = FindParam(lex.ITxt)) {
           Asm().SubstitutedParam = prm;
@@ -575,7 +598,7 @@ template <bool kLook>
   switch (c < 128 ? kCharClass[c] : ccOther) {
     case ccLetter:
       if (lex.pActiveMacro > 0 && !Asm().Skipping) break;
-      LexName(lex);
+      LexName(lex, text, pos, end);
       return;
     case ccDigit:
       lex.ITxt.clear();
@@ -624,13 +647,21 @@ TSourceLines::TSourceLines(const std::vector<std::u16string>& lines) {
 }
 
 void TSourceLines::Reserve(size_t chars, size_t lines) {
-  Text.reserve(chars);
+  Text.reserve(chars + kPadding);
   Ends.reserve(lines);
 }
 
+size_t TSourceLines::Unpad() {
+  const size_t at = Ends.empty() ? 0 : Ends.back();
+  Text.resize(at);
+  return at;
+}
+
 void TSourceLines::Append(std::u16string_view line) {
+  Unpad();
   Text.append(line);
   Ends.push_back(uint32_t(Text.size()));
+  Text.append(kPadding, u'\0');
 }
 
 namespace {
@@ -686,10 +717,10 @@ size_t CountLineBreaks(const char* data, size_t size) {
 }  // namespace
 
 void TSourceLines::AppendAscii(std::string_view line) {
-  const size_t at = Text.size();
-  Text.resize(at + line.size());
+  const size_t at = Unpad();
+  Text.resize(at + line.size() + kPadding);
   WidenAscii(line.data(), line.size(), Text.data() + at);
-  Ends.push_back(uint32_t(Text.size()));
+  Ends.push_back(uint32_t(at + line.size()));
 }
 
 TSourceLines TSourceLines::FromFileBytes(std::string&& bytes) {
@@ -704,7 +735,7 @@ TSourceLines TSourceLines::FromFileBytes(std::string&& bytes) {
     const size_t breaks = CountLineBreaks(data, size);
     t.Ends.reserve(breaks + 1);
     const size_t chars = size - breaks;
-    t.Text.resize(chars);
+    t.Text.resize(chars + kPadding);
     char16_t* const out = t.Text.data();
     size_t filled = 0;
     // One scan: sixteen bytes a step are widened and searched for a CR or

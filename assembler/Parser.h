@@ -103,7 +103,8 @@ struct TLexPos {
 
 // The lines of one source in one buffer, each line a view into it: a whole
 // file is one allocation rather than one a line. Complete before a run reads
-// it, and unchanged while it does.
+// it, and unchanged while it does. After the last line the buffer holds
+// kPadding NULs, so the lexer may read a few characters past any line's end.
 class TSourceLines {
  public:
   TSourceLines() = default;
@@ -122,8 +123,11 @@ class TSourceLines {
   static TSourceLines FromFileBytes(std::string&& bytes);
   // Beyond this a source cannot be held (the offsets are 32-bit).
   static constexpr size_t kMaxChars = 0xFFFFFFFFu;
+  static constexpr size_t kPadding = 8;
 
  private:
+  // Drops the padding; returns where the next line starts.
+  size_t Unpad();
   std::u16string Text;
   std::vector<uint32_t> Ends;  // where each line ends in Text
 };

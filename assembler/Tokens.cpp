@@ -41,7 +41,7 @@ bool PackKey(const CharT* text, size_t len, uint64_t& k0, uint64_t& k1) {
 void EnterFastKey(std::string_view text, TToken token) {
   uint64_t k0, k1;
   if (!PackKey(text.data(), text.size(), k0, k1)) return;
-  size_t i = FastSlot(k0, k1, text.size());
+  size_t i = FastSlot(k0, k1);
   while (Asm().FastKeys[i].Len != 0) i = (i + 1) & (kFastSlots - 1);
   Asm().FastKeys[i] = TFastKey{k0, k1, uint32_t(text.size()), token};
 }

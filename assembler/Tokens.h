@@ -55,8 +55,10 @@ struct TFastKey {
 };
 constexpr size_t kFastSlots = 2048;
 
-inline size_t FastSlot(uint64_t k0, uint64_t k1, size_t len) {
-  const uint64_t h = k0 * 0x9E3779B97F4A7C15ull ^ (k1 + len) * 0xC2B2AE3D27D4EB4Full;
+// The length is left out: a name of up to eight characters is then found
+// from K0 alone, with one multiply.
+inline size_t FastSlot(uint64_t k0, uint64_t k1) {
+  const uint64_t h = (k0 ^ k1 * 0xC2B2AE3D27D4EB4Full) * 0x9E3779B97F4A7C15ull;
   return size_t(h >> 53) & (kFastSlots - 1);
 }
 
