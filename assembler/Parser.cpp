@@ -279,7 +279,7 @@ void LexString() { Asm().Lex.Item = CollectQuoted(u'"', Asm().Lex.ITxt) ? I_Stri
 
 // The two-character operators: "(*" "*)" "<=" "<>" ">=" "&&" "<<" ">>" "/*"
 // "*/" "!=" ".." "==" ":=" "::" "||".
-bool IsOperatorPair(char16_t c, char16_t n) {
+inline bool IsOperatorPair(char16_t c, char16_t n) {
   switch (c) {
     case u'(': case u'/': return n == u'*';
     case u'*': return n == u')' || n == u'/';
@@ -392,19 +392,17 @@ inline TToken LookupShortName(uint64_t k0) {
   }
 }
 
-// The identifier at pos (its first character a letter or "_"), a keyword's
-// item or a name's. True for a keyword.
-inline bool LexName(TLexPos& lex, const char16_t* text, int32_t pos, int32_t end) {
-  const char16_t* const first = text + (pos - 1);
-  // The source buffer ends in characters that continue no name, so the scan
-  // needs no bound; what it passes of the next line is cut off after it.
+// The length of the name at `first`, at most `room`. The source buffer ends
+// in characters that continue no name, so the scan needs no bound; what it
+// passes of the next line is cut off after it.
+inline size_t ScanName(const char16_t* first, int32_t room) {
   const char16_t* p = first + 1;
   while (IsIdentChar(*p)) ++p;
-  const size_t room = size_t(end - pos + 1);
-  const size_t len = std::min(size_t(p - first), room);
-  lex.ITxt.SetView(first, len);
-  lex.LPos = pos + int32_t(len);
-  const TToken tok = len <= 8 ? LookupShortName(PackShortName(first, len)) : LookupToken(lex.ITxt);
+  return std::min(size_t(p - first), size_t(room));
+}
+
+// The name's item, a keyword's when tok is one. True for a keyword.
+inline bool SetNameItem(TLexPos& lex, TToken tok) {
   if (tok != tNil) {
     lex.Item = I_TokenN;
     lex.ITokVal = tok;
@@ -412,6 +410,16 @@ inline bool LexName(TLexPos& lex, const char16_t* text, int32_t pos, int32_t end
   }
   lex.Item = I_Ident;
   return false;
+}
+
+// The identifier at LPos (its first character a letter or "_"), a keyword's
+// item or a name's. True for a keyword.
+bool LexName(TLexPos& lex) {
+  const char16_t* const first = lex.lTxt.data() + (lex.LPos - 1);
+  const size_t len = ScanName(first, lex.LEnd - lex.LPos + 1);
+  lex.ITxt.SetView(first, len);
+  lex.LPos += int32_t(len);
+  return SetNameItem(lex, len <= 8 ? LookupShortName(PackShortName(first, len)) : LookupToken(lex.ITxt));
 }
 
 // "," and ")": what ends a macro's actual text.
@@ -438,7 +446,7 @@ LexNext LexOne() {
       continue;
     }
     if (IsLetter(c) || c == u'_') {
-      if (LexName(lex, lex.lTxt.data(), lex.LPos, lex.LEnd)) return LexNext::Done;
+      if (LexName(lex)) return LexNext::Done;
       if (!Asm().Skipping && lex.pActiveMacro > 0) {
         if (const TMacroParam* prm = FindParam(lex.ITxt)) {
           Asm().SubstitutedParam = prm;
@@ -562,6 +570,14 @@ void BeginItem() {
   }
 }
 
+// The ends of LexItem's roads that call out, each a tail call, so the
+// common items are lexed without a stack frame. A look marks its item valid
+// when it is complete.
+template <bool kLook>
+inline void ItemDone(TLexPos& lex) {
+  if (kLook) lex.SValid = true;
+}
+
 // At the line's end (blanks passed): the end-of-line item; a look marks it
 // one before the next line is read, so at the source's end a look gives its
 // end at once.
@@ -570,6 +586,36 @@ template <bool kLook>
   if (kLook) lex.Item = I_EOL;
   lex.ITxt.clear();
   LexLineEnd(lex);
+  ItemDone<kLook>(lex);
+}
+
+// The items the general lexers take: LexNumber, LexItemLoop.
+template <bool kLook, void (*kLexer)()>
+[[gnu::noinline]] void LexFromScratch(TLexPos& lex) {
+  lex.ITxt.clear();
+  kLexer();
+  ItemDone<kLook>(lex);
+}
+
+template <bool kLook>
+[[gnu::noinline]] void LexLongName(TLexPos& lex) {
+  SetNameItem(lex, LookupToken(lex.ITxt));
+  ItemDone<kLook>(lex);
+}
+
+
+// What may follow the digits of a plain decimal: none of the letters that
+// make it hex, octal, binary, another radix's prefix or a float (upper or
+// lower case), nor ".".
+constexpr uint32_t kNotAfterDecimal = [] {
+  uint32_t m = 0;
+  for (char c : std::string_view("abcdefhoqrx")) m |= 1u << (c - 'a');
+  return m;
+}();
+inline bool EndsDecimal(char16_t c) {
+  const uint32_t l = uint32_t(c | 0x20) - u'a';
+  if (l < 26) return !((kNotAfterDecimal >> l) & 1);
+  return c != u'.';
 }
 
 // The item at LPos. A look starts it after the blanks, a take before them;
@@ -590,51 +636,63 @@ template <bool kLook>
   lex.LastLine = lex.Line;
   lex.LastLTxt = lex.lTxt;
   lex.LPos = pos;
-  if (pos > end) {
-    LexAtLineEnd<kLook>(lex);
-    return;
-  }
-  const char16_t c = text[pos - 1];
+  if (pos > end) return LexAtLineEnd<kLook>(lex);
+  const char16_t* const first = text + (pos - 1);
+  const char16_t c = *first;
   switch (c < 128 ? kCharClass[c] : ccOther) {
-    case ccLetter:
-      if (lex.pActiveMacro > 0 && !Asm().Skipping) break;
-      LexName(lex, text, pos, end);
-      return;
-    case ccDigit:
-      lex.ITxt.clear();
-      LexNumber();
-      return;
-    case ccOperator:
-      LexOperator();
-      return;
-    case ccTerm:
-      if (lex.pParserParamStack > 0) break;
-      LexTerm(lex);
-      return;
-    default:
+    case ccLetter: {
+      if (lex.pActiveMacro > 0 && !Asm().Skipping) return LexFromScratch<kLook, LexItemLoop>(lex);
+      const size_t len = ScanName(first, end - pos + 1);
+      lex.ITxt.SetView(first, len);
+      lex.LPos = pos + int32_t(len);
+      if (len > 8) return LexLongName<kLook>(lex);
+      SetNameItem(lex, LookupShortName(PackShortName(first, len)));
       break;
+    }
+    case ccDigit: {
+      // A plain decimal (no leading zero, no suffix, radix letter or
+      // fraction after it), the common case, in one go.
+      int32_t q = pos + 1;
+      uint32_t v = uint32_t(c - u'0');
+      while (q <= end && IsDigit(text[q - 1])) v = v * 10 + uint32_t(text[q++ - 1] - u'0');
+      if ((c == u'0' && q != pos + 1) || (q <= end && !EndsDecimal(text[q - 1]))) return LexFromScratch<kLook, LexNumber>(lex);
+      lex.ITxt.SetView(first, size_t(q - pos));
+      lex.INumVal = int32_t(v);
+      lex.LPos = q;
+      lex.Item = I_Integer;
+      break;
+    }
+    case ccOperator: {
+      const bool pair = pos < end && IsOperatorPair(c, first[1]);
+      lex.ITxt.SetView(first, pair ? 2 : 1);
+      lex.LPos = pos + (pair ? 2 : 1);
+      lex.Item = I_Char;
+      break;
+    }
+    case ccTerm:
+      if (lex.pParserParamStack > 0) return LexFromScratch<kLook, LexItemLoop>(lex);
+      LexTerm(lex);
+      break;
+    default:
+      return LexFromScratch<kLook, LexItemLoop>(lex);
   }
-  lex.ITxt.clear();
-  LexItemLoop();
+  ItemDone<kLook>(lex);
+}
+
+// Inside parentheses a look passes the ends of lines.
+[[gnu::noinline]] void LookPastLineEnds(TLexPos& lex) {
+  do {
+    if (!lex.SValid) LexItem<true>(lex);
+    if (lex.Item == I_EOL) lex.SValid = false;
+  } while (lex.Item == I_EOL);
 }
 
 }  // namespace
 
 void LookItemLexing() {
-  TLexPos& lex = Asm().Lex;
-  if (Asm().ParenDepth < 1) {
-    if (lex.SValid) return;
-    LexItem<true>(lex);
-    lex.SValid = true;  // LexItem never changes the current assembler
-    return;
-  }
-  do {
-    if (!lex.SValid) {
-      LexItem<true>(lex);
-      lex.SValid = true;
-    }
-    if (lex.Item == I_EOL) lex.SValid = false;
-  } while (lex.Item == I_EOL);
+  TLexPos& lex = Asm().Lex;  // LexItem never changes the current assembler
+  if (Asm().ParenDepth >= 1) return LookPastLineEnds(lex);
+  if (!lex.SValid) LexItem<true>(lex);
 }
 
 void GetItemLexing() { LexItem<false>(Asm().Lex); }
