@@ -57,28 +57,31 @@ inline bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 inline char16_t At(int32_t pos) { return Asm().Lex.lTxt[size_t(pos - 1)]; }
 
 // The next line that is not empty; false at the source's end.
-[[gnu::noinline]] bool ReadNextLine() {
-  TAssembler& a = Asm();
-  TLexPos& lex = a.Lex;
-  lex.lTxt = {};
+inline bool ReadNextLine(TLexPos& lex) {
   lex.LPos = 1;
+  if (const TSourceLines* lines = Asm().Sources[uint8_t(lex.cSourceListPos)].SourceLines) {
+    const int32_t count = int32_t(lines->size());
+    int32_t line = lex.Line;
+    while (line < count) {
+      const std::u16string_view text = (*lines)[size_t(line++)];
+      if (!text.empty()) {
+        lex.Line = line;
+        lex.lTxt = text;
+        lex.LEnd = int32_t(text.size());
+        return true;
+      }
+    }
+    lex.Line = line;
+  }
+  lex.lTxt = {};
   lex.LEnd = 0;
-  const TSourceLines* lines = a.Sources[uint8_t(lex.cSourceListPos)].SourceLines;
-  if (!lines) return false;
-  const int32_t count = int32_t(lines->size());
-  int32_t line = lex.Line;
-  std::u16string_view text;
-  while (text.empty() && line < count) text = (*lines)[size_t(line++)];
-  lex.Line = line;
-  lex.lTxt = text;
-  lex.LEnd = int32_t(text.size());
-  return !text.empty();
+  return false;
 }
 
 // At the line's end: the end-of-line item, and the next line to read from;
 // a second end of line at the source's end is its end.
 inline void LexLineEnd(TLexPos& lex) {
-  if (ReadNextLine()) lex.Item = I_EOL;
+  if (ReadNextLine(lex)) lex.Item = I_EOL;
   else lex.Item = lex.Item == I_EOL ? I_Null : I_EOL;
 }
 
@@ -372,8 +375,9 @@ inline uint64_t PackShortName(const char16_t* text, size_t len) {
 #if defined(__SSE2__)
   // The source buffer goes on at least eight characters after every line.
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-  const uint64_t k = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(v, v)));
-  return k & (~uint64_t{0} >> (64 - 8 * len));
+  static constexpr uint64_t kMask[9] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF,
+                                         0xFFFFFFFFFFFFFF, ~uint64_t{0}};
+  return uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(v, v))) & kMask[len];
 #else
   uint64_t k = 0;
   for (size_t i = 0; i < len; ++i) k |= uint64_t(text[i]) << (8 * i);
@@ -382,12 +386,12 @@ inline uint64_t PackShortName(const char16_t* text, size_t len) {
 }
 
 // The keyword of a name of one to eight characters, packed. A name holds no
-// NUL, so its bytes give its length, and a longer keyword's K1 is never 0.
+// NUL, so its bytes give its length, and a longer keyword's K0 is marked.
 inline TToken LookupShortName(uint64_t k0) {
   const std::array<TFastKey, kFastSlots>& keys = Asm().FastKeys;
   for (size_t i = FastSlot(k0, 0);; i = (i + 1) & (kFastSlots - 1)) {
     const TFastKey& f = keys[i];
-    if (f.K0 == k0 && f.K1 == 0) return f.Token;
+    if (f.K0 == k0) return f.Token;
     if (f.Len == 0) return tNil;
   }
 }

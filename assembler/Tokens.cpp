@@ -34,6 +34,9 @@ bool PackKey(const CharT* text, size_t len, uint64_t& k0, uint64_t& k1) {
     all |= c;
     k1 |= uint64_t(c) << (8 * (i - 8));
   }
+  // A longer key is marked in its first byte (no character has bit 7 set
+  // here), so K0 alone tells a name of up to eight characters from it.
+  if (len > 8) k0 |= 0x80;
   return all < 0x80;
 }
 

@@ -200,8 +200,9 @@ TEST_F(LexerTest, NamesOfEveryLengthAndWhatEndsThem) {
     for (const End& e : ends)
       EXPECT_EQ(Lexed(name + e.after), "n:" + name + e.inName + " " + e.items) << name << e.after;
   }
-  EXPECT_EQ(Lexed("setlinkpool SETLINKPOOL SetLinkPool nop,NOP r12345678"),
-            "k:setlinkpool k:SETLINKPOOL n:SetLinkPool k:nop c:, k:NOP n:r12345678 $");
+  // A keyword's first eight characters are a name of their own.
+  EXPECT_EQ(Lexed("setlinkpool SETLINKPOOL SetLinkPool nop,NOP r12345678 SETLINKP setlinkpoo"),
+            "k:setlinkpool k:SETLINKPOOL n:SetLinkPool k:nop c:, k:NOP n:r12345678 n:SETLINKP n:setlinkpoo $");
   EXPECT_EQ(Lexed("  ld r127,abcdefgh;x"), "k:ld k:r127 c:, n:abcdefgh $");
 }
 
