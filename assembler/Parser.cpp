@@ -335,7 +335,7 @@ void LexOperator() {
     return;
   }
   // Step back over the look-ahead that ended the expression.
-  if (Asm().Lex.Line != Asm().Lex.LastLine) {
+  if (!Asm().Lex.LastIsCurrent && Asm().Lex.Line != Asm().Lex.LastLine) {
     Asm().Lex.Line = Asm().Lex.LastLine;
     Asm().Lex.lTxt = Asm().Lex.LastLTxt;
     Asm().Lex.LEnd = int32_t(Asm().Lex.lTxt.size());
@@ -540,6 +540,7 @@ void BeginItem() {
   ++lex.cItem;
   lex.ITxt.clear();
   lex.LastLPos = lex.LPos;
+  lex.LastIsCurrent = false;
   lex.LastLine = lex.Line;
   lex.LastLTxt = lex.lTxt;
 }
@@ -587,6 +588,7 @@ inline void ItemDone(TLexPos& lex) {
 // end at once.
 template <bool kLook>
 [[gnu::noinline]] void LexAtLineEnd(TLexPos& lex) {
+  LastItemLine(lex);
   if (kLook) lex.Item = I_EOL;
   lex.ITxt.clear();
   LexLineEnd(lex);
@@ -596,6 +598,7 @@ template <bool kLook>
 // The items the general lexers take: LexNumber, LexItemLoop.
 template <bool kLook, void (*kLexer)()>
 [[gnu::noinline]] void LexFromScratch(TLexPos& lex) {
+  LastItemLine(lex);
   lex.ITxt.clear();
   kLexer();
   ItemDone<kLook>(lex);
@@ -637,8 +640,7 @@ template <bool kLook>
   lex.ILine = lex.Line;
   ++lex.cItem;
   lex.LastLPos = kLook ? pos : start;
-  lex.LastLine = lex.Line;
-  lex.LastLTxt = lex.lTxt;
+  lex.LastIsCurrent = true;
   lex.LPos = pos;
   if (pos > end) return LexAtLineEnd<kLook>(lex);
   const char16_t* const first = text + (pos - 1);
@@ -853,6 +855,7 @@ const TSourceLines* RunSourceLines(int32_t slot) {
 }
 
 void ResetLexer() {
+  LastItemLine(Asm().Lex);
   Asm().Lex.Line = 0;
   Asm().Lex.LPos = 1;
   Asm().Lex.LEnd = 0;
@@ -879,7 +882,15 @@ void RestoreLexPosInSource(const TLexPos& p) {
   Asm().Lex.pParserParamStack = params;
 }
 
+void LastItemLine(TLexPos& p) {
+  if (!p.LastIsCurrent) return;
+  p.LastIsCurrent = false;
+  p.LastLine = p.Line;
+  p.LastLTxt = p.lTxt;
+}
+
 void ClearLexPos(TLexPos& p) {
+  LastItemLine(p);
   p.lTxt = {};
   p.ITxt.clear();
   p.LabelPrefix.clear();
@@ -933,6 +944,7 @@ void ResetMacros() {
 
 void ParserDone() {
   ResetMacros();
+  Asm().Lex.LastIsCurrent = false;
   Asm().Lex.lTxt = {};
   Asm().Lex.LastLTxt = {};
   for (auto& s : Asm().Sources) s.SourceLines = nullptr;

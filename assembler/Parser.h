@@ -89,6 +89,9 @@ struct TLexPos {
   int32_t INumVal = 0;
   TToken ITokVal = tNil;
   bool SValid = false;
+  // LastLine and LastLTxt are Line and lTxt: set by the items that start and
+  // end on one line, so they need not copy them (see LastItemLine).
+  bool LastIsCurrent = false;
   int32_t cItem = 0;
   TRec* cProcLabel = nullptr;
   std::u16string LabelPrefix;
@@ -155,6 +158,9 @@ void SaveLexPos(TLexPos& p);
 void RestoreLexPos(const TLexPos& p, bool withParamStack);
 void RestoreLexPosInSource(const TLexPos& p);
 void ClearLexPos(TLexPos& p);
+// Gives LastLine and LastLTxt their own values, before Line or lTxt change
+// other than by lexing.
+void LastItemLine(TLexPos& p);
 
 
 // ---- the three stacks ----
