@@ -711,21 +711,30 @@ TSourceLines::TSourceLines(const std::vector<std::u16string>& lines) {
 }
 
 void TSourceLines::Reserve(size_t chars, size_t lines) {
-  Text.reserve(chars + kPadding);
+  Extend(chars);
   Ends.reserve(lines);
 }
 
-size_t TSourceLines::Unpad() {
-  const size_t at = Ends.empty() ? 0 : Ends.back();
-  Text.resize(at);
-  return at;
+char16_t* TSourceLines::Extend(size_t more) {
+  const size_t need = Chars + more + kPadding;
+  if (need > Capacity) {
+    const size_t capacity = std::max(need, Capacity + Capacity / 2);
+    std::unique_ptr<char16_t[]> text = std::make_unique_for_overwrite<char16_t[]>(capacity);
+    if (Chars) std::memcpy(text.get(), Text.get(), Chars * sizeof(char16_t));
+    Text = std::move(text);
+    Capacity = capacity;
+  }
+  return Text.get() + Chars;
 }
 
+void TSourceLines::Pad() { std::fill_n(Text.get() + Chars, kPadding, u'\0'); }
+
 void TSourceLines::Append(std::u16string_view line) {
-  Unpad();
-  Text.append(line);
-  Ends.push_back(uint32_t(Text.size()));
-  Text.append(kPadding, u'\0');
+  char16_t* const to = Extend(line.size());
+  std::copy(line.begin(), line.end(), to);
+  Chars += line.size();
+  Ends.push_back(uint32_t(Chars));
+  Pad();
 }
 
 namespace {
@@ -781,10 +790,10 @@ size_t CountLineBreaks(const char* data, size_t size) {
 }  // namespace
 
 void TSourceLines::AppendAscii(std::string_view line) {
-  const size_t at = Unpad();
-  Text.resize(at + line.size() + kPadding);
-  WidenAscii(line.data(), line.size(), Text.data() + at);
-  Ends.push_back(uint32_t(at + line.size()));
+  WidenAscii(line.data(), line.size(), Extend(line.size()));
+  Chars += line.size();
+  Ends.push_back(uint32_t(Chars));
+  Pad();
 }
 
 TSourceLines TSourceLines::FromFileBytes(std::string&& bytes) {
@@ -799,8 +808,7 @@ TSourceLines TSourceLines::FromFileBytes(std::string&& bytes) {
     const size_t breaks = CountLineBreaks(data, size);
     t.Ends.reserve(breaks + 1);
     const size_t chars = size - breaks;
-    t.Text.resize(chars + kPadding);
-    char16_t* const out = t.Text.data();
+    char16_t* const out = t.Extend(chars);
     size_t filled = 0;
     // One scan: sixteen bytes a step are widened and searched for a CR or
     // an LF together; split as EachLine splits.
@@ -817,6 +825,8 @@ TSourceLines TSourceLines::FromFileBytes(std::string&& bytes) {
         ++i;
       }
     }
+    t.Chars = filled;
+    t.Pad();
     return t;
   }
   const std::u16string text = k41::DecodeText(bytes).text;

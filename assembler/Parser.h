@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,7 +120,7 @@ class TSourceLines {
   bool empty() const { return Ends.empty(); }
   std::u16string_view operator[](size_t i) const {
     const size_t begin = i == 0 ? 0 : Ends[i - 1];
-    return {Text.data() + begin, Ends[i] - begin};
+    return {Text.get() + begin, Ends[i] - begin};
   }
   std::vector<std::u16string> ToVector() const;
   // A text file's lines, decoded as every text file is (see DecodeText).
@@ -129,9 +130,14 @@ class TSourceLines {
   static constexpr size_t kPadding = 8;
 
  private:
-  // Drops the padding; returns where the next line starts.
-  size_t Unpad();
-  std::u16string Text;
+  // Room for `more` characters after the lines (and the padding after
+  // them); returns where they go.
+  char16_t* Extend(size_t more);
+  void Pad();
+  // Filled before it is read: never cleared first.
+  std::unique_ptr<char16_t[]> Text;
+  size_t Chars = 0;     // the lines' characters, the padding after them
+  size_t Capacity = 0;  // with the padding
   std::vector<uint32_t> Ends;  // where each line ends in Text
 };
 
