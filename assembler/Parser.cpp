@@ -625,6 +625,24 @@ inline bool EndsDecimal(char16_t c) {
   return c != u'.';
 }
 
+// A plain decimal (no leading zero, no suffix, radix letter or fraction
+// after it), the common case, in one go; any other number from scratch.
+template <bool kLook>
+[[gnu::noinline]] void LexDecimal(TLexPos& lex, const char16_t* first, int32_t pos, int32_t end) {
+  const char16_t* const text = first - (pos - 1);
+  const char16_t c = *first;
+  int32_t q = pos + 1;
+  uint32_t v = uint32_t(c - u'0');
+  while (q <= end && IsDigit(text[q - 1])) v = v * 10 + uint32_t(text[q++ - 1] - u'0');
+  if ((c == u'0' && q != pos + 1) || (q <= end && !EndsDecimal(text[q - 1])))
+    return LexFromScratch<kLook, LexNumber>(lex);
+  lex.ITxt.SetView(first, size_t(q - pos));
+  lex.INumVal = int32_t(v);
+  lex.LPos = q;
+  lex.Item = I_Integer;
+  ItemDone<kLook>(lex);
+}
+
 // The item at LPos. A look starts it after the blanks, a take before them;
 // that is where a keyword substitution steps back to. The items that need
 // nothing of LexItemLoop's (names where no macro parameter can stand,
@@ -655,19 +673,8 @@ template <bool kLook>
       SetNameItem(lex, LookupShortName(PackShortName(first, len)));
       break;
     }
-    case ccDigit: {
-      // A plain decimal (no leading zero, no suffix, radix letter or
-      // fraction after it), the common case, in one go.
-      int32_t q = pos + 1;
-      uint32_t v = uint32_t(c - u'0');
-      while (q <= end && IsDigit(text[q - 1])) v = v * 10 + uint32_t(text[q++ - 1] - u'0');
-      if ((c == u'0' && q != pos + 1) || (q <= end && !EndsDecimal(text[q - 1]))) return LexFromScratch<kLook, LexNumber>(lex);
-      lex.ITxt.SetView(first, size_t(q - pos));
-      lex.INumVal = int32_t(v);
-      lex.LPos = q;
-      lex.Item = I_Integer;
-      break;
-    }
+    case ccDigit:
+      return LexDecimal<kLook>(lex, first, pos, end);
     case ccOperator: {
       const bool pair = pos < end && IsOperatorPair(c, first[1]);
       lex.ITxt.SetView(first, pair ? 2 : 1);
