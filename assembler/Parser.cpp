@@ -90,23 +90,25 @@ inline void LexLineEnd(TLexPos& lex) {
 inline int32_t BlanksEnd(int32_t pos) {
   const char16_t* const text = Asm().Lex.lTxt.data();
   const int32_t end = Asm().Lex.LEnd;
-  // Most runs are none or one blank; indentation runs are long, and go
-  // eight characters a step while they last.
+  // Most runs are none or one blank; longer ones (indentation) go eight
+  // characters a step.
   auto blank = [text](int32_t p) { return text[p - 1] == u' ' || text[p - 1] == u'\t'; };
   if (pos > end || !blank(pos)) return pos;
-  if (++pos > end || !blank(pos)) return pos;
+  ++pos;
 #if defined(__SSE2__)
+  // The source buffer goes on at least eight characters after every line.
   const __m128i space = _mm_set1_epi16(u' '), tab = _mm_set1_epi16(u'\t');
-  while (pos + 7 <= end) {
+  for (; pos <= end; pos += 8) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos - 1));
     const unsigned blanks =
         unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, space), _mm_cmpeq_epi16(v, tab))));
-    if (blanks != 0xFFFFu) return pos + int32_t(__builtin_ctz(~blanks) / 2);
-    pos += 8;
+    if (blanks != 0xFFFFu) return std::min(pos + int32_t(__builtin_ctz(~blanks) / 2), end + 1);
   }
-#endif
+  return end + 1;
+#else
   while (pos <= end && blank(pos)) ++pos;
   return pos;
+#endif
 }
 
 // The item's text is cleared by the BeginItem that comes with this.
