@@ -665,16 +665,17 @@ template <bool kLook>
   if (pos > end) return LexAtLineEnd<kLook>(lex);
   const char16_t* const first = text + (pos - 1);
   const char16_t c = *first;
-  switch (c < 128 ? kCharClass[c] : ccOther) {
-    case ccLetter: {
-      if (lex.pActiveMacro > 0 && !Asm().Skipping) return LexFromScratch<kLook, LexItemLoop>(lex);
-      const size_t len = ScanName(first, end - pos + 1);
-      lex.ITxt.SetView(first, len);
-      lex.LPos = pos + int32_t(len);
-      if (len > 8) return LexLongName<kLook>(lex);
-      SetNameItem(lex, LookupShortName(PackShortName(first, len)));
-      break;
-    }
+  const TCharClass cls = c < 128 ? kCharClass[c] : ccOther;
+  if (cls == ccLetter) {
+    if (lex.pActiveMacro > 0 && !Asm().Skipping) return LexFromScratch<kLook, LexItemLoop>(lex);
+    const size_t len = ScanName(first, end - pos + 1);
+    lex.ITxt.SetView(first, len);
+    lex.LPos = pos + int32_t(len);
+    if (len > 8) return LexLongName<kLook>(lex);
+    SetNameItem(lex, LookupShortName(PackShortName(first, len)));
+    return ItemDone<kLook>(lex);
+  }
+  switch (cls) {
     case ccDigit:
       return LexDecimal<kLook>(lex, first, pos, end);
     case ccOperator: {
