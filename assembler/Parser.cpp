@@ -32,15 +32,16 @@ inline bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 inline bool IsHexDigit(char16_t c) {
   return IsDigit(c) || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
 }
-// Letters, digits and "_", "$", "%": what continues an identifier.
-constexpr std::array<bool, 128> kIdentChar = [] {
-  std::array<bool, 128> a{};
+// Letters, digits and "_", "$", "%": what continues an identifier. A table
+// of every character, so a name's scan takes one load a character.
+constexpr std::array<bool, 65536> kIdentChar = [] {
+  std::array<bool, 65536> a{};
   for (int c = 0; c < 128; ++c)
     a[size_t(c)] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
                    c == '$' || c == '%';
   return a;
 }();
-inline bool IsIdentChar(char16_t c) { return c < 128 && kIdentChar[c]; }
+inline bool IsIdentChar(char16_t c) { return kIdentChar[c]; }
 inline char16_t Upper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
 inline uint32_t DigitValue(char16_t c) {  // c upper-cased; 99 for no digit
   if (IsDigit(c)) return c - u'0';
@@ -356,8 +357,8 @@ const TMacroParam* FindParam(std::u16string_view name) {
 
 // What a character can start, for the items LexItem takes itself.
 enum TCharClass : uint8_t { ccOther, ccBlank, ccLetter, ccDigit, ccOperator, ccTerm };
-constexpr std::array<TCharClass, 128> kCharClass = [] {
-  std::array<TCharClass, 128> a{};
+constexpr std::array<TCharClass, 65536> kCharClass = [] {
+  std::array<TCharClass, 65536> a{};  // beyond ASCII: ccOther
   for (int c = 0; c < 128; ++c) {
     TCharClass k = ccOperator;
     if (c == ' ' || c == '\t') k = ccBlank;
@@ -665,7 +666,7 @@ template <bool kLook>
   if (pos > end) return LexAtLineEnd<kLook>(lex);
   const char16_t* const first = text + (pos - 1);
   const char16_t c = *first;
-  const TCharClass cls = c < 128 ? kCharClass[c] : ccOther;
+  const TCharClass cls = kCharClass[c];
   if (cls == ccLetter) {
     if (lex.pActiveMacro > 0 && !Asm().Skipping) return LexFromScratch<kLook, LexItemLoop>(lex);
     const size_t len = ScanName(first, end - pos + 1);
