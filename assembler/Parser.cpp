@@ -646,6 +646,27 @@ template <bool kLook>
   ItemDone<kLook>(lex);
 }
 
+// "$" and upper-case hex digits, the line's own text; anything else after a
+// "$" from scratch.
+template <bool kLook>
+[[gnu::noinline]] void LexDollarHex(TLexPos& lex, const char16_t* first, int32_t pos, int32_t end) {
+  uint32_t v = 0;
+  int32_t p = pos + 1;
+  for (; p <= end; ++p) {
+    const char16_t d = first[p - pos];
+    if (IsDigit(d)) v = v * 16 + uint32_t(d - u'0');
+    else if (d >= u'A' && d <= u'F') v = v * 16 + uint32_t(d - u'A' + 10);
+    else if (d >= u'a' && d <= u'f') return LexFromScratch<kLook, LexItemLoop>(lex);
+    else break;
+  }
+  if (p == pos + 1) return LexFromScratch<kLook, LexItemLoop>(lex);
+  lex.ITxt.SetView(first, size_t(p - pos));
+  lex.INumVal = int32_t(v);
+  lex.LPos = p;
+  lex.Item = I_Integer;
+  ItemDone<kLook>(lex);
+}
+
 // The item at LPos. A look starts it after the blanks, a take before them;
 // that is where a keyword substitution steps back to. The items that need
 // nothing of LexItemLoop's (names where no macro parameter can stand,
@@ -691,6 +712,13 @@ template <bool kLook>
       LexTerm(lex);
       break;
     default:
+      if (c == u';') {  // a comment: the line's end, the next line not read yet
+        lex.ITxt.clear();
+        lex.LPos = end + 1;
+        lex.Item = I_EOL;
+        break;
+      }
+      if (c == u'$') return LexDollarHex<kLook>(lex, first, pos, end);
       return LexFromScratch<kLook, LexItemLoop>(lex);
   }
   ItemDone<kLook>(lex);
