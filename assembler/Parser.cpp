@@ -737,7 +737,7 @@ template <bool kLook>
 void LookItemLexing() {
   TLexPos& lex = Asm().Lex;  // LexItem never changes the current assembler
   if (Asm().ParenDepth >= 1) return LookPastLineEnds(lex);
-  if (!lex.SValid) LexItem<true>(lex);
+  LexItem<true>(lex);  // LookItem found no item looked at
 }
 
 void GetItemLexing() { LexItem<false>(Asm().Lex); }

@@ -147,8 +147,9 @@ struct TSource {
 };
 constexpr int32_t kMaxSources = 256;
 
-// The lexing halves of LookItem and GetItem; the checks before them are
-// inline, as most calls find the item already looked at.
+// The lexing halves of LookItem and GetItem, called by them alone: the
+// checks before them are inline, as most calls find the item already looked
+// at. Outside parentheses LookItemLexing lexes an item whatever SValid says.
 // LookItem, GetItem and ItemIsChar are inline in Assembler.h.
 void LookItemLexing();
 void GetItemLexing();
