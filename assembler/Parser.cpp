@@ -578,8 +578,8 @@ void BeginItem() {
   }
 }
 
-// The ends of LexItem's roads that call out, each a tail call, so the
-// common items are lexed without a stack frame. A look marks its item valid
+// The ends of LexItem's roads that call out, each a tail call (the line's
+// end inline), so the common items are lexed without a stack frame. A look marks its item valid
 // when it is complete.
 template <bool kLook>
 inline void ItemDone(TLexPos& lex) {
@@ -590,7 +590,7 @@ inline void ItemDone(TLexPos& lex) {
 // one before the next line is read, so at the source's end a look gives its
 // end at once.
 template <bool kLook>
-[[gnu::noinline]] void LexAtLineEnd(TLexPos& lex) {
+[[gnu::always_inline]] inline void LexAtLineEnd(TLexPos& lex) {
   LastItemLine(lex);
   if (kLook) lex.Item = I_EOL;
   lex.ITxt.clear();
