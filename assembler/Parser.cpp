@@ -579,8 +579,8 @@ void BeginItem() {
 }
 
 // The ends of LexItem's roads that call out, each a tail call (the line's
-// end inline), so the common items are lexed without a stack frame. A look marks its item valid
-// when it is complete.
+// end inline), so the common items are lexed without a stack frame. A look
+// marks its item valid when it is complete.
 template <bool kLook>
 inline void ItemDone(TLexPos& lex) {
   if (kLook) lex.SValid = true;
