@@ -91,6 +91,9 @@ TEST_F(LexerTest, ItemsNumbersStringsAndComments) {
       {"(* *) <= <> >= && << >> /* */ != == := :: || ** ~", "c:(* c:*) c:<= c:<> c:>= c:&& c:<< c:>> c:/* c:*/ c:!= c:== c::= c::: c:|| c:* c:* c:~ $"},
       {"a,b)\\", "n:a c:, n:b c:) c:\\ $"},
       {"\t x_1$ _y", "n:x_1$ n:_y $"},
+      {"$1f $G $1G $0", "i31 c:$ n:G i1 n:G i0 $"},
+      {"12h 1a 7x 0,5", "i18 ? i7 n:x i0 c:, i5 $"},
+      {"a;b\n;\nx", "n:a $ $ $ $ n:x $"},
   };
   for (const auto& c : cases) EXPECT_EQ(Lexed(c.Source), c.Items) << c.Source;
   // Long fractions are read whole; beyond the float range they give 0.
