@@ -792,13 +792,13 @@ void WidenAscii(const char* from, size_t n, char16_t* to) {
 }
 
 // Widens the bytes up to the first CR or LF (or all n) to `to` and returns
-// how many there were. May write up to fifteen characters beyond them, never
-// beyond to[room).
-size_t CopyToLineBreak(const char* from, size_t n, char16_t* to, size_t room) {
+// how many there were. May write up to fifteen characters beyond them: `to`
+// has that room.
+size_t CopyToLineBreak(const char* from, size_t n, char16_t* to) {
   size_t k = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128(), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-  for (; k + 16 <= n && k + 16 <= room; k += 16) {
+  for (; k + 16 <= n; k += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_unpacklo_epi8(v, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k + 8), _mm_unpackhi_epi8(v, zero));
@@ -847,13 +847,13 @@ TSourceLines TSourceLines::FromFileBytes(std::string&& bytes) {
     const size_t breaks = CountLineBreaks(data, size);
     t.Ends.reserve(breaks + 1);
     const size_t chars = size - breaks;
-    char16_t* const out = t.Extend(chars);
+    char16_t* const out = t.Extend(chars + 16);  // CopyToLineBreak's room
     size_t filled = 0;
     // One scan: sixteen bytes a step are widened and searched for a CR or
     // an LF together; split as EachLine splits.
     size_t i = 0;
     while (i < size) {
-      const size_t j = i + CopyToLineBreak(data + i, size - i, out + filled, chars - filled);
+      const size_t j = i + CopyToLineBreak(data + i, size - i, out + filled);
       filled += j - i;
       t.Ends.push_back(uint32_t(filled));
       i = j;
