@@ -54,6 +54,15 @@ inline bool IsRomanLetter(char16_t c) {
     default: return false;
   }
 }
+// Gives LastLine and LastLTxt their own values, before Line or lTxt change
+// other than by lexing.
+inline void LastItemLine(TLexPos& p) {
+  if (!p.LastIsCurrent) return;
+  p.LastIsCurrent = false;
+  p.LastLine = p.Line;
+  p.LastLTxt = p.lTxt;
+}
+
 inline bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 inline char16_t At(int32_t pos) { return Asm().Lex.lTxt[size_t(pos - 1)]; }
 
@@ -929,13 +938,6 @@ void RestoreLexPosInSource(const TLexPos& p) {
   Asm().Lex.cProcLabel = proc;
   Asm().Lex.pCurrSegment = segment;
   Asm().Lex.pParserParamStack = params;
-}
-
-void LastItemLine(TLexPos& p) {
-  if (!p.LastIsCurrent) return;
-  p.LastIsCurrent = false;
-  p.LastLine = p.Line;
-  p.LastLTxt = p.lTxt;
 }
 
 void ClearLexPos(TLexPos& p) {

@@ -91,7 +91,7 @@ struct TLexPos {
   TToken ITokVal = tNil;
   bool SValid = false;
   // LastLine and LastLTxt are Line and lTxt: set by the items that start and
-  // end on one line, so they need not copy them (see LastItemLine).
+  // end on one line, so they need not copy them (LastItemLine in Parser.cpp).
   bool LastIsCurrent = false;
   int32_t cItem = 0;
   TRec* cProcLabel = nullptr;
@@ -136,7 +136,7 @@ class TSourceLines {
   void Pad();
   // Filled before it is read: never cleared first.
   std::unique_ptr<char16_t[]> Text;
-  size_t Chars = 0;     // the lines' characters, the padding after them
+  size_t Chars = 0;     // the lines' characters; the padding follows them
   size_t Capacity = 0;  // with the padding
   std::vector<uint32_t> Ends;  // where each line ends in Text
 };
@@ -165,9 +165,6 @@ void SaveLexPos(TLexPos& p);
 void RestoreLexPos(const TLexPos& p, bool withParamStack);
 void RestoreLexPosInSource(const TLexPos& p);
 void ClearLexPos(TLexPos& p);
-// Gives LastLine and LastLTxt their own values, before Line or lTxt change
-// other than by lexing.
-void LastItemLine(TLexPos& p);
 
 
 // ---- the three stacks ----
