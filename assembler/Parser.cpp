@@ -403,8 +403,7 @@ inline TToken LookupShortName(uint64_t k0) {
   const std::array<TFastKey, kFastSlots>& keys = Asm().FastKeys;
   for (size_t i = FastSlot(k0, 0);; i = (i + 1) & (kFastSlots - 1)) {
     const TFastKey& f = keys[i];
-    if (f.K0 == k0) return f.Token;
-    if (f.Len == 0) return tNil;
+    if (f.K0 == k0 || f.Len == 0) return f.Token;  // an empty slot's is tNil
   }
 }
 
