@@ -199,7 +199,7 @@ inline TSegmentEntry& CurrentSegment() {
 }
 inline TToken LookupPackedToken(uint64_t k0, uint64_t k1, size_t len) {
   const std::array<TFastKey, kFastSlots>& keys = Asm().FastKeys;
-  for (size_t i = FastSlot(k0, k1, len);; i = (i + 1) & (kFastSlots - 1)) {
+  for (size_t i = FastSlot(k0, k1);; i = (i + 1) & (kFastSlots - 1)) {
     const TFastKey& f = keys[i];
     if (f.Len == 0) return tNil;
     if (f.K0 == k0 && f.K1 == k1 && f.Len == len) return f.Token;

@@ -1,5 +1,6 @@
 #include "assembler/Parser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #if defined(__SSE2__)
@@ -31,15 +32,16 @@ inline bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 inline bool IsHexDigit(char16_t c) {
   return IsDigit(c) || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
 }
-// Letters, digits and "_", "$", "%": what continues an identifier.
-constexpr std::array<bool, 128> kIdentChar = [] {
-  std::array<bool, 128> a{};
+// Letters, digits and "_", "$", "%": what continues an identifier. A table
+// of every character, so a name's scan takes one load a character.
+constexpr std::array<bool, 65536> kIdentChar = [] {
+  std::array<bool, 65536> a{};
   for (int c = 0; c < 128; ++c)
     a[size_t(c)] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
                    c == '$' || c == '%';
   return a;
 }();
-inline bool IsIdentChar(char16_t c) { return c < 128 && kIdentChar[c]; }
+inline bool IsIdentChar(char16_t c) { return kIdentChar[c]; }
 inline char16_t Upper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
 inline uint32_t DigitValue(char16_t c) {  // c upper-cased; 99 for no digit
   if (IsDigit(c)) return c - u'0';
@@ -52,31 +54,44 @@ inline bool IsRomanLetter(char16_t c) {
     default: return false;
   }
 }
+// Gives LastLine and LastLTxt their own values, before Line or lTxt change
+// other than by lexing.
+inline void LastItemLine(TLexPos& p) {
+  if (!p.LastIsCurrent) return;
+  p.LastIsCurrent = false;
+  p.LastLine = p.Line;
+  p.LastLTxt = p.lTxt;
+}
+
+inline bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 inline char16_t At(int32_t pos) { return Asm().Lex.lTxt[size_t(pos - 1)]; }
 
 // The next line that is not empty; false at the source's end.
-[[gnu::noinline]] bool ReadNextLine() {
-  TAssembler& a = Asm();
-  TLexPos& lex = a.Lex;
-  lex.lTxt = {};
+inline bool ReadNextLine(TLexPos& lex) {
   lex.LPos = 1;
+  if (const TSourceLines* lines = Asm().Sources[uint8_t(lex.cSourceListPos)].SourceLines) {
+    const int32_t count = int32_t(lines->size());
+    int32_t line = lex.Line;
+    while (line < count) {
+      const std::u16string_view text = (*lines)[size_t(line++)];
+      if (!text.empty()) {
+        lex.Line = line;
+        lex.lTxt = text;
+        lex.LEnd = int32_t(text.size());
+        return true;
+      }
+    }
+    lex.Line = line;
+  }
+  lex.lTxt = {};
   lex.LEnd = 0;
-  const TSourceLines* lines = a.Sources[uint8_t(lex.cSourceListPos)].SourceLines;
-  if (!lines) return false;
-  const int32_t count = int32_t(lines->size());
-  int32_t line = lex.Line;
-  std::u16string_view text;
-  while (text.empty() && line < count) text = (*lines)[size_t(line++)];
-  lex.Line = line;
-  lex.lTxt = text;
-  lex.LEnd = int32_t(text.size());
-  return !text.empty();
+  return false;
 }
 
 // At the line's end: the end-of-line item, and the next line to read from;
 // a second end of line at the source's end is its end.
 inline void LexLineEnd(TLexPos& lex) {
-  if (ReadNextLine()) lex.Item = I_EOL;
+  if (ReadNextLine(lex)) lex.Item = I_EOL;
   else lex.Item = lex.Item == I_EOL ? I_Null : I_EOL;
 }
 
@@ -85,23 +100,25 @@ inline void LexLineEnd(TLexPos& lex) {
 inline int32_t BlanksEnd(int32_t pos) {
   const char16_t* const text = Asm().Lex.lTxt.data();
   const int32_t end = Asm().Lex.LEnd;
-  // Most runs are none or one blank; indentation runs are long, and go
-  // eight characters a step while they last.
+  // Most runs are none or one blank; longer ones (indentation) go eight
+  // characters a step.
   auto blank = [text](int32_t p) { return text[p - 1] == u' ' || text[p - 1] == u'\t'; };
   if (pos > end || !blank(pos)) return pos;
-  if (++pos > end || !blank(pos)) return pos;
+  ++pos;
 #if defined(__SSE2__)
+  // The source buffer goes on at least eight characters after every line.
   const __m128i space = _mm_set1_epi16(u' '), tab = _mm_set1_epi16(u'\t');
-  while (pos + 7 <= end) {
+  for (; pos <= end; pos += 8) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos - 1));
     const unsigned blanks =
         unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, space), _mm_cmpeq_epi16(v, tab))));
-    if (blanks != 0xFFFFu) return pos + int32_t(__builtin_ctz(~blanks) / 2);
-    pos += 8;
+    if (blanks != 0xFFFFu) return std::min(pos + int32_t(__builtin_ctz(~blanks) / 2), end + 1);
   }
-#endif
+  return end + 1;
+#else
   while (pos <= end && blank(pos)) ++pos;
   return pos;
+#endif
 }
 
 // The item's text is cleared by the BeginItem that comes with this.
@@ -277,7 +294,7 @@ void LexString() { Asm().Lex.Item = CollectQuoted(u'"', Asm().Lex.ITxt) ? I_Stri
 
 // The two-character operators: "(*" "*)" "<=" "<>" ">=" "&&" "<<" ">>" "/*"
 // "*/" "!=" ".." "==" ":=" "::" "||".
-bool IsOperatorPair(char16_t c, char16_t n) {
+inline bool IsOperatorPair(char16_t c, char16_t n) {
   switch (c) {
     case u'(': case u'/': return n == u'*';
     case u'*': return n == u')' || n == u'/';
@@ -330,7 +347,7 @@ void LexOperator() {
     return;
   }
   // Step back over the look-ahead that ended the expression.
-  if (Asm().Lex.Line != Asm().Lex.LastLine) {
+  if (!Asm().Lex.LastIsCurrent && Asm().Lex.Line != Asm().Lex.LastLine) {
     Asm().Lex.Line = Asm().Lex.LastLine;
     Asm().Lex.lTxt = Asm().Lex.LastLTxt;
     Asm().Lex.LEnd = int32_t(Asm().Lex.lTxt.size());
@@ -347,10 +364,10 @@ const TMacroParam* FindParam(std::u16string_view name) {
   return nullptr;
 }
 
-// What a character can start, for the items LexPlain takes.
+// What a character can start, for the items LexItem takes itself.
 enum TCharClass : uint8_t { ccOther, ccBlank, ccLetter, ccDigit, ccOperator, ccTerm };
-constexpr std::array<TCharClass, 128> kCharClass = [] {
-  std::array<TCharClass, 128> a{};
+constexpr std::array<TCharClass, 65536> kCharClass = [] {
+  std::array<TCharClass, 65536> a{};  // beyond ASCII: ccOther
   for (int c = 0; c < 128; ++c) {
     TCharClass k = ccOperator;
     if (c == ' ' || c == '\t') k = ccBlank;
@@ -364,23 +381,43 @@ constexpr std::array<TCharClass, 128> kCharClass = [] {
   return a;
 }();
 
-// The identifier at LPos, a keyword's item or a name's. True for a keyword.
-inline bool LexName(TLexPos& lex) {
-  // Identifier characters are ASCII: the keyword key is packed while the
-  // name is scanned.
-  const char16_t* const text = lex.lTxt.data();
-  const size_t first = size_t(lex.LPos - 1), end = size_t(lex.LEnd);
-  uint64_t k0 = text[first], k1 = 0;
-  size_t i = first + 1;
-  for (; i < end && IsIdentChar(text[i]); ++i) {
-    const size_t n = i - first;
-    if (n < 8) k0 |= uint64_t(text[i]) << (8 * n);
-    else if (n < kPackedKeyLength) k1 |= uint64_t(text[i]) << (8 * (n - 8));
+// The first eight characters at `text` a byte each, little-endian, as the
+// keyword table keeps them; the `len` (1 to 8) of them that are the name's.
+inline uint64_t PackShortName(const char16_t* text, size_t len) {
+#if defined(__SSE2__)
+  // The source buffer goes on at least eight characters after every line.
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  static constexpr uint64_t kMask[9] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF,
+                                         0xFFFFFFFFFFFFFF, ~uint64_t{0}};
+  return uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(v, v))) & kMask[len];
+#else
+  uint64_t k = 0;
+  for (size_t i = 0; i < len; ++i) k |= uint64_t(text[i]) << (8 * i);
+  return k;
+#endif
+}
+
+// The keyword of a name of one to eight characters, packed. A name holds no
+// NUL, so its bytes give its length, and a longer keyword's K0 is marked.
+inline TToken LookupShortName(uint64_t k0) {
+  const std::array<TFastKey, kFastSlots>& keys = Asm().FastKeys;
+  for (size_t i = FastSlot(k0, 0);; i = (i + 1) & (kFastSlots - 1)) {
+    const TFastKey& f = keys[i];
+    if (f.K0 == k0 || f.Len == 0) return f.Token;  // an empty slot's is tNil
   }
-  const size_t len = i - first;
-  lex.ITxt.SetView(text + first, len);
-  lex.LPos = int32_t(i + 1);
-  const TToken tok = len <= kPackedKeyLength ? LookupPackedToken(k0, k1, len) : LookupToken(lex.ITxt);
+}
+
+// The length of the name at `first`, at most `room`. The source buffer ends
+// in characters that continue no name, so the scan needs no bound; what it
+// passes of the next line is cut off after it.
+inline size_t ScanName(const char16_t* first, int32_t room) {
+  const char16_t* p = first + 1;
+  while (IsIdentChar(*p)) ++p;
+  return std::min(size_t(p - first), size_t(room));
+}
+
+// The name's item, a keyword's when tok is one. True for a keyword.
+inline bool SetNameItem(TLexPos& lex, TToken tok) {
   if (tok != tNil) {
     lex.Item = I_TokenN;
     lex.ITokVal = tok;
@@ -388,6 +425,16 @@ inline bool LexName(TLexPos& lex) {
   }
   lex.Item = I_Ident;
   return false;
+}
+
+// The identifier at LPos (its first character a letter or "_"), a keyword's
+// item or a name's. True for a keyword.
+bool LexName(TLexPos& lex) {
+  const char16_t* const first = lex.lTxt.data() + (lex.LPos - 1);
+  const size_t len = ScanName(first, lex.LEnd - lex.LPos + 1);
+  lex.ITxt.SetView(first, len);
+  lex.LPos += int32_t(len);
+  return SetNameItem(lex, len <= 8 ? LookupShortName(PackShortName(first, len)) : LookupToken(lex.ITxt));
 }
 
 // "," and ")": what ends a macro's actual text.
@@ -504,48 +551,9 @@ void BeginItem() {
   ++lex.cItem;
   lex.ITxt.clear();
   lex.LastLPos = lex.LPos;
+  lex.LastIsCurrent = false;
   lex.LastLine = lex.Line;
   lex.LastLTxt = lex.lTxt;
-}
-
-// The items that need nothing of LexItemLoop's (names where no macro
-// parameter can stand, operators, a "," or ")" outside a parameter, numbers,
-// the line's end and the blanks before them), from a small entry. False, with at most the
-// blanks passed, leaves the item to the loop.
-inline bool LexPlain(TLexPos& lex) {
-  int32_t pos = lex.LPos;
-  if (pos > lex.LEnd) {
-    LexLineEnd(lex);
-    return true;
-  }
-  char16_t c = lex.lTxt[size_t(pos - 1)];
-  if (c == u' ' || c == u'\t') {
-    pos = BlanksEnd(pos + 1);
-    lex.LPos = pos;
-    if (pos > lex.LEnd) {
-      LexLineEnd(lex);
-      return true;
-    }
-    c = lex.lTxt[size_t(pos - 1)];
-  }
-  switch (c < 128 ? kCharClass[c] : ccOther) {
-    case ccLetter:
-      if (lex.pActiveMacro > 0 && !Asm().Skipping) return false;
-      LexName(lex);
-      return true;
-    case ccDigit:
-      LexNumber();
-      return true;
-    case ccOperator:
-      LexOperator();
-      return true;
-    case ccTerm:
-      if (lex.pParserParamStack > 0) return false;
-      LexTerm(lex);
-      return true;
-    default:
-      return false;
-  }
 }
 
 // One item. Parameter substitutions and their ends move the reading position
@@ -578,32 +586,169 @@ inline bool LexPlain(TLexPos& lex) {
   }
 }
 
-[[gnu::always_inline]] inline void LexItem() {
-  BeginItem();
-  if (!LexPlain(Asm().Lex)) LexItemLoop();
+// The ends of LexItem's roads that call out, each a tail call (the line's
+// end inline), so the common items are lexed without a stack frame. A look
+// marks its item valid when it is complete.
+template <bool kLook>
+inline void ItemDone(TLexPos& lex) {
+  if (kLook) lex.SValid = true;
+}
+
+// At the line's end (blanks passed): the end-of-line item; a look marks it
+// one before the next line is read, so at the source's end a look gives its
+// end at once.
+template <bool kLook>
+[[gnu::always_inline]] inline void LexAtLineEnd(TLexPos& lex) {
+  LastItemLine(lex);
+  if (kLook) lex.Item = I_EOL;
+  lex.ITxt.clear();
+  LexLineEnd(lex);
+  ItemDone<kLook>(lex);
+}
+
+// The items the general lexers take: LexNumber, LexItemLoop.
+template <bool kLook, void (*kLexer)()>
+[[gnu::noinline]] void LexFromScratch(TLexPos& lex) {
+  LastItemLine(lex);
+  lex.ITxt.clear();
+  kLexer();
+  ItemDone<kLook>(lex);
+}
+
+template <bool kLook>
+[[gnu::noinline]] void LexLongName(TLexPos& lex) {
+  SetNameItem(lex, LookupToken(lex.ITxt));
+  ItemDone<kLook>(lex);
+}
+
+
+// What may follow the digits of a plain decimal: none of the letters that
+// make it hex, octal, binary, another radix's prefix or a float (upper or
+// lower case), nor ".".
+constexpr uint32_t kNotAfterDecimal = [] {
+  uint32_t m = 0;
+  for (char c : std::string_view("abcdefhoqrx")) m |= 1u << (c - 'a');
+  return m;
+}();
+inline bool EndsDecimal(char16_t c) {
+  const uint32_t l = uint32_t(c | 0x20) - u'a';
+  if (l < 26) return !((kNotAfterDecimal >> l) & 1);
+  return c != u'.';
+}
+
+// A plain decimal (no leading zero, no suffix, radix letter or fraction
+// after it), the common case, in one go; any other number from scratch.
+template <bool kLook>
+[[gnu::noinline]] void LexDecimal(TLexPos& lex, const char16_t* first, int32_t pos, int32_t end) {
+  const char16_t* const text = first - (pos - 1);
+  const char16_t c = *first;
+  int32_t q = pos + 1;
+  uint32_t v = uint32_t(c - u'0');
+  while (q <= end && IsDigit(text[q - 1])) v = v * 10 + uint32_t(text[q++ - 1] - u'0');
+  if ((c == u'0' && q != pos + 1) || (q <= end && !EndsDecimal(text[q - 1])))
+    return LexFromScratch<kLook, LexNumber>(lex);
+  lex.ITxt.SetView(first, size_t(q - pos));
+  lex.INumVal = int32_t(v);
+  lex.LPos = q;
+  lex.Item = I_Integer;
+  ItemDone<kLook>(lex);
+}
+
+// "$" and upper-case hex digits, the line's own text; anything else after a
+// "$" from scratch.
+template <bool kLook>
+[[gnu::noinline]] void LexDollarHex(TLexPos& lex, const char16_t* first, int32_t pos, int32_t end) {
+  uint32_t v = 0;
+  int32_t p = pos + 1;
+  for (; p <= end; ++p) {
+    const char16_t d = first[p - pos];
+    if (IsDigit(d)) v = v * 16 + uint32_t(d - u'0');
+    else if (d >= u'A' && d <= u'F') v = v * 16 + uint32_t(d - u'A' + 10);
+    else if (d >= u'a' && d <= u'f') return LexFromScratch<kLook, LexItemLoop>(lex);
+    else break;
+  }
+  if (p == pos + 1) return LexFromScratch<kLook, LexItemLoop>(lex);
+  lex.ITxt.SetView(first, size_t(p - pos));
+  lex.INumVal = int32_t(v);
+  lex.LPos = p;
+  lex.Item = I_Integer;
+  ItemDone<kLook>(lex);
+}
+
+// The item at LPos. A look starts it after the blanks, a take before them;
+// that is where a keyword substitution steps back to. The items that need
+// nothing of LexItemLoop's (names where no macro parameter can stand,
+// operators, a "," or ")" outside a parameter, numbers, the line's end) are
+// lexed here; the rest go to the loop with the blanks passed.
+template <bool kLook>
+[[gnu::always_inline]] inline void LexItem(TLexPos& lex) {
+  const char16_t* const text = lex.lTxt.data();
+  const int32_t end = lex.LEnd;
+  const int32_t start = lex.LPos;
+  int32_t pos = start;
+  if (pos <= end && IsBlank(text[pos - 1])) pos = BlanksEnd(pos + 1);
+  lex.ILine = lex.Line;
+  ++lex.cItem;
+  lex.LastLPos = kLook ? pos : start;
+  lex.LastIsCurrent = true;
+  lex.LPos = pos;
+  if (pos > end) return LexAtLineEnd<kLook>(lex);
+  const char16_t* const first = text + (pos - 1);
+  const char16_t c = *first;
+  const TCharClass cls = kCharClass[c];
+  if (cls == ccLetter) {
+    if (lex.pActiveMacro > 0 && !Asm().Skipping) return LexFromScratch<kLook, LexItemLoop>(lex);
+    const size_t len = ScanName(first, end - pos + 1);
+    lex.ITxt.SetView(first, len);
+    lex.LPos = pos + int32_t(len);
+    if (len > 8) return LexLongName<kLook>(lex);
+    SetNameItem(lex, LookupShortName(PackShortName(first, len)));
+    return ItemDone<kLook>(lex);
+  }
+  switch (cls) {
+    case ccDigit:
+      return LexDecimal<kLook>(lex, first, pos, end);
+    case ccOperator: {
+      const bool pair = pos < end && IsOperatorPair(c, first[1]);
+      lex.ITxt.SetView(first, pair ? 2 : 1);
+      lex.LPos = pos + (pair ? 2 : 1);
+      lex.Item = I_Char;
+      break;
+    }
+    case ccTerm:
+      if (lex.pParserParamStack > 0) return LexFromScratch<kLook, LexItemLoop>(lex);
+      LexTerm(lex);
+      break;
+    default:
+      if (c == u';') {  // a comment: the line's end, the next line not read yet
+        lex.ITxt.clear();
+        lex.LPos = end + 1;
+        lex.Item = I_EOL;
+        break;
+      }
+      if (c == u'$') return LexDollarHex<kLook>(lex, first, pos, end);
+      return LexFromScratch<kLook, LexItemLoop>(lex);
+  }
+  ItemDone<kLook>(lex);
+}
+
+// Inside parentheses a look passes the ends of lines.
+[[gnu::noinline]] void LookPastLineEnds(TLexPos& lex) {
+  do {
+    if (!lex.SValid) LexItem<true>(lex);
+    if (lex.Item == I_EOL) lex.SValid = false;
+  } while (lex.Item == I_EOL);
 }
 
 }  // namespace
 
 void LookItemLexing() {
-  if (Asm().ParenDepth < 1) {
-    if (Asm().Lex.SValid) return;
-    SkipLineBlanks();
-    LexItem();
-    Asm().Lex.SValid = true;  // the current assembler: LexItem may not change it
-    return;
-  }
-  do {
-    if (!Asm().Lex.SValid) {
-      SkipLineBlanks();
-      LexItem();
-      Asm().Lex.SValid = true;
-    }
-    if (Asm().Lex.Item == I_EOL) Asm().Lex.SValid = false;
-  } while (Asm().Lex.Item == I_EOL);
+  TLexPos& lex = Asm().Lex;  // LexItem never changes the current assembler
+  if (Asm().ParenDepth >= 1) return LookPastLineEnds(lex);
+  LexItem<true>(lex);  // LookItem found no item looked at
 }
 
-void GetItemLexing() { LexItem(); }
+void GetItemLexing() { LexItem<false>(Asm().Lex); }
 
 TSourceLines::TSourceLines(const std::vector<std::u16string>& lines) {
   size_t chars = 0;
@@ -613,13 +758,30 @@ TSourceLines::TSourceLines(const std::vector<std::u16string>& lines) {
 }
 
 void TSourceLines::Reserve(size_t chars, size_t lines) {
-  Text.reserve(chars);
+  Extend(chars);
   Ends.reserve(lines);
 }
 
+char16_t* TSourceLines::Extend(size_t more) {
+  const size_t need = Chars + more + kPadding;
+  if (need > Capacity) {
+    const size_t capacity = std::max(need, Capacity + Capacity / 2);
+    std::unique_ptr<char16_t[]> text = std::make_unique_for_overwrite<char16_t[]>(capacity);
+    if (Chars) std::memcpy(text.get(), Text.get(), Chars * sizeof(char16_t));
+    Text = std::move(text);
+    Capacity = capacity;
+  }
+  return Text.get() + Chars;
+}
+
+void TSourceLines::Pad() { std::fill_n(Text.get() + Chars, kPadding, u'\0'); }
+
 void TSourceLines::Append(std::u16string_view line) {
-  Text.append(line);
-  Ends.push_back(uint32_t(Text.size()));
+  char16_t* const to = Extend(line.size());
+  std::copy(line.begin(), line.end(), to);
+  Chars += line.size();
+  Ends.push_back(uint32_t(Chars));
+  Pad();
 }
 
 namespace {
@@ -638,13 +800,13 @@ void WidenAscii(const char* from, size_t n, char16_t* to) {
 }
 
 // Widens the bytes up to the first CR or LF (or all n) to `to` and returns
-// how many there were. May write up to fifteen characters beyond them, never
-// beyond to[room).
-size_t CopyToLineBreak(const char* from, size_t n, char16_t* to, size_t room) {
+// how many there were. May write up to fifteen characters beyond them: `to`
+// has that room.
+size_t CopyToLineBreak(const char* from, size_t n, char16_t* to) {
   size_t k = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128(), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-  for (; k + 16 <= n && k + 16 <= room; k += 16) {
+  for (; k + 16 <= n; k += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_unpacklo_epi8(v, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k + 8), _mm_unpackhi_epi8(v, zero));
@@ -675,10 +837,10 @@ size_t CountLineBreaks(const char* data, size_t size) {
 }  // namespace
 
 void TSourceLines::AppendAscii(std::string_view line) {
-  const size_t at = Text.size();
-  Text.resize(at + line.size());
-  WidenAscii(line.data(), line.size(), Text.data() + at);
-  Ends.push_back(uint32_t(Text.size()));
+  WidenAscii(line.data(), line.size(), Extend(line.size()));
+  Chars += line.size();
+  Ends.push_back(uint32_t(Chars));
+  Pad();
 }
 
 TSourceLines TSourceLines::FromFileBytes(std::string&& bytes) {
@@ -693,14 +855,13 @@ TSourceLines TSourceLines::FromFileBytes(std::string&& bytes) {
     const size_t breaks = CountLineBreaks(data, size);
     t.Ends.reserve(breaks + 1);
     const size_t chars = size - breaks;
-    t.Text.resize(chars);
-    char16_t* const out = t.Text.data();
+    char16_t* const out = t.Extend(chars + 16);  // CopyToLineBreak's room
     size_t filled = 0;
     // One scan: sixteen bytes a step are widened and searched for a CR or
     // an LF together; split as EachLine splits.
     size_t i = 0;
     while (i < size) {
-      const size_t j = i + CopyToLineBreak(data + i, size - i, out + filled, chars - filled);
+      const size_t j = i + CopyToLineBreak(data + i, size - i, out + filled);
       filled += j - i;
       t.Ends.push_back(uint32_t(filled));
       i = j;
@@ -711,6 +872,8 @@ TSourceLines TSourceLines::FromFileBytes(std::string&& bytes) {
         ++i;
       }
     }
+    t.Chars = filled;
+    t.Pad();
     return t;
   }
   const std::u16string text = k41::DecodeText(bytes).text;
@@ -749,6 +912,7 @@ const TSourceLines* RunSourceLines(int32_t slot) {
 }
 
 void ResetLexer() {
+  LastItemLine(Asm().Lex);
   Asm().Lex.Line = 0;
   Asm().Lex.LPos = 1;
   Asm().Lex.LEnd = 0;
@@ -776,6 +940,7 @@ void RestoreLexPosInSource(const TLexPos& p) {
 }
 
 void ClearLexPos(TLexPos& p) {
+  LastItemLine(p);
   p.lTxt = {};
   p.ITxt.clear();
   p.LabelPrefix.clear();
@@ -829,6 +994,7 @@ void ResetMacros() {
 
 void ParserDone() {
   ResetMacros();
+  Asm().Lex.LastIsCurrent = false;
   Asm().Lex.lTxt = {};
   Asm().Lex.LastLTxt = {};
   for (auto& s : Asm().Sources) s.SourceLines = nullptr;

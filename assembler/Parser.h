@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,9 @@ struct TLexPos {
   int32_t INumVal = 0;
   TToken ITokVal = tNil;
   bool SValid = false;
+  // LastLine and LastLTxt are Line and lTxt: set by the items that start and
+  // end on one line, so they need not copy them (LastItemLine in Parser.cpp).
+  bool LastIsCurrent = false;
   int32_t cItem = 0;
   TRec* cProcLabel = nullptr;
   std::u16string LabelPrefix;
@@ -103,7 +107,8 @@ struct TLexPos {
 
 // The lines of one source in one buffer, each line a view into it: a whole
 // file is one allocation rather than one a line. Complete before a run reads
-// it, and unchanged while it does.
+// it, and unchanged while it does. After the last line the buffer holds
+// kPadding NULs, so the lexer may read a few characters past any line's end.
 class TSourceLines {
  public:
   TSourceLines() = default;
@@ -115,16 +120,24 @@ class TSourceLines {
   bool empty() const { return Ends.empty(); }
   std::u16string_view operator[](size_t i) const {
     const size_t begin = i == 0 ? 0 : Ends[i - 1];
-    return {Text.data() + begin, Ends[i] - begin};
+    return {Text.get() + begin, Ends[i] - begin};
   }
   std::vector<std::u16string> ToVector() const;
   // A text file's lines, decoded as every text file is (see DecodeText).
   static TSourceLines FromFileBytes(std::string&& bytes);
   // Beyond this a source cannot be held (the offsets are 32-bit).
   static constexpr size_t kMaxChars = 0xFFFFFFFFu;
+  static constexpr size_t kPadding = 8;
 
  private:
-  std::u16string Text;
+  // Room for `more` characters after the lines (and the padding after
+  // them); returns where they go.
+  char16_t* Extend(size_t more);
+  void Pad();
+  // Filled before it is read: never cleared first.
+  std::unique_ptr<char16_t[]> Text;
+  size_t Chars = 0;     // the lines' characters; the padding follows them
+  size_t Capacity = 0;  // with the padding
   std::vector<uint32_t> Ends;  // where each line ends in Text
 };
 
@@ -134,8 +147,9 @@ struct TSource {
 };
 constexpr int32_t kMaxSources = 256;
 
-// The lexing halves of LookItem and GetItem; the checks before them are
-// inline, as most calls find the item already looked at.
+// The lexing halves of LookItem and GetItem, called by them alone: the
+// checks before them are inline, as most calls find the item already looked
+// at. Outside parentheses LookItemLexing lexes an item whatever SValid says.
 // LookItem, GetItem and ItemIsChar are inline in Assembler.h.
 void LookItemLexing();
 void GetItemLexing();

@@ -34,6 +34,9 @@ bool PackKey(const CharT* text, size_t len, uint64_t& k0, uint64_t& k1) {
     all |= c;
     k1 |= uint64_t(c) << (8 * (i - 8));
   }
+  // A longer key is marked in its first byte (no character has bit 7 set
+  // here), so K0 alone tells a name of up to eight characters from it.
+  if (len > 8) k0 |= 0x80;
   return all < 0x80;
 }
 
@@ -41,7 +44,7 @@ bool PackKey(const CharT* text, size_t len, uint64_t& k0, uint64_t& k1) {
 void EnterFastKey(std::string_view text, TToken token) {
   uint64_t k0, k1;
   if (!PackKey(text.data(), text.size(), k0, k1)) return;
-  size_t i = FastSlot(k0, k1, text.size());
+  size_t i = FastSlot(k0, k1);
   while (Asm().FastKeys[i].Len != 0) i = (i + 1) & (kFastSlots - 1);
   Asm().FastKeys[i] = TFastKey{k0, k1, uint32_t(text.size()), token};
 }

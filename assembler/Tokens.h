@@ -45,19 +45,23 @@ TToken LookupToken(std::u16string_view identifier);
 
 // Keywords of up to kPackedKeyLength ASCII characters are also kept under
 // their text packed a byte each, little-endian (the first eight in K0, the
-// rest in K1), in an open-addressed table: the lexer looks up every
-// identifier it reads, at the cost of one multiply and a probe or two.
+// rest in K1; K0 of a key longer than eight has bit 7 set), in an
+// open-addressed table: the lexer looks up every identifier it reads, at the
+// cost of one multiply and a probe or two.
 constexpr size_t kPackedKeyLength = 16;
 struct TFastKey {
   uint64_t K0 = 0, K1 = 0;
   uint32_t Len = 0;  // 0: empty slot
   TToken Token = tNil;
 };
-constexpr size_t kFastSlots = 2048;
+constexpr int kFastBits = 11;
+constexpr size_t kFastSlots = size_t{1} << kFastBits;
 
-inline size_t FastSlot(uint64_t k0, uint64_t k1, size_t len) {
-  const uint64_t h = k0 * 0x9E3779B97F4A7C15ull ^ (k1 + len) * 0xC2B2AE3D27D4EB4Full;
-  return size_t(h >> 53) & (kFastSlots - 1);
+// The length is left out: a name of up to eight characters is then found
+// from K0 alone, with one multiply.
+inline size_t FastSlot(uint64_t k0, uint64_t k1) {
+  const uint64_t h = (k0 ^ k1 * 0xC2B2AE3D27D4EB4Full) * 0x9E3779B97F4A7C15ull;
+  return size_t(h >> (64 - kFastBits));
 }
 
 // LookupToken for a name of 1 to kPackedKeyLength ASCII characters, packed

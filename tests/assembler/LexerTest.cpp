@@ -91,6 +91,9 @@ TEST_F(LexerTest, ItemsNumbersStringsAndComments) {
       {"(* *) <= <> >= && << >> /* */ != == := :: || ** ~", "c:(* c:*) c:<= c:<> c:>= c:&& c:<< c:>> c:/* c:*/ c:!= c:== c::= c::: c:|| c:* c:* c:~ $"},
       {"a,b)\\", "n:a c:, n:b c:) c:\\ $"},
       {"\t x_1$ _y", "n:x_1$ n:_y $"},
+      {"$1f $G $1G $0", "i31 c:$ n:G i1 n:G i0 $"},
+      {"12h 1a 7x 0,5", "i18 ? i7 n:x i0 c:, i5 $"},
+      {"a;b\n;\nx", "n:a $ $ $ $ n:x $"},
   };
   for (const auto& c : cases) EXPECT_EQ(Lexed(c.Source), c.Items) << c.Source;
   // Long fractions are read whole; beyond the float range they give 0.
@@ -200,8 +203,9 @@ TEST_F(LexerTest, NamesOfEveryLengthAndWhatEndsThem) {
     for (const End& e : ends)
       EXPECT_EQ(Lexed(name + e.after), "n:" + name + e.inName + " " + e.items) << name << e.after;
   }
-  EXPECT_EQ(Lexed("setlinkpool SETLINKPOOL SetLinkPool nop,NOP r12345678"),
-            "k:setlinkpool k:SETLINKPOOL n:SetLinkPool k:nop c:, k:NOP n:r12345678 $");
+  // A keyword's first eight characters are a name of their own.
+  EXPECT_EQ(Lexed("setlinkpool SETLINKPOOL SetLinkPool nop,NOP r12345678 SETLINKP setlinkpoo"),
+            "k:setlinkpool k:SETLINKPOOL n:SetLinkPool k:nop c:, k:NOP n:r12345678 n:SETLINKP n:setlinkpoo $");
   EXPECT_EQ(Lexed("  ld r127,abcdefgh;x"), "k:ld k:r127 c:, n:abcdefgh $");
 }
 

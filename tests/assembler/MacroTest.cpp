@@ -37,6 +37,12 @@ TEST_F(Macro, ActualTextsAreItemsNotValues) {
 TEST_F(Macro, BackslashMakesAKeywordFromAString) {
   EXPECT_TRUE(Run("MAC MACRO (kw)\n\\kw 3\n:: r = r + 1\nLEND\nMEND\nr = 0\nMAC(\"LOOP\")"));
   EXPECT_EQ(Value(u"r"), 3);
+  // A keyword that ends its line: the step back over the look-ahead goes
+  // back to that line, and the next one is read whole.
+  for (const char* body : {"\\kw\n:: r = r + 5", "\\\"NOP\"\n:: r = r + 5", "\\kw ; note\n:: r = r + 5"}) {
+    EXPECT_TRUE(Run(std::string("MAC MACRO (kw)\n") + body + "\nMEND\nr = 0\nMAC(\"NOP\")")) << body;
+    EXPECT_EQ(Value(u"r"), 5) << body;
+  }
   EXPECT_FALSE(Run("MAC MACRO (kw)\n\\kw\nMEND\nMAC(\"NOSUCH\")"));
   // The lexer reports at the statement before, line 1 here; the invocation
   // line repeats it.
