@@ -10,8 +10,8 @@
 # display, the devices and their interrupts. Calls are one budget, single
 # steps or a budget with the screen written.
 set -euo pipefail
-old=${1:?usage: k41run_diff.sh OLD NEW [COUNT] [SEED]}
-new=${2:?usage: k41run_diff.sh OLD NEW [COUNT] [SEED]}
+old=$(realpath "${1:?usage: k41run_diff.sh OLD NEW [COUNT] [SEED]}")
+new=$(realpath "${2:?usage: k41run_diff.sh OLD NEW [COUNT] [SEED]}")
 count=${3:-300}
 seed=${4:-1}
 work=$(mktemp -d)
