@@ -370,8 +370,9 @@ void TK4180Machine::RunEmulator(int32_t budget, uint32_t* target) {
   uint32_t at = h.pc & kImageMask, w = 0;  // w: the last word executed, once the loop has left
   // On the fast path the pc is worked out from the entry (TDecoded::at) and
   // h.pc is its base: an instruction that does not jump leaves it alone.
+  // Once the loop has gone to its slow path, d is the entry to be fetched
+  // next and the newest in the stretch's trace the instruction that ran last.
   const TDecoded* d = nullptr;
-  const TDecoded* nd = nullptr;  // the entry to be fetched next
   bool stopped = false;
 
   // The bookkeeping of a fetch (its 2 clocks with the test for the end of
@@ -380,10 +381,9 @@ void TK4180Machine::RunEmulator(int32_t budget, uint32_t* target) {
   // clock count their instruction began at, for the timer.
 #define K41_STEP(entry)                             \
   do {                                              \
-    nd = (entry);                                   \
+    d = (entry);                                    \
     h.clk += 2;                                     \
     if (__builtin_expect(h.clk >= 0, 0)) goto slow; \
-    d = nd;                                         \
     *tr++ = d;                                      \
     K41_IN_REGISTERS(h);                            \
     goto* d->run;                                   \
@@ -511,12 +511,12 @@ L_generic:
 slow:
   // In the order of the machine: vertical blank, timer, interrupt entry,
   // then the end of the budget and the breakpoint of the next instruction.
-  h.pc += nd->at;
+  h.pc += d->at;
   h.clk += h.bias - 2;  // the next fetch is not made yet
   h.start += h.bias;
   h.bias = 0;
+  w = tr[-1]->word;
   FlushStretchTrace(stretch, tr, tp, PcTrace);
-  w = d->word;
   if (ImageWritten) checkWritten();
   if (Cond(w) == condAlways) lock = false;
   if (h.clk > vblankAt) {
