@@ -23,6 +23,10 @@ using namespace k4180;
 // Values of the working flags' state (Hot::fs bits 0-7) beside the ALU ops.
 constexpr uint32_t kFlagsReady = 16;      // wf is up to date
 constexpr uint32_t kFlagsAreStatus = 17;  // wf is status (an ALU operation with f wrote both)
+// The add of a branch without f: la is the pc's base, lb the branch's own
+// part of the pc in bits 0-15 and its imm14 in bits 16-29 (the run loop
+// keeps them so).
+constexpr uint32_t kFlagsBranch = 18;
 // Added to any of them: then Z and N are those of zn, the value of a load or
 // store without f (the rest of its flags are still to be worked out).
 constexpr uint32_t kZnPending = 32;
@@ -357,10 +361,15 @@ K41_INLINE uint32_t AluFlags(uint32_t op, uint32_t a, uint32_t b, uint32_t r, ui
 K41_INLINE uint32_t Materialize(Hot& h) {
   const uint32_t lop = h.fs & 0xFFu;
   if (lop != kFlagsReady) {
-    const uint32_t op = lop & ~kZnPending;
+    uint32_t op = lop & ~kZnPending, a = h.la, b = h.lb;
+    if (op == kFlagsBranch) {
+      a += b & 0xFFFFu;
+      b = static_cast<uint32_t>(SignExtend14(b >> 16));
+      op = aluADD;
+    }
     uint32_t f = op == kFlagsReady       ? h.wf
                  : op == kFlagsAreStatus ? Status(h)
-                                         : AluFlags(op, h.la, h.lb, AluResult(op, h.la, h.lb, Status(h)), Status(h));
+                                         : AluFlags(op, a, b, AluResult(op, a, b, Status(h)), Status(h));
     if (lop & kZnPending) f = ZN(f, h.zn);
     h.wf = f;
     h.fs = (h.fs & ~0xFFu) | kFlagsReady;

@@ -310,7 +310,7 @@ void TK4180Machine::RunEmulator(int32_t budget, uint32_t* target) {
   // rare paths (the operand A of an add or subtract with f is better left
   // there, measured).
   asm("" : "+r"(h.r));
-#define K41_IN_REGISTERS(h) asm("" : "+r"((h).r), "+r"((h).zv), "+r"((h).st), "+r"((h).la))
+#define K41_IN_REGISTERS(h) asm("" : "+r"((h).r), "+r"((h).zv), "+r"((h).st))
   // In the slow path h.clk is the clock count (bias 0). The frame count is
   // FrameClockCount + clock count - frameStart; a blank is due above
   // kFrameClocks.
@@ -341,6 +341,7 @@ void TK4180Machine::RunEmulator(int32_t budget, uint32_t* target) {
         const uint32_t to = i + 1 + e.imm;
         if (to < kImageWords) {
           e.runThen = &decoded[to];
+          e.imm = (i + 1) | Imm14(c.Value) << 16;  // as its flags keep it
         } else {
           e.kind = e.kind == kBranch ? uint8_t{kBranchPc} : e.kind == kBranchZ ? uint8_t{kCondZ} : uint8_t{kCondNZ};
           e.then = kBranchPc;
@@ -482,7 +483,7 @@ L_branch_nz:
 
   // A branch goes to the entry it was decoded with, the pc going along.
 L_branch:
-  SetFlagsLazily(h, aluADD, K41_PC(), d->imm);
+  SetFlagsLazily(h, kFlagsBranch, h.pc, d->imm);
   K41_STEP(static_cast<const TDecoded*>(d->runThen));
 L_branch_pc:
   h.pc = K41_PC();
