@@ -162,6 +162,15 @@ K41_INLINE uint32_t StatusCZ(Hot& h) {
   return (h.st & ~31u) | c | (h.zv == 0 ? flagZ : 0u);
 }
 
+// Status for an and, xor or andnot with f, which reads only its C and its
+// bits 5-31 (the logic state keeps them in st as they are). fs has no bits
+// above 15, so it tests the status state without taking it out.
+K41_INLINE uint32_t StatusC(Hot& h) {
+  if (__builtin_expect(h.fs >= kStatusReady << 8, 1)) return h.st;
+  const uint32_t c = h.fs >> 8 == aluADD ? h.zv < h.sa : h.zv > h.sa;
+  return (h.st & ~31u) | c;
+}
+
 K41_INLINE void SetStatus(Hot& h, uint32_t v) {
   h.st = v;
   h.fs = (h.fs & 0xFFu) | kStatusReady << 8;

@@ -186,13 +186,13 @@ K41_INLINE void AluFast(const TDecoded& d, Hot& h) {
   // to keep flags.
   constexpr bool lazy = F && (Op == aluADD || Op == aluSUB);
   constexpr bool carryIn = Op == aluADC || Op == aluSBC || Op == aluRORC;
-  constexpr bool czOnly = Op == aluADC || Op == aluSBC || Op == aluAND || Op == aluXOR || Op == aluANDNOT ||
-                          (Op == aluRORC && !F);
-  const uint32_t f = czOnly ? StatusCZ(h) : carryIn || (F && !lazy) ? Status(h) : 0;
+  constexpr bool logic = Op == aluAND || Op == aluXOR || Op == aluANDNOT;
+  constexpr bool czOnly = Op == aluADC || Op == aluSBC || (Op == aluRORC && !F);
+  const uint32_t f = logic ? StatusC(h) : czOnly ? StatusCZ(h) : carryIn || (F && !lazy) ? Status(h) : 0;
   const uint32_t r = AluResult(Op, a, b, f);
   if constexpr (lazy)
     SetFlagsAndStatusLazily(h, Op, a, r);
-  else if constexpr (F && (Op == aluAND || Op == aluXOR || Op == aluANDNOT))
+  else if constexpr (F && logic)
     SetFlagsAndStatusLogic(h, f, r);
   else if constexpr (F) {
     // Z is set exactly when the result is 0, but for adc and sbc, which may
