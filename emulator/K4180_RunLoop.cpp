@@ -211,7 +211,8 @@ K41_INLINE void AluFast(const TDecoded& d, Hot& h) {
 // stays on its fast path. A store into its own cell leaves the fast path
 // instead, keeping the word it ran as the instruction register.
 template <uint32_t Op, bool F>
-K41_INLINE void MemFast(const TDecoded& d, Hot& h, TDecoded* decoded, const void* redecode, const void* stop) {
+K41_INLINE void MemFast(const TDecoded& d, Hot& h, TImageCell* image, TDecoded* decoded, const void* redecode,
+                        const void* stop) {
   constexpr bool load = (Op & 1u) == 0;
   const uint32_t base = h.r[d.a];
   const uint32_t address = Op >= memLoadPost ? base : base + d.imm;
@@ -228,7 +229,7 @@ K41_INLINE void MemFast(const TDecoded& d, Hot& h, TDecoded* decoded, const void
       ImageWrite(address, value, h);
     } else {
       h.clk += 3;
-      h.m.Image[cell].Value = value;
+      image[cell].Value = value;
       TDecoded& e = decoded[cell];
       e.word = value;
       e.runThen = nullptr;
@@ -467,7 +468,7 @@ L_branch_nz:
   K41_NEXT();
 
 #define K41_MEM_HANDLER(op, f)                                            \
-  L_mem_##op##_##f : MemFast<op, f>(*d, h, decoded, redecode, stop); \
+  L_mem_##op##_##f : MemFast<op, f>(*d, h, image, decoded, redecode, stop); \
   K41_NEXT();
   K41_MEM_ALL(K41_MEM_HANDLER)
 #undef K41_MEM_HANDLER
