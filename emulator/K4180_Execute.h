@@ -27,6 +27,9 @@ constexpr uint32_t kFlagsAreStatus = 17;  // wf is status (an ALU operation with
 // part of the pc in bits 0-15 and its imm14 in bits 16-29 (the run loop
 // keeps them so).
 constexpr uint32_t kFlagsBranch = 18;
+// The same with the pc's base not in la but still h.pc (the run loop moves
+// it to la before the base changes).
+constexpr uint32_t kFlagsBranchAtBase = 19;
 // Added to any of them: then Z and N are those of zn, the value of a load or
 // store without f (the rest of its flags are still to be worked out).
 constexpr uint32_t kZnPending = 32;
@@ -72,7 +75,16 @@ struct Hot {
   // end of its fast path, so one add both charges a fetch and tests for the
   // end; elsewhere bias is 0.
   int64_t bias = 0;
+  // The clocks other than fetches (data waits, long immediates, jumps): from
+  // them the run loop knows how many instructions it fetched.
+  int64_t wait = 0;
 };
+
+// Clocks an instruction takes besides its fetch.
+K41_INLINE void Wait(Hot& h, int64_t n) {
+  h.clk += n;
+  h.wait += n;
+}
 
 // The fast path ends after this instruction, the clock count kept.
 K41_INLINE void EndFastPath(Hot& h) {
@@ -233,44 +245,44 @@ K41_INLINE void SetReg(uint32_t r, uint32_t v, Hot& h) {
 K41_INLINE uint32_t MemRead(uint32_t address, Hot& h) {
   const int32_t a = static_cast<int32_t>(address);
   if (a < 0x1800) {
-    h.clk += 3;
+    Wait(h, 3);
     return h.m.Image[address & kImageMask].Value;
   }
   if (a >= 0x200000 && a < 0x400000) {
-    h.clk += 5;
+    Wait(h, 5);
     return h.m.Ram[address & (kRamWords - 1)];
   }
   if (a < 0x2000) {
-    h.clk += 3;
+    Wait(h, 3);
     return kUnmappedRead;
   }
   if (a < 0x2200) {
-    h.clk += 6;
+    Wait(h, 6);
     h.start = h.clk - 8;  // the timer sees the instruction's clocks from its fetch on
     const uint32_t v = h.m.DeviceRead(address);
     Notice(h);
     return v;
   }
   if (a < 0x200000) {
-    h.clk += 3;
+    Wait(h, 3);
     return kUnmappedRead;
   }
   if (a < 0x800000) {
-    h.clk += 5;
+    Wait(h, 5);
     return h.m.Flash[address & (kFlashBytes - 1)];
   }
   if (a < 0xA00000) {
-    h.clk += 8;
+    Wait(h, 8);
     return h.m.Sdram[address & (kSdramWords - 1)];
   }
-  h.clk += 3;
+  Wait(h, 3);
   return kUnmappedRead;
 }
 
 // A store into the image: the run loop takes its slow path after the
 // instruction and decodes the written cell again there.
 K41_INLINE void ImageWrite(uint32_t address, uint32_t value, Hot& h) {
-  h.clk += 3;
+  Wait(h, 3);
   const uint32_t cell = address & kImageMask;
   h.m.Image[cell].Value = value;
   h.m.ImageWrittenCell = h.m.ImageWritten && h.m.ImageWrittenCell != cell ? kImageWords : cell;
@@ -282,14 +294,14 @@ K41_INLINE void ImageWrite(uint32_t address, uint32_t value, Hot& h) {
 K41_INLINE void DataWrite(uint32_t address, uint32_t value, Hot& h) {
   const int32_t a = static_cast<int32_t>(address);
   if (a >= 0x200000 && a < 0x400000) {
-    h.clk += 3;
+    Wait(h, 3);
     const uint32_t i = address & (kRamWords - 1);
     h.m.BeforeRamWrite(i);
     h.m.Ram[i] = value;
     return;
   }
   if (a >= 0xA00000) return;  // no wait clocks up there
-  h.clk += 3;
+  Wait(h, 3);
   if (a >= 0x2000 && a < 0x2400) {
     h.start = h.clk - 5;  // the timer sees the instruction's clocks from its fetch on
     h.m.DeviceWrite(address, value);
@@ -371,8 +383,8 @@ K41_INLINE uint32_t Materialize(Hot& h) {
   const uint32_t lop = h.fs & 0xFFu;
   if (lop != kFlagsReady) {
     uint32_t op = lop & ~kZnPending, a = h.la, b = h.lb;
-    if (op == kFlagsBranch) {
-      a += b & 0xFFFFu;
+    if (op == kFlagsBranch || op == kFlagsBranchAtBase) {
+      a = (op == kFlagsBranch ? a : h.pc) + (b & 0xFFFFu);
       b = static_cast<uint32_t>(SignExtend14(b >> 16));
       op = aluADD;
     }
@@ -389,7 +401,7 @@ K41_INLINE uint32_t Materialize(Hot& h) {
 K41_INLINE void FetchLong(Hot& h) {
   h.li = h.m.Image[h.pc & kImageMask].Value;
   h.pc += 1;
-  h.clk += 2;
+  Wait(h, 2);
 }
 
 K41_INLINE void Skip(uint32_t w, Hot& h) {
@@ -450,7 +462,7 @@ K41_INLINE void Execute(uint32_t w, Hot& h) {
   if (op == memJL) {
     if (rd != 0) SetReg(rd, MakeLinkWord(Status(h), h.pc), h);
     h.pc = Imm14(w);
-    h.clk += 2;
+    Wait(h, 2);
     return;
   }
   if (op == memJP) {
@@ -458,7 +470,7 @@ K41_INLINE void Execute(uint32_t w, Hot& h) {
     h.pc = LinkAddress(v);
     if (FBit(w)) SetStatus(h, LinkFlags(v));
     if (ra == rILR) h.m.InterruptActive = false;
-    h.clk += 2;
+    Wait(h, 2);
   }
   // 8-15: no operation
 }

@@ -294,4 +294,63 @@ TEST_F(EmulatorTest, RunLoopAgreesWithTheMachineStepByStep) {
   }
 }
 
+// Programs that keep changing what they run within one call, or leave a
+// branch's flags to be worked out after the pc's upper bits have changed:
+// the trace, the flags and the rest after one call of each budget, against
+// the model.
+TEST_F(EmulatorTest, RunLoopAgreesWithTheMachineOnRewrittenWordsAndBranchFlags) {
+  constexpr uint32_t kEnd = kImageWords - 2;
+  const uint32_t longWord = Ri(aluADD, 3, 3, 64, false), shortWord = Rr(aluADD, 6, 6, 7, false);
+  const uint32_t loadF = Mem(memLoad, 1, 10, 0, true);
+  struct Case {
+    const char* what;
+    uint32_t at, pc;  // where the words go, where the run starts
+    std::vector<uint32_t> words;
+    uint32_t r5;  // the word stored, or a jump's address
+    int breakpoint = -1;  // on words[breakpoint]
+  };
+  const Case cases[] = {
+      {"a long immediate's word stored short, then run", 0x20, 0x20,
+       {longWord, 0x12345, Mem(memStore, 5, 9, 0), Br(-4)}, shortWord},
+      {"a short word stored long, then run", 0x20, 0x20,
+       {shortWord, Si(aluADD, 4, 1), Mem(memStore, 5, 9, 0), Br(-4)}, longWord},
+      {"a branch's flags read after running over the image's end", kEnd, 0x7FFFE000 + kEnd,
+       {Br(0), Mem(8, 0, 0, 0), loadF, Br(-1)}, 0},
+      {"a branch's flags read after a jl", kEnd, 0x80000000 + kEnd, {Br(0), Jl(0, 0x20)}, 0},
+      {"a branch's flags read after a jp", 0x20, 0x80000000 + 0x20, {Br(0), Jp(5)}, 0x30},
+      {"a branch's flags read by a load from the pc, then at the call's end", kEnd - 10, 0x7FFFE000 + kEnd - 10,
+       {Br(0), Mem(memLoad, 5, rPC, 0, true), Br(-1)}, 0},
+      {"a branch's flags at a breakpoint", kEnd - 10, 0x7FFFE000 + kEnd - 10, {Br(0), Br(-1)}, 0, 1},
+  };
+  const std::vector<uint32_t> screen(emu::kScreenPixels);
+  for (const Case& c : cases) {
+    for (int32_t budget : {5, 9, 14, 60, 400}) {
+      auto run = [&](bool fast) {
+        ClearMemoryImage();
+        Plant(0x20, {loadF, Br(-1)});  // where the jumps go
+        Plant(0x30, {loadF, Br(-1)});
+        for (uint32_t i = 0; i < c.words.size(); ++i) asmb::Asm().MemoryImage[(c.at + i) & kImageMask].Value = c.words[i];
+        if (c.breakpoint >= 0) asmb::Asm().MemoryImage[c.at + static_cast<uint32_t>(c.breakpoint)].Breakpoint = 1;
+        m.ResetProcessor();
+        m.FrameClockCount = 0;
+        m.WorkingFlags = 0;
+        std::fill(m.Regs, m.Regs + kRegisterCount, 0);
+        std::fill(m.PcTrace, m.PcTrace + 256, 0);
+        host.stops = 0;
+        m.Regs[rPC] = c.pc;
+        m.Regs[5] = c.r5;
+        m.Regs[9] = 0x20;
+        m.Regs[10] = 0x200000;
+        if (fast)
+          m.RunEmulator(budget, nullptr);
+        else
+          ModelRun(m, budget, nullptr, host);
+        return Snapshot::Take(m, host, screen);
+      };
+      const Snapshot fast = run(true), model = run(false);
+      EXPECT_EQ(fast.Differs(model), "") << c.what << ", budget " << budget;
+    }
+  }
+}
+
 }  // namespace
