@@ -75,16 +75,7 @@ struct Hot {
   // end of its fast path, so one add both charges a fetch and tests for the
   // end; elsewhere bias is 0.
   int64_t bias = 0;
-  // The clocks other than fetches (data waits, long immediates, jumps): from
-  // them the run loop knows how many instructions it fetched.
-  int64_t wait = 0;
 };
-
-// Clocks an instruction takes besides its fetch.
-K41_INLINE void Wait(Hot& h, int64_t n) {
-  h.clk += n;
-  h.wait += n;
-}
 
 // The fast path ends after this instruction, the clock count kept.
 K41_INLINE void EndFastPath(Hot& h) {
@@ -245,44 +236,44 @@ K41_INLINE void SetReg(uint32_t r, uint32_t v, Hot& h) {
 K41_INLINE uint32_t MemRead(uint32_t address, Hot& h) {
   const int32_t a = static_cast<int32_t>(address);
   if (a < 0x1800) {
-    Wait(h, 3);
+    h.clk += 3;
     return h.m.Image[address & kImageMask].Value;
   }
   if (a >= 0x200000 && a < 0x400000) {
-    Wait(h, 5);
+    h.clk += 5;
     return h.m.Ram[address & (kRamWords - 1)];
   }
   if (a < 0x2000) {
-    Wait(h, 3);
+    h.clk += 3;
     return kUnmappedRead;
   }
   if (a < 0x2200) {
-    Wait(h, 6);
+    h.clk += 6;
     h.start = h.clk - 8;  // the timer sees the instruction's clocks from its fetch on
     const uint32_t v = h.m.DeviceRead(address);
     Notice(h);
     return v;
   }
   if (a < 0x200000) {
-    Wait(h, 3);
+    h.clk += 3;
     return kUnmappedRead;
   }
   if (a < 0x800000) {
-    Wait(h, 5);
+    h.clk += 5;
     return h.m.Flash[address & (kFlashBytes - 1)];
   }
   if (a < 0xA00000) {
-    Wait(h, 8);
+    h.clk += 8;
     return h.m.Sdram[address & (kSdramWords - 1)];
   }
-  Wait(h, 3);
+  h.clk += 3;
   return kUnmappedRead;
 }
 
 // A store into the image: the run loop takes its slow path after the
 // instruction and decodes the written cell again there.
 K41_INLINE void ImageWrite(uint32_t address, uint32_t value, Hot& h) {
-  Wait(h, 3);
+  h.clk += 3;
   const uint32_t cell = address & kImageMask;
   h.m.Image[cell].Value = value;
   h.m.ImageWrittenCell = h.m.ImageWritten && h.m.ImageWrittenCell != cell ? kImageWords : cell;
@@ -294,14 +285,14 @@ K41_INLINE void ImageWrite(uint32_t address, uint32_t value, Hot& h) {
 K41_INLINE void DataWrite(uint32_t address, uint32_t value, Hot& h) {
   const int32_t a = static_cast<int32_t>(address);
   if (a >= 0x200000 && a < 0x400000) {
-    Wait(h, 3);
+    h.clk += 3;
     const uint32_t i = address & (kRamWords - 1);
     h.m.BeforeRamWrite(i);
     h.m.Ram[i] = value;
     return;
   }
   if (a >= 0xA00000) return;  // no wait clocks up there
-  Wait(h, 3);
+  h.clk += 3;
   if (a >= 0x2000 && a < 0x2400) {
     h.start = h.clk - 5;  // the timer sees the instruction's clocks from its fetch on
     h.m.DeviceWrite(address, value);
@@ -401,7 +392,7 @@ K41_INLINE uint32_t Materialize(Hot& h) {
 K41_INLINE void FetchLong(Hot& h) {
   h.li = h.m.Image[h.pc & kImageMask].Value;
   h.pc += 1;
-  Wait(h, 2);
+  h.clk += 2;
 }
 
 K41_INLINE void Skip(uint32_t w, Hot& h) {
@@ -462,7 +453,7 @@ K41_INLINE void Execute(uint32_t w, Hot& h) {
   if (op == memJL) {
     if (rd != 0) SetReg(rd, MakeLinkWord(Status(h), h.pc), h);
     h.pc = Imm14(w);
-    Wait(h, 2);
+    h.clk += 2;
     return;
   }
   if (op == memJP) {
@@ -470,7 +461,7 @@ K41_INLINE void Execute(uint32_t w, Hot& h) {
     h.pc = LinkAddress(v);
     if (FBit(w)) SetStatus(h, LinkFlags(v));
     if (ra == rILR) h.m.InterruptActive = false;
-    Wait(h, 2);
+    h.clk += 2;
   }
   // 8-15: no operation
 }

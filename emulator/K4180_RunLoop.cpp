@@ -50,7 +50,6 @@ enum : uint8_t {
 };
 enum : uint32_t { kFormRR = 0, kFormRI = 1, kFormLong = 2 };
 constexpr uint32_t kScratch = kRegisterCount;  // discarded results land here
-constexpr uint8_t kLongWord = 255;
 
 struct TDecoded {
   const void* run = nullptr;  // the run loop's handler of `kind`, or its stop at a breakpoint
@@ -60,7 +59,7 @@ struct TDecoded {
   uint32_t word;
   uint32_t imm;
   uint8_t kind, a, b, d;  // operand A, operand B (or stored register), destination
-  uint8_t wb;    // write-back register of loads and stores; kLongWord: a word with a long immediate
+  uint8_t wb;    // write-back register of loads and stores
   uint8_t then;  // the kind to run when a condition holds
   // The cell's address (the two entries after the image count on from its
   // end). The pc after this instruction's fetch is the loop's pc base + at + 1.
@@ -114,7 +113,6 @@ TDecoded DecodeKind(uint32_t w) {
 
 TDecoded Decode(uint32_t w) {
   TDecoded d = DecodeKind(w);
-  if (HasLongImmediate(w)) d.wb = kLongWord;
   const uint32_t c = Cond(w);
   if (c == condAlways || (c > condNS && c < condLock)) return d;
   d.then = d.kind == kBranch ? uint8_t{kBranchPc} : d.kind;
@@ -127,17 +125,10 @@ TDecoded Decode(uint32_t w) {
   return d;
 }
 
-// Pairs in the stretch's trace (below), a ring: every run between two jumps
-// holds at least one instruction, so it keeps the runs of the newest 256
-// however long the stretch. Its first half aligned at the size of both, a
-// step past the half's end clears one address bit to come back to its start.
-constexpr uint32_t kStretchTrace = 512;
-constexpr uintptr_t kStretchTraceBytes = kStretchTrace * sizeof(void*);
-
-template <typename T>
-K41_INLINE T** RingStep(T** e) {
-  return reinterpret_cast<T**>(reinterpret_cast<uintptr_t>(e) & ~kStretchTraceBytes);
-}
+// Entries of the stretch trace (below). Every instruction costs at least the
+// fetch's 2 clocks, so a stretch of at most twice this many clocks cannot
+// overrun it.
+constexpr uint32_t kStretchTrace = 16384;
 
 }  // namespace
 
@@ -146,14 +137,11 @@ K41_INLINE T** RingStep(T** e) {
 // entries after the image (reached from its last words, also over a long
 // immediate) send it back to the start.
 struct detail::TRunLoopState {
-  // A stretch of the fast path writes its trace here in pairs, the first
-  // in the first half, the second as far on in the second: null and the
-  // entry it started at, then for every jump the instruction that jumped
-  // and the entry it went to (or the end of the image and its start).
-  // Leaving the fast path moves the newest of them over to the machine's
-  // 256 entries.
-  alignas(2 * kStretchTraceBytes) const TDecoded* StretchTrace[2 * kStretchTrace];
   std::array<TDecoded, kImageWords + 2> Decoded;
+  // A stretch of the fast path writes its trace here, the entries it
+  // fetched, without the wrap of the machine's 256 entries; leaving the fast
+  // path moves the newest of them over.
+  const TDecoded* StretchTrace[kStretchTrace];
 
   TRunLoopState() {
     Decoded.fill(Decode(0));
@@ -172,36 +160,12 @@ TK4180Machine::~TK4180Machine() = default;
 
 namespace {
 
-// Moves the newest of the stretch's trace over to the machine's: `fetched`
-// instructions in runs from one jump to the next, the newest ending before
-// `end`. A run is walked from its start as the loop stepped through it, past
-// the long immediates as the words were decoded when they ran (a word
-// decoded again with or without one moves the trace over first). Only the
-// runs holding the newest 256 are walked.
-void FlushStretchTrace(const TDecoded** ring, const TDecoded**& tr, const TDecoded* end, uint32_t fetched,
-                       uint8_t& tp, uint32_t* pcTrace, const TDecoded* decoded) {
-  const uint32_t keep = std::min(fetched, 256u);
-  uint16_t newest[256];  // the newest `keep`, filled from the back
-  uint32_t have = 0;
-  auto p = static_cast<uint32_t>(tr - ring);  // the newest pair is the one before
-  const TDecoded* last = end;
-  bool lastRan = false;  // the entry ending a run ran in it, or is where the loop went on
-  while (have < keep) {
-    uint16_t walked[256];  // the run's newest
-    uint32_t n = 0, i = ring[kStretchTrace + (p - 1) % kStretchTrace]->at;
-    const uint32_t stop = last->at;
-    for (; i != stop && i <= kImageWords + 1; i += 1 + (decoded[i].wb == kLongWord))
-      walked[n++ % 256] = static_cast<uint16_t>(i);
-    if (lastRan && i == stop) walked[n++ % 256] = static_cast<uint16_t>(i);
-    for (uint32_t k = 0; k < n && have < keep; ++k) newest[255 - have++] = walked[(n - 1 - k) % 256];
-    last = ring[(p - 1) % kStretchTrace];  // the jump that ended the run before, or the end of the image
-    if (!last) break;  // the stretch began with this run
-    lastRan = last->at < kImageWords;
-    p -= 1;
-  }
-  tp = static_cast<uint8_t>(tp + (fetched - keep));
-  for (uint32_t k = 256 - have; k < 256; ++k) pcTrace[tp++] = newest[k];
-  tr = ring;
+K41_INLINE void FlushStretchTrace(const TDecoded** stretch, const TDecoded**& tr, uint8_t& tp, uint32_t* pcTrace) {
+  const auto n = static_cast<uint32_t>(tr - stretch);
+  const uint32_t keep = std::min(n, 256u);
+  tp = static_cast<uint8_t>(tp + (n - keep));
+  for (const TDecoded* const* e = tr - keep; e != tr; ++e) pcTrace[tp++] = (*e)->at & kImageMask;
+  tr = stretch;
 }
 
 template <uint32_t Op, uint32_t Form, bool F>
@@ -215,7 +179,7 @@ K41_INLINE void AluFast(const TDecoded& d, Hot& h) {
   } else {
     // The next entry holds the image's word (the two past the end too).
     b = h.li = (&d)[1].word;
-    Wait(h, 2);
+    h.clk += 2;
   }
   // An add or subtract with f leaves its flags for later, an and, xor or
   // andnot its Z and N; the others need status only for their carry in, or
@@ -264,7 +228,7 @@ K41_INLINE void MemFast(const TDecoded& d, Hot& h, TImageCell* image, TDecoded* 
     } else if (cell == d.at) {
       ImageWrite(address, value, h);
     } else {
-      Wait(h, 3);
+      h.clk += 3;
       image[cell].Value = value;
       TDecoded& e = decoded[cell];
       e.word = value;
@@ -303,7 +267,7 @@ K41_INLINE void JpFast(const TDecoded& d, Hot& h) {
     SetStatus(h, LinkFlags(v));
   }
   if (d.a == rILR) h.m.InterruptActive = false;
-  Wait(h, 2);
+  h.clk += 2;
 }
 
 }  // namespace
@@ -368,7 +332,7 @@ void TK4180Machine::RunEmulator(int32_t budget, uint32_t* target) {
   auto fastPathEnd = [&](int64_t now) {
     return EmulatorTimer.bTIMER_EN || PendingInterrupt > 0 || lock
                ? now
-               : std::min(end, vblankAt + 1);
+               : std::min({end, vblankAt + 1, now + int64_t{2 * kStretchTrace}});
   };
   // Nothing but the program's own stores changes the image or its
   // breakpoints during a call, so the decoded words are checked against the
@@ -418,44 +382,32 @@ void TK4180Machine::RunEmulator(int32_t budget, uint32_t* target) {
   // On the fast path the pc is worked out from the entry (TDecoded::at) and
   // h.pc is its base: an instruction that does not jump leaves it alone.
   // Once the loop has gone to its slow path, d is the entry to be fetched
-  // next.
+  // next and the newest in the stretch's trace the instruction that ran last.
   const TDecoded* d = nullptr;
-  // The clock count the stretch began at: with the wait clocks since, it
-  // gives the instructions fetched.
-  int64_t stretchStart = 0;
-#define K41_FETCHED() static_cast<uint32_t>((h.clk + h.bias - stretchStart - h.wait) / 2)
   bool stopped = false;
 
   // The bookkeeping of a fetch (its 2 clocks with the test for the end of
-  // the fast path) is done before the jump to the entry's handler; a jump
-  // also notes itself and its target in the stretch's trace. The handlers
-  // that can reach a device note the clock count their instruction began
-  // at, for the timer.
+  // the fast path, the stretch's trace entry) is done before the jump to
+  // the entry's handler; the handlers that can reach a device note the
+  // clock count their instruction began at, for the timer.
 #define K41_STEP(entry)                             \
   do {                                              \
     d = (entry);                                    \
     h.clk += 2;                                     \
     if (__builtin_expect(h.clk >= 0, 0)) goto slow; \
+    *tr++ = d;                                      \
     K41_IN_REGISTERS(h);                            \
     goto* d->run;                                   \
-  } while (0)
-#define K41_JUMP_STEP(entry)  \
-  do {                        \
-    const TDecoded* to_ = (entry); \
-    tr[0] = d;                \
-    tr[kStretchTrace] = to_;  \
-    tr = RingStep(tr + 1);    \
-    K41_STEP(to_);            \
   } while (0)
   // On with the next word, past a long immediate, or wherever the pc went
   // (h.pc the whole pc, made a base here).
 #define K41_NEXT() K41_STEP(d + 1)
 #define K41_NEXT_LONG() K41_STEP(d + 2)
-#define K41_JUMPED()                        \
-  do {                                      \
-    const uint32_t to = h.pc;               \
-    h.pc = to & ~kImageMask;                \
-    K41_JUMP_STEP(&decoded[to & kImageMask]); \
+#define K41_JUMPED()                   \
+  do {                                 \
+    const uint32_t to = h.pc;          \
+    h.pc = to & ~kImageMask;           \
+    K41_STEP(&decoded[to & kImageMask]); \
   } while (0)
   // The pc after the current instruction's fetch.
 #define K41_PC() (h.pc + d->at + 1)
@@ -465,7 +417,7 @@ void TK4180Machine::RunEmulator(int32_t budget, uint32_t* target) {
   do {                               \
     if (HasLongImmediate(d->word)) { \
       h.li = d[1].word;              \
-      Wait(h, 2);                    \
+      h.clk += 2;                    \
       K41_NEXT_LONG();               \
     }                                \
     K41_NEXT();                      \
@@ -473,52 +425,33 @@ void TK4180Machine::RunEmulator(int32_t budget, uint32_t* target) {
 
 fetch:  // the first instruction of a call runs even at a breakpoint
   h.start = h.clk;
-  stretchStart = h.clk + h.bias;
-  h.wait = 0;
   d = &decoded[at];
   h.pc &= ~kImageMask;
-  tr[0] = nullptr;
-  tr[kStretchTrace] = d;
-  tr += 1;
+  *tr++ = d;
   h.clk += 2;
   goto* kTargets[d->kind];
 
 L_breakpoint:
   // The fetch of a cell with its breakpoint set, never the first of a call:
-  // undone, and the loop stops. The newest entry of the trace is the
+  // undone, and the loop stops. The entry before the newest is the
   // instruction that led here (had it stored into its own cell, the slow
   // path would have run instead), so its word is the one it ran.
-  h.clk -= 2;
-  FlushStretchTrace(stretch, tr, d, K41_FETCHED(), tp, PcTrace, decoded);
-  PcTrace[tp] = d->at;
+  FlushStretchTrace(stretch, tr, tp, PcTrace);
+  tp -= 1;
   KeepBranchBase(h);
   h.pc += d->at;
+  h.clk -= 2;
   w = decoded[PcTrace[static_cast<uint8_t>(tp - 1)]].word;
   stopped = true;
   goto done;
 
-L_wrap:  // the fetch is done: the entry changes, and the pc base; a run ends
+L_wrap:  // the fetch is done: the entry changes, and the pc base
   KeepBranchBase(h);
   h.pc += kImageWords;
-  tr[0] = d;
   d = &decoded[d->at & kImageMask];
-  tr[kStretchTrace] = d;
-  tr = RingStep(tr + 1);
   goto* d->run;
 
 L_redecode:  // the fetch is done: the entry is made again
-  if (HasLongImmediate(image[d->at].Value) != (d->wb == kLongWord)) {
-    // The stretch's trace so far is walked with the entry as it was; a new
-    // stretch begins with this fetch.
-    h.clk -= 2;
-    FlushStretchTrace(stretch, tr, d, K41_FETCHED(), tp, PcTrace, decoded);
-    stretchStart = h.clk + h.bias;
-    h.wait = 0;
-    h.clk += 2;
-    tr[0] = nullptr;
-    tr[kStretchTrace] = d;
-    tr += 1;
-  }
   checkCell(d->at);
   goto* d->run;
 
@@ -564,7 +497,7 @@ L_branch_nz:
 L_branch:
   h.fs = (h.fs & ~0xFFu) | kFlagsBranchAtBase;
   h.lb = d->imm;
-  K41_JUMP_STEP(static_cast<const TDecoded*>(d->runThen));
+  K41_STEP(static_cast<const TDecoded*>(d->runThen));
 L_branch_pc:
   h.pc = K41_PC();
   SetFlagsLazily(h, aluADD, h.pc, d->imm);
@@ -574,7 +507,7 @@ L_jl:
   h.r[d->d] = MakeLinkWord(Status(h), K41_PC());
   KeepBranchBase(h);
   h.pc = d->imm;
-  Wait(h, 2);
+  h.clk += 2;
   K41_JUMPED();
 L_jp:
   JpFast<false>(*d, h);
@@ -599,8 +532,8 @@ slow:
   h.clk += h.bias - 2;  // the next fetch is not made yet
   h.start += h.bias;
   h.bias = 0;
-  FlushStretchTrace(stretch, tr, d, K41_FETCHED(), tp, PcTrace, decoded);
-  w = decoded[PcTrace[static_cast<uint8_t>(tp - 1)]].word;
+  w = tr[-1]->word;
+  FlushStretchTrace(stretch, tr, tp, PcTrace);
   if (ImageWritten) checkWritten();
   if (Cond(w) == condAlways) lock = false;
   if (h.clk > vblankAt) {
@@ -650,8 +583,6 @@ done:
 #undef K41_IN_REGISTERS
 #undef K41_NEXT_LONG
 #undef K41_NEXT
-#undef K41_JUMP_STEP
-#undef K41_FETCHED
 #undef K41_STEP
   InstructionRegister = w;
   LongImmediate = h.li;
