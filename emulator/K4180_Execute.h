@@ -23,6 +23,13 @@ using namespace k4180;
 // Values of the working flags' state (Hot::fs bits 0-7) beside the ALU ops.
 constexpr uint32_t kFlagsReady = 16;      // wf is up to date
 constexpr uint32_t kFlagsAreStatus = 17;  // wf is status (an ALU operation with f wrote both)
+// The add of a branch without f: la is the pc's base, lb the branch's own
+// part of the pc in bits 0-15 and its imm14 in bits 16-29 (the run loop
+// keeps them so).
+constexpr uint32_t kFlagsBranch = 18;
+// The same with the pc's base not in la but still h.pc (the run loop moves
+// it to la before the base changes).
+constexpr uint32_t kFlagsBranchAtBase = 19;
 // Added to any of them: then Z and N are those of zn, the value of a load or
 // store without f (the rest of its flags are still to be worked out).
 constexpr uint32_t kZnPending = 32;
@@ -156,6 +163,15 @@ K41_INLINE uint32_t StatusCZ(Hot& h) {
   // when it borrows.
   const uint32_t c = sop == aluADD ? h.zv < h.sa : h.zv > h.sa;
   return (h.st & ~31u) | c | (h.zv == 0 ? flagZ : 0u);
+}
+
+// Status for an and, xor or andnot with f, which reads only its C and its
+// bits 5-31 (the logic state keeps them in st as they are). fs has no bits
+// above 15, so it tests the status state without taking it out.
+K41_INLINE uint32_t StatusC(Hot& h) {
+  if (__builtin_expect(h.fs >= kStatusReady << 8, 1)) return h.st;
+  const uint32_t c = h.fs >> 8 == aluADD ? h.zv < h.sa : h.zv > h.sa;
+  return (h.st & ~31u) | c;
 }
 
 K41_INLINE void SetStatus(Hot& h, uint32_t v) {
@@ -357,10 +373,15 @@ K41_INLINE uint32_t AluFlags(uint32_t op, uint32_t a, uint32_t b, uint32_t r, ui
 K41_INLINE uint32_t Materialize(Hot& h) {
   const uint32_t lop = h.fs & 0xFFu;
   if (lop != kFlagsReady) {
-    const uint32_t op = lop & ~kZnPending;
+    uint32_t op = lop & ~kZnPending, a = h.la, b = h.lb;
+    if (op == kFlagsBranch || op == kFlagsBranchAtBase) {
+      a = (op == kFlagsBranch ? a : h.pc) + (b & 0xFFFFu);
+      b = static_cast<uint32_t>(SignExtend14(b >> 16));
+      op = aluADD;
+    }
     uint32_t f = op == kFlagsReady       ? h.wf
                  : op == kFlagsAreStatus ? Status(h)
-                                         : AluFlags(op, h.la, h.lb, AluResult(op, h.la, h.lb, Status(h)), Status(h));
+                                         : AluFlags(op, a, b, AluResult(op, a, b, Status(h)), Status(h));
     if (lop & kZnPending) f = ZN(f, h.zn);
     h.wf = f;
     h.fs = (h.fs & ~0xFFu) | kFlagsReady;

@@ -61,7 +61,9 @@ struct TDecoded {
   uint8_t kind, a, b, d;  // operand A, operand B (or stored register), destination
   uint8_t wb;    // write-back register of loads and stores
   uint8_t then;  // the kind to run when a condition holds
-  uint16_t at;   // the cell's address, for the trace
+  // The cell's address (the two entries after the image count on from its
+  // end). The pc after this instruction's fetch is the loop's pc base + at + 1.
+  uint16_t at;
 };
 
 TDecoded DecodeKind(uint32_t w) {
@@ -143,7 +145,7 @@ struct detail::TRunLoopState {
 
   TRunLoopState() {
     Decoded.fill(Decode(0));
-    for (uint32_t i = 0; i < Decoded.size(); ++i) Decoded[i].at = static_cast<uint16_t>(i & kImageMask);
+    for (uint32_t i = 0; i < Decoded.size(); ++i) Decoded[i].at = static_cast<uint16_t>(i);
     Decoded[kImageWords].kind = Decoded[kImageWords + 1].kind = kWrap;
   }
 };
@@ -162,7 +164,7 @@ K41_INLINE void FlushStretchTrace(const TDecoded** stretch, const TDecoded**& tr
   const auto n = static_cast<uint32_t>(tr - stretch);
   const uint32_t keep = std::min(n, 256u);
   tp = static_cast<uint8_t>(tp + (n - keep));
-  for (const TDecoded* const* e = tr - keep; e != tr; ++e) pcTrace[tp++] = (*e)->at;
+  for (const TDecoded* const* e = tr - keep; e != tr; ++e) pcTrace[tp++] = (*e)->at & kImageMask;
   tr = stretch;
 }
 
@@ -177,7 +179,6 @@ K41_INLINE void AluFast(const TDecoded& d, Hot& h) {
   } else {
     // The next entry holds the image's word (the two past the end too).
     b = h.li = (&d)[1].word;
-    h.pc += 1;
     h.clk += 2;
   }
   // An add or subtract with f leaves its flags for later, an and, xor or
@@ -185,13 +186,13 @@ K41_INLINE void AluFast(const TDecoded& d, Hot& h) {
   // to keep flags.
   constexpr bool lazy = F && (Op == aluADD || Op == aluSUB);
   constexpr bool carryIn = Op == aluADC || Op == aluSBC || Op == aluRORC;
-  constexpr bool czOnly = Op == aluADC || Op == aluSBC || Op == aluAND || Op == aluXOR || Op == aluANDNOT ||
-                          (Op == aluRORC && !F);
-  const uint32_t f = czOnly ? StatusCZ(h) : carryIn || (F && !lazy) ? Status(h) : 0;
+  constexpr bool logic = Op == aluAND || Op == aluXOR || Op == aluANDNOT;
+  constexpr bool czOnly = Op == aluADC || Op == aluSBC || (Op == aluRORC && !F);
+  const uint32_t f = logic ? StatusC(h) : czOnly ? StatusCZ(h) : carryIn || (F && !lazy) ? Status(h) : 0;
   const uint32_t r = AluResult(Op, a, b, f);
   if constexpr (lazy)
     SetFlagsAndStatusLazily(h, Op, a, r);
-  else if constexpr (F && (Op == aluAND || Op == aluXOR || Op == aluANDNOT))
+  else if constexpr (F && logic)
     SetFlagsAndStatusLogic(h, f, r);
   else if constexpr (F) {
     // Z is set exactly when the result is 0, but for adc and sbc, which may
@@ -210,7 +211,8 @@ K41_INLINE void AluFast(const TDecoded& d, Hot& h) {
 // stays on its fast path. A store into its own cell leaves the fast path
 // instead, keeping the word it ran as the instruction register.
 template <uint32_t Op, bool F>
-K41_INLINE void MemFast(const TDecoded& d, Hot& h, TDecoded* decoded, const void* redecode, const void* stop) {
+K41_INLINE void MemFast(const TDecoded& d, Hot& h, TImageCell* image, TDecoded* decoded, const void* redecode,
+                        const void* stop) {
   constexpr bool load = (Op & 1u) == 0;
   const uint32_t base = h.r[d.a];
   const uint32_t address = Op >= memLoadPost ? base : base + d.imm;
@@ -227,7 +229,7 @@ K41_INLINE void MemFast(const TDecoded& d, Hot& h, TDecoded* decoded, const void
       ImageWrite(address, value, h);
     } else {
       h.clk += 3;
-      h.m.Image[cell].Value = value;
+      image[cell].Value = value;
       TDecoded& e = decoded[cell];
       e.word = value;
       e.runThen = nullptr;
@@ -247,9 +249,18 @@ K41_INLINE void MemFast(const TDecoded& d, Hot& h, TDecoded* decoded, const void
   if constexpr (Op >= memLoadPre) h.r[d.wb] = base + d.imm;
 }
 
+// Before the pc's base changes, a branch's pending flags take it along.
+K41_INLINE void KeepBranchBase(Hot& h) {
+  if ((h.fs & 0xFFu & ~kZnPending) == kFlagsBranchAtBase) {
+    h.la = h.pc;
+    h.fs ^= kFlagsBranchAtBase ^ kFlagsBranch;
+  }
+}
+
 template <bool F>
 K41_INLINE void JpFast(const TDecoded& d, Hot& h) {
   const uint32_t v = h.r[d.a];
+  KeepBranchBase(h);
   h.pc = LinkAddress(v);
   if constexpr (F) {
     Materialize(h);
@@ -309,7 +320,7 @@ void TK4180Machine::RunEmulator(int32_t budget, uint32_t* target) {
   // rare paths (the operand A of an add or subtract with f is better left
   // there, measured).
   asm("" : "+r"(h.r));
-#define K41_IN_REGISTERS(h) asm("" : "+r"((h).r), "+r"((h).pc), "+r"((h).zv), "+r"((h).st), "+r"((h).la), "+r"((h).lb))
+#define K41_IN_REGISTERS(h) asm("" : "+r"((h).r), "+r"((h).zv), "+r"((h).st))
   // In the slow path h.clk is the clock count (bias 0). The frame count is
   // FrameClockCount + clock count - frameStart; a blank is due above
   // kFrameClocks.
@@ -333,9 +344,20 @@ void TK4180Machine::RunEmulator(int32_t budget, uint32_t* target) {
     if (__builtin_expect(e.word != c.Value || !e.runThen, 0)) {
       e = Decode(c.Value);
       e.at = static_cast<uint16_t>(i);
-      e.runThen = e.kind == kBranch || e.kind == kBranchZ || e.kind == kBranchNZ
-                      ? &decoded[(i + 1 + e.imm) & kImageMask]
-                      : kTargets[e.then];
+      e.runThen = kTargets[e.then];
+      if (e.kind == kBranch || e.kind == kBranchZ || e.kind == kBranchNZ) {
+        // A branch keeps the loop's pc base only when its target lies in
+        // the image's addresses; past them it goes by the pc.
+        const uint32_t to = i + 1 + e.imm;
+        if (to < kImageWords) {
+          e.runThen = &decoded[to];
+          e.imm = (i + 1) | Imm14(c.Value) << 16;  // as its flags keep it
+        } else {
+          e.kind = e.kind == kBranch ? uint8_t{kBranchPc} : e.kind == kBranchZ ? uint8_t{kCondZ} : uint8_t{kCondNZ};
+          e.then = kBranchPc;
+          e.runThen = kTargets[kBranchPc];
+        }
+      }
     }
     e.run = kTargets[c.Breakpoint ? uint8_t{kStop} : e.kind];
     if (i < 2) {
@@ -357,33 +379,55 @@ void TK4180Machine::RunEmulator(int32_t budget, uint32_t* target) {
   checkDecoded();
   StartFastPath(h, fastPathEnd(h.clk));
   uint32_t at = h.pc & kImageMask, w = 0;  // w: the last word executed, once the loop has left
+  // On the fast path the pc is worked out from the entry (TDecoded::at) and
+  // h.pc is its base: an instruction that does not jump leaves it alone.
+  // Once the loop has gone to its slow path, d is the entry to be fetched
+  // next and the newest in the stretch's trace the instruction that ran last.
   const TDecoded* d = nullptr;
   bool stopped = false;
 
   // The bookkeeping of a fetch (its 2 clocks with the test for the end of
-  // the fast path, the stretch's trace entry, the pc) is done before the
-  // jump to the entry's handler; the handlers that can reach a device note
-  // the clock count their instruction began at, for the timer.
+  // the fast path, the stretch's trace entry) is done before the jump to
+  // the entry's handler; the handlers that can reach a device note the
+  // clock count their instruction began at, for the timer.
 #define K41_STEP(entry)                             \
   do {                                              \
+    d = (entry);                                    \
     h.clk += 2;                                     \
     if (__builtin_expect(h.clk >= 0, 0)) goto slow; \
-    d = (entry);                                    \
     *tr++ = d;                                      \
-    h.pc += 1;                                      \
     K41_IN_REGISTERS(h);                            \
     goto* d->run;                                   \
   } while (0)
-  // On with the next word, past a long immediate, or wherever the pc went.
+  // On with the next word, past a long immediate, or wherever the pc went
+  // (h.pc the whole pc, made a base here).
 #define K41_NEXT() K41_STEP(d + 1)
 #define K41_NEXT_LONG() K41_STEP(d + 2)
-#define K41_JUMPED() K41_STEP(&decoded[h.pc & kImageMask])
+#define K41_JUMPED()                   \
+  do {                                 \
+    const uint32_t to = h.pc;          \
+    h.pc = to & ~kImageMask;           \
+    K41_STEP(&decoded[to & kImageMask]); \
+  } while (0)
+  // The pc after the current instruction's fetch.
+#define K41_PC() (h.pc + d->at + 1)
+  // A condition that fails skips the instruction, fetching its long
+  // immediate.
+#define K41_SKIP()                   \
+  do {                               \
+    if (HasLongImmediate(d->word)) { \
+      h.li = d[1].word;              \
+      h.clk += 2;                    \
+      K41_NEXT_LONG();               \
+    }                                \
+    K41_NEXT();                      \
+  } while (0)
 
 fetch:  // the first instruction of a call runs even at a breakpoint
   h.start = h.clk;
   d = &decoded[at];
+  h.pc &= ~kImageMask;
   *tr++ = d;
-  h.pc += 1;
   h.clk += 2;
   goto* kTargets[d->kind];
 
@@ -394,14 +438,17 @@ L_breakpoint:
   // path would have run instead), so its word is the one it ran.
   FlushStretchTrace(stretch, tr, tp, PcTrace);
   tp -= 1;
-  h.pc -= 1;
+  KeepBranchBase(h);
+  h.pc += d->at;
   h.clk -= 2;
   w = decoded[PcTrace[static_cast<uint8_t>(tp - 1)]].word;
   stopped = true;
   goto done;
 
-L_wrap:  // the fetch is done: only the entry changes
-  d = &decoded[d->at];
+L_wrap:  // the fetch is done: the entry changes, and the pc base
+  KeepBranchBase(h);
+  h.pc += kImageWords;
+  d = &decoded[d->at & kImageMask];
   goto* d->run;
 
 L_redecode:  // the fetch is done: the entry is made again
@@ -417,16 +464,13 @@ L_cond_lock:
   goto* d->runThen;
 L_cond_z:
   if (h.zv == 0) goto* d->runThen;
-  Skip(d->word, h);
-  K41_JUMPED();
+  K41_SKIP();
 L_cond_nz:
   if (h.zv != 0) goto* d->runThen;
-  Skip(d->word, h);
-  K41_JUMPED();
+  K41_SKIP();
 L_cond_flag:
   if (Holds(Cond(d->word), Status(h))) goto* d->runThen;
-  Skip(d->word, h);
-  K41_JUMPED();
+  K41_SKIP();
 L_branch_z:
   if (h.zv == 0) goto L_branch;
   K41_NEXT();
@@ -435,7 +479,7 @@ L_branch_nz:
   K41_NEXT();
 
 #define K41_MEM_HANDLER(op, f)                                            \
-  L_mem_##op##_##f : MemFast<op, f>(*d, h, decoded, redecode, stop); \
+  L_mem_##op##_##f : MemFast<op, f>(*d, h, image, decoded, redecode, stop); \
   K41_NEXT();
   K41_MEM_ALL(K41_MEM_HANDLER)
 #undef K41_MEM_HANDLER
@@ -451,15 +495,17 @@ L_branch_nz:
 
   // A branch goes to the entry it was decoded with, the pc going along.
 L_branch:
-  SetFlagsLazily(h, aluADD, h.pc, d->imm);
-  h.pc += d->imm;
+  h.fs = (h.fs & ~0xFFu) | kFlagsBranchAtBase;
+  h.lb = d->imm;
   K41_STEP(static_cast<const TDecoded*>(d->runThen));
 L_branch_pc:
+  h.pc = K41_PC();
   SetFlagsLazily(h, aluADD, h.pc, d->imm);
   h.pc += d->imm;
   K41_JUMPED();
 L_jl:
-  h.r[d->d] = MakeLinkWord(Status(h), h.pc);
+  h.r[d->d] = MakeLinkWord(Status(h), K41_PC());
+  KeepBranchBase(h);
   h.pc = d->imm;
   h.clk += 2;
   K41_JUMPED();
@@ -473,17 +519,21 @@ L_nop:
   K41_NEXT();
 L_generic:
   h.start = h.clk - 2;
+  KeepBranchBase(h);
+  h.pc = K41_PC();
   Execute(d->word, h);
   K41_JUMPED();
 
 slow:
   // In the order of the machine: vertical blank, timer, interrupt entry,
   // then the end of the budget and the breakpoint of the next instruction.
+  KeepBranchBase(h);
+  h.pc += d->at;
   h.clk += h.bias - 2;  // the next fetch is not made yet
   h.start += h.bias;
   h.bias = 0;
+  w = tr[-1]->word;
   FlushStretchTrace(stretch, tr, tp, PcTrace);
-  w = d->word;
   if (ImageWritten) checkWritten();
   if (Cond(w) == condAlways) lock = false;
   if (h.clk > vblankAt) {
@@ -527,6 +577,8 @@ slow:
   PcTrace[tp] = at;
 
 done:
+#undef K41_SKIP
+#undef K41_PC
 #undef K41_JUMPED
 #undef K41_IN_REGISTERS
 #undef K41_NEXT_LONG

@@ -207,19 +207,38 @@ void PlantProgram(Random& rnd, bool quiet) {
   asmb::Asm().MemoryImage[0].Value = Jl(0, kCode);
 }
 
+// Some programs run over the image's end instead, the pc's upper bits set:
+// their code is the last words of the image and the first eight, where
+// branches, long immediates and skips cross from one to the other.
+constexpr uint32_t kEndWords = 24;
+
+uint32_t CodeCell(Random& rnd, bool acrossEnd) {
+  return acrossEnd ? (kImageWords - kEndWords + rnd.Below(kEndWords + 8)) & kImageMask
+                   : kCode + rnd.Below(kCodeWords);
+}
+
+void PlantAcrossEnd(Random& rnd, bool quiet) {
+  for (uint32_t i = 0; i < kEndWords + 8; ++i)
+    asmb::Asm().MemoryImage[(kImageWords - kEndWords + i) & kImageMask].Value = RandomWord(rnd, quiet);
+}
+
 TEST_F(EmulatorTest, RunLoopAgreesWithTheMachineStepByStep) {
   std::vector<uint32_t> screen(emu::kScreenPixels), modelScreen(emu::kScreenPixels);
   const auto ram0 = std::make_unique<std::array<uint32_t, emu::kRamWords>>();
   std::copy(m.Ram, m.Ram + emu::kRamWords, ram0->begin());
   const auto palette0 = std::to_array(m.Palette);
-  for (uint64_t program = 1; program <= 150; ++program) {
+  // The receive ring too: reading it empty gives the byte left where it stands.
+  const auto uart0 = std::make_unique<emu::TUartState>(m.Uart);
+  for (uint64_t program = 1; program <= 210; ++program) {
     Random rnd(program * 0x9E3779B97F4A7C15ull);
-    const bool quiet = program % 3 == 0;
+    const bool quiet = program % 3 == 0, acrossEnd = program > 150;
     PlantProgram(rnd, quiet);
+    if (acrossEnd) PlantAcrossEnd(rnd, quiet);
     std::array<uint32_t, 128> regs0{};
     for (uint32_t r = 1; r <= 8; ++r) regs0[r] = rnd.Below(3) == 0 ? rnd.Below(4) : rnd.Next();
     for (uint32_t i = 0; i < std::size(kPointers); ++i) regs0[9 + i] = kPointers[i];
     for (uint32_t i = 0; i < std::size(kFixed); ++i) regs0[rRxOn + i] = kFixed[i];
+    if (acrossEnd) regs0[rPC] = (rnd.Next() & ~kImageMask) | CodeCell(rnd, true);
     const auto image0 = asmb::Asm().MemoryImage;
     const uint32_t videoBase0 = 0x80 - 1 - rnd.Below(3);
     const uint64_t eventSeed = rnd.Next();
@@ -230,7 +249,7 @@ TEST_F(EmulatorTest, RunLoopAgreesWithTheMachineStepByStep) {
         switch (events.Below(8)) {
           case 0: m.UartReceiveByte(static_cast<uint8_t>(events.Next())); break;
           case 1: m.FrameClockCount = static_cast<int32_t>(emu::kFrameClocks - events.Below(12)); break;
-          case 2: asmb::Asm().MemoryImage[kCode + events.Below(kCodeWords)].Breakpoint ^= 1; break;
+          case 2: asmb::Asm().MemoryImage[CodeCell(events, acrossEnd)].Breakpoint ^= 1; break;
           case 3:
             if (!quiet) m.EmulatorTimer.SetStatus(events.Below(4));
             break;
@@ -252,6 +271,7 @@ TEST_F(EmulatorTest, RunLoopAgreesWithTheMachineStepByStep) {
       std::copy(ram0->begin(), ram0->end(), m.Ram);
       asmb::Asm().MemoryImage = image0;
       std::copy(palette0.begin(), palette0.end(), m.Palette);
+      m.Uart = *uart0;
       m.VideoMode = 0x10011;  // one word per pixel: the program's stores show at once
       m.VideoBase = videoBase0;
       m.WorkingFlags = 0;  // the reset leaves it
@@ -270,6 +290,65 @@ TEST_F(EmulatorTest, RunLoopAgreesWithTheMachineStepByStep) {
         ADD_FAILURE() << "program " << program << ", call " << k << ": " << d << " differ";
         return;
       }
+    }
+  }
+}
+
+// Programs that keep changing what they run within one call, or leave a
+// branch's flags to be worked out after the pc's upper bits have changed:
+// the trace, the flags and the rest after one call of each budget, against
+// the model.
+TEST_F(EmulatorTest, RunLoopAgreesWithTheMachineOnRewrittenWordsAndBranchFlags) {
+  constexpr uint32_t kEnd = kImageWords - 2;
+  const uint32_t longWord = Ri(aluADD, 3, 3, 64, false), shortWord = Rr(aluADD, 6, 6, 7, false);
+  const uint32_t loadF = Mem(memLoad, 1, 10, 0, true);
+  struct Case {
+    const char* what;
+    uint32_t at, pc;  // where the words go, where the run starts
+    std::vector<uint32_t> words;
+    uint32_t r5;  // the word stored, or a jump's address
+    int breakpoint = -1;  // on words[breakpoint]
+  };
+  const Case cases[] = {
+      {"a long immediate's word stored short, then run", 0x20, 0x20,
+       {longWord, 0x12345, Mem(memStore, 5, 9, 0), Br(-4)}, shortWord},
+      {"a short word stored long, then run", 0x20, 0x20,
+       {shortWord, Si(aluADD, 4, 1), Mem(memStore, 5, 9, 0), Br(-4)}, longWord},
+      {"a branch's flags read after running over the image's end", kEnd, 0x7FFFE000 + kEnd,
+       {Br(0), Mem(8, 0, 0, 0), loadF, Br(-1)}, 0},
+      {"a branch's flags read after a jl", kEnd, 0x80000000 + kEnd, {Br(0), Jl(0, 0x20)}, 0},
+      {"a branch's flags read after a jp", 0x20, 0x80000000 + 0x20, {Br(0), Jp(5)}, 0x30},
+      {"a branch's flags read by a load from the pc, then at the call's end", kEnd - 10, 0x7FFFE000 + kEnd - 10,
+       {Br(0), Mem(memLoad, 5, rPC, 0, true), Br(-1)}, 0},
+      {"a branch's flags at a breakpoint", kEnd - 10, 0x7FFFE000 + kEnd - 10, {Br(0), Br(-1)}, 0, 1},
+  };
+  const std::vector<uint32_t> screen(emu::kScreenPixels);
+  for (const Case& c : cases) {
+    for (int32_t budget : {5, 9, 14, 60, 400}) {
+      auto run = [&](bool fast) {
+        ClearMemoryImage();
+        Plant(0x20, {loadF, Br(-1)});  // where the jumps go
+        Plant(0x30, {loadF, Br(-1)});
+        for (uint32_t i = 0; i < c.words.size(); ++i) asmb::Asm().MemoryImage[(c.at + i) & kImageMask].Value = c.words[i];
+        if (c.breakpoint >= 0) asmb::Asm().MemoryImage[c.at + static_cast<uint32_t>(c.breakpoint)].Breakpoint = 1;
+        m.ResetProcessor();
+        m.FrameClockCount = 0;
+        m.WorkingFlags = 0;
+        std::fill(m.Regs, m.Regs + kRegisterCount, 0);
+        std::fill(m.PcTrace, m.PcTrace + 256, 0);
+        host.stops = 0;
+        m.Regs[rPC] = c.pc;
+        m.Regs[5] = c.r5;
+        m.Regs[9] = 0x20;
+        m.Regs[10] = 0x200000;
+        if (fast)
+          m.RunEmulator(budget, nullptr);
+        else
+          ModelRun(m, budget, nullptr, host);
+        return Snapshot::Take(m, host, screen);
+      };
+      const Snapshot fast = run(true), model = run(false);
+      EXPECT_EQ(fast.Differs(model), "") << c.what << ", budget " << budget;
     }
   }
 }
