@@ -41,6 +41,9 @@ struct TTokenEntry {
 
 void InitTokens();
 void ClearTokens();
+// Frees every entry and leaves the tables as they were: for an assembler
+// that goes away.
+void FreeTokenEntries();
 TToken LookupToken(std::u16string_view identifier);
 
 // Keywords of up to kPackedKeyLength ASCII characters are also kept under
