@@ -1,7 +1,6 @@
 #include "assembler/Tokens.h"
 
 #include <array>
-#include <cstdio>
 #include <type_traits>
 
 #include "platform/CodePage.h"
@@ -167,9 +166,12 @@ void InitTokens() {
   EmptyTokenTables();
   for (const KeywordDef& k : kKeywords) EnterToken(k.Text, k.Token);
   for (int r = 0; r < 128; ++r) {
-    char name[8];
-    std::snprintf(name, sizeof name, "R%d", r);
-    EnterToken(name, static_cast<TToken>(tR0 + r));
+    char name[4] = {'R'};
+    size_t n = 1;
+    if (r >= 100) name[n++] = '1';
+    if (r >= 10) name[n++] = char('0' + r / 10 % 10);
+    name[n++] = char('0' + r % 10);
+    EnterToken(std::string_view(name, n), static_cast<TToken>(tR0 + r));
   }
 }
 
