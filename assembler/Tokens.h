@@ -56,11 +56,11 @@ struct TFastKey {
   uint32_t Len = 0;  // 0: empty slot
   TToken Token = tNil;
 };
-constexpr size_t kFastSlots = 2048;
+constexpr size_t kFastSlots = 4096;
 
 inline size_t FastSlot(uint64_t k0, uint64_t k1, size_t len) {
   const uint64_t h = k0 * 0x9E3779B97F4A7C15ull ^ (k1 + len) * 0xC2B2AE3D27D4EB4Full;
-  return size_t(h >> 53) & (kFastSlots - 1);
+  return size_t(h >> 52) & (kFastSlots - 1);
 }
 
 // LookupToken for a name of 1 to kPackedKeyLength ASCII characters, packed
