@@ -762,9 +762,27 @@ int32_t IntegerOf(const TExpRes& r) {
   }
 }
 
+// Operators out of line, for the callers that take the first operand
+// themselves.
+[[gnu::noinline]] void OperatorsAfter(TExpRes& r, int top) { Operators(r, top); }
+
 }  // namespace
 
-void EvalExpression(TExpRes& r) { Operands(r, kComparison); }
+void EvalExpression(TExpRes& r) {
+  // A lone integer, the commonest expression (a data word), as Operands takes
+  // it but without entering its frame; an operator after it goes on there.
+  LookItem();
+  TAssembler& a = Asm();
+  if (a.Lex.Item == I_Integer && a.EvalDepth < kMaxEvalDepth) {
+    Clear(r);
+    GetItem();
+    SetInt(r, a.Lex.INumVal);
+    LookItem();
+    if (LookedAtOperator().Level >= 0) OperatorsAfter(r, kComparison);
+    return;
+  }
+  Operands(r, kComparison);
+}
 
 int32_t GetIntExpr() {
   LookItem();
@@ -782,7 +800,7 @@ int32_t GetIntExpr() {
     return IntegerOf(r);
   }
   TExpRes r;
-  EvalExpression(r);
+  Operands(r, kComparison);
   return IntegerOf(r);
 }
 
