@@ -728,18 +728,20 @@ void Operands(TExpRes& r, int top);
   }
 }
 
+// The commonest operand, with the integer looked at: taken as Unary and
+// Primary take it (within the depth limit); an integer is no string to slice.
+inline bool TakeIntegerOperand(TExpRes& r) {
+  TAssembler& a = Asm();
+  if (a.Lex.Item != I_Integer || a.EvalDepth >= kMaxEvalDepth) return false;
+  Clear(r);
+  GetItem();
+  SetInt(r, a.Lex.INumVal);
+  return true;
+}
+
 void Operands(TExpRes& r, int top) {
   LookItem();
-  TAssembler& a = Asm();
-  if (a.Lex.Item == I_Integer && a.EvalDepth < kMaxEvalDepth) {
-    // The commonest operand, as Unary and Primary take it (within the
-    // depth limit); an integer is no string to slice.
-    Clear(r);
-    GetItem();
-    SetInt(r, a.Lex.INumVal);
-  } else {
-    OtherOperand(r);
-  }
+  if (!TakeIntegerOperand(r)) OtherOperand(r);
   if (top >= kBitwise) Operators(r, top);
 }
 
@@ -772,11 +774,7 @@ void EvalExpression(TExpRes& r) {
   // A lone integer, the commonest expression (a data word), as Operands takes
   // it but without entering its frame; an operator after it goes on there.
   LookItem();
-  TAssembler& a = Asm();
-  if (a.Lex.Item == I_Integer && a.EvalDepth < kMaxEvalDepth) {
-    Clear(r);
-    GetItem();
-    SetInt(r, a.Lex.INumVal);
+  if (TakeIntegerOperand(r)) {
     LookItem();
     if (LookedAtOperator().Level >= 0) OperatorsAfter(r, kComparison);
     return;
