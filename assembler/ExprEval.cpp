@@ -794,7 +794,7 @@ int32_t GetIntExpr() {
     if (LookedAtOperator().Level < 0) return v;
     TExpRes r;
     SetInt(r, v);
-    Operators(r, kComparison);
+    OperatorsAfter(r, kComparison);
     return IntegerOf(r);
   }
   TExpRes r;
