@@ -11,12 +11,15 @@ TAssembler ProcessAssembler;
 
 TAssembler* CurrentAssembler = &ProcessAssembler;
 
+TAssembler::TAssembler() = default;
+
 TAssembler::~TAssembler() {
-  // The routines that free the tables work on the current assembler.
+  // The routines that free the tables work on the current assembler. The
+  // tables go with the object, so their records are freed, not unlinked.
   TAssembler* const previous = SelectAssembler(this);
   ResetMacroTables();
-  ClearSymbols();
-  ClearTokens();
+  FreeSymbolRecords();
+  FreeTokenEntries();
   SelectAssembler(previous == this ? nullptr : previous);
 }
 

@@ -29,7 +29,10 @@
 namespace asmb {
 
 struct TAssembler {
-  TAssembler() = default;
+  // Every member has its own initialiser. The constructor is out of line so
+  // that a new object (also `new TAssembler()`) is built member by member,
+  // not zeroed whole (half a megabyte) first.
+  TAssembler();
   ~TAssembler();
   TAssembler(const TAssembler&) = delete;
   TAssembler& operator=(const TAssembler&) = delete;

@@ -728,18 +728,20 @@ void Operands(TExpRes& r, int top);
   }
 }
 
+// The commonest operand, with the integer looked at: taken as Unary and
+// Primary take it (within the depth limit); an integer is no string to slice.
+inline bool TakeIntegerOperand(TExpRes& r) {
+  TAssembler& a = Asm();
+  if (a.Lex.Item != I_Integer || a.EvalDepth >= kMaxEvalDepth) return false;
+  Clear(r);
+  GetItem();
+  SetInt(r, a.Lex.INumVal);
+  return true;
+}
+
 void Operands(TExpRes& r, int top) {
   LookItem();
-  TAssembler& a = Asm();
-  if (a.Lex.Item == I_Integer && a.EvalDepth < kMaxEvalDepth) {
-    // The commonest operand, as Unary and Primary take it (within the
-    // depth limit); an integer is no string to slice.
-    Clear(r);
-    GetItem();
-    SetInt(r, a.Lex.INumVal);
-  } else {
-    OtherOperand(r);
-  }
+  if (!TakeIntegerOperand(r)) OtherOperand(r);
   if (top >= kBitwise) Operators(r, top);
 }
 
@@ -762,9 +764,23 @@ int32_t IntegerOf(const TExpRes& r) {
   }
 }
 
+// Operators out of line, for the callers that take the first operand
+// themselves.
+[[gnu::noinline]] void OperatorsAfter(TExpRes& r, int top) { Operators(r, top); }
+
 }  // namespace
 
-void EvalExpression(TExpRes& r) { Operands(r, kComparison); }
+void EvalExpression(TExpRes& r) {
+  // A lone integer, the commonest expression (a data word), as Operands takes
+  // it but without entering its frame; an operator after it goes on there.
+  LookItem();
+  if (TakeIntegerOperand(r)) {
+    LookItem();
+    if (LookedAtOperator().Level >= 0) OperatorsAfter(r, kComparison);
+    return;
+  }
+  Operands(r, kComparison);
+}
 
 int32_t GetIntExpr() {
   LookItem();
@@ -778,11 +794,11 @@ int32_t GetIntExpr() {
     if (LookedAtOperator().Level < 0) return v;
     TExpRes r;
     SetInt(r, v);
-    Operators(r, kComparison);
+    OperatorsAfter(r, kComparison);
     return IntegerOf(r);
   }
   TExpRes r;
-  EvalExpression(r);
+  Operands(r, kComparison);
   return IntegerOf(r);
 }
 

@@ -190,13 +190,17 @@ inline bool BeginStatement(TAssembler& a) {
 }
 
 void Statement(TAssembler& a) {
+  // Mostly a keyword: tested first, ahead of the switch's order.
+  if (a.Lex.Item == I_TokenN) [[likely]] {
+    KeywordStatement(a);
+    return;
+  }
   switch (a.Lex.Item) {
     case I_EOL:
       if (a.PendingLabel) ReportError(201);
       a.PendingLabel = nullptr;
       break;
     case I_Ident: IdentStatement(); break;
-    case I_TokenN: KeywordStatement(a); break;
     case I_Char: CharStatement(); break;
     default: ReportError(201); break;
   }

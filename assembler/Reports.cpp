@@ -99,14 +99,12 @@ bool CountError() {
   return true;
 }
 
-// "name"   : line  -- the position that every diagnostic line starts with.
-void AppendSourcePosition(std::u16string& out, int32_t source, int32_t line) {
-  const std::u16string& shortName = Asm().Sources[uint8_t(source)].ShortName;
-  // The padding, ": ", the number right-aligned in five places and a blank,
-  // built here and appended at once.
-  char16_t tail[48];
+// What follows the quoted name in every diagnostic line's position: the
+// padding, ": ", the number right-aligned in five places and a blank. Returns
+// its length (at most 44).
+size_t PositionTail(size_t nameSize, int32_t line, char16_t* tail) {
   size_t k = 0;
-  for (size_t used = shortName.size() + 2; used < 24; ++used) tail[k++] = u' ';
+  for (size_t used = nameSize + 2; used < 24; ++used) tail[k++] = u' ';
   tail[k++] = u':';
   tail[k++] = u' ';
   char digits[12];
@@ -120,6 +118,14 @@ void AppendSourcePosition(std::u16string& out, int32_t source, int32_t line) {
   for (int pad = n; pad < 5; ++pad) tail[k++] = u' ';
   while (n > 0) tail[k++] = char16_t(digits[--n]);
   tail[k++] = u' ';
+  return k;
+}
+
+// "name"   : line  -- the position that every diagnostic line starts with.
+void AppendSourcePosition(std::u16string& out, int32_t source, int32_t line) {
+  const std::u16string& shortName = Asm().Sources[uint8_t(source)].ShortName;
+  char16_t tail[48];
+  const size_t k = PositionTail(shortName.size(), line, tail);
   out.reserve(out.size() + shortName.size() + 2 + k);
   out += u'"';
   out += shortName;
@@ -128,14 +134,25 @@ void AppendSourcePosition(std::u16string& out, int32_t source, int32_t line) {
 }
 
 // One diagnostic line: position, separator, text. Built in the run's one
-// line buffer, which the next line reuses.
+// line buffer, which the next line reuses, sized once and written in place.
 const std::u16string& PositionLine(int32_t source, int32_t line, std::u16string_view separator,
                                    std::u16string_view text) {
+  const std::u16string& shortName = Asm().Sources[uint8_t(source)].ShortName;
+  char16_t tail[48];
+  const size_t k = PositionTail(shortName.size(), line, tail);
   std::u16string& s = Asm().LogLine;
-  s.clear();
-  AppendSourcePosition(s, source, line);
-  s += separator;
-  s += text;
+  s.resize(shortName.size() + 2 + k + separator.size() + text.size());
+  char16_t* p = s.data();
+  auto put = [&p](const char16_t* from, size_t n) {
+    std::char_traits<char16_t>::copy(p, from, n);
+    p += n;
+  };
+  *p++ = u'"';
+  put(shortName.data(), shortName.size());
+  *p++ = u'"';
+  put(tail, k);
+  put(separator.data(), separator.size());
+  put(text.data(), text.size());
   return s;
 }
 

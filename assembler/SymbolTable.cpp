@@ -128,24 +128,30 @@ uint32_t SymbolHash(std::u16string_view name) {
   return h;
 }
 
+// Every record is on the creation list, so with none the chains are empty
+// already (a run clears the table more than once before its first name).
 void InitSymbolTable() {
-  Asm().CurSym = nullptr;
-  Asm().SymbolsHead = Asm().SymbolsTail = nullptr;
-  Asm().SymbolBuckets.fill(nullptr);
-}
-
-void ClearSymbols() {
   TAssembler& a = Asm();
   a.CurSym = nullptr;
-  // Every record is on the creation list, so with none the chains are empty
-  // already (a run clears the table more than once before its first name).
-  if (!a.SymbolsHead) return;
+  if (a.SymbolsHead) a.SymbolBuckets.fill(nullptr);
+  a.SymbolsHead = a.SymbolsTail = nullptr;
+}
+
+void FreeSymbolRecords() {
+  TAssembler& a = Asm();
   for (TRec* r = a.SymbolsHead; r;) {
     TRec* next = r->AllSymbolsNext;
     FreeParams(r->pMacroParams);
     delete r;
     r = next;
   }
+}
+
+void ClearSymbols() {
+  TAssembler& a = Asm();
+  a.CurSym = nullptr;
+  if (!a.SymbolsHead) return;
+  FreeSymbolRecords();
   a.SymbolsHead = a.SymbolsTail = nullptr;
   a.SymbolBuckets.fill(nullptr);
 }

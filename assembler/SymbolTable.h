@@ -50,6 +50,9 @@ constexpr uint32_t kBucketMask = 0x3FFF;
 
 void InitSymbolTable();
 void ClearSymbols();
+// Frees every record and leaves the table's links as they were: for an
+// assembler that goes away.
+void FreeSymbolRecords();
 TRec* FindSymbol(std::u16string_view name, bool countReference);
 void AddSymbol(std::u16string_view name);
 void AddReferencedSymbol(std::u16string_view name);

@@ -1,7 +1,6 @@
 #include "assembler/Tokens.h"
 
 #include <array>
-#include <cstdio>
 #include <type_traits>
 
 #include "platform/CodePage.h"
@@ -150,32 +149,46 @@ void EnterToken(std::string_view keyword, TToken token) {
   }
 }
 
+namespace {
+// Every entry is on the AllTokens list, so with none the lookup tables are
+// empty already (a fresh assembler, or one just cleared).
+void EmptyTokenTables() {
+  TAssembler& a = Asm();
+  if (a.AllTokens) {
+    a.TokenBuckets.fill(nullptr);
+    a.FastKeys.fill({});
+    a.TokenTexts.fill({});
+  }
+  a.AllTokens = nullptr;
+  a.LongestKeyword = 0;
+}
+}  // namespace
+
 void InitTokens() {
   // The entries of an earlier table are not freed here; ClearTokens does that.
-  Asm().AllTokens = nullptr;
-  Asm().TokenBuckets.fill(nullptr);
-  Asm().FastKeys.fill({});
-  Asm().TokenTexts.fill({});
-  Asm().LongestKeyword = 0;
+  EmptyTokenTables();
   for (const KeywordDef& k : kKeywords) EnterToken(k.Text, k.Token);
   for (int r = 0; r < 128; ++r) {
-    char name[8];
-    std::snprintf(name, sizeof name, "R%d", r);
-    EnterToken(name, static_cast<TToken>(tR0 + r));
+    char name[4] = {'R'};
+    size_t n = 1;
+    if (r >= 100) name[n++] = '1';
+    if (r >= 10) name[n++] = char('0' + r / 10 % 10);
+    name[n++] = char('0' + r % 10);
+    EnterToken(std::string_view(name, n), static_cast<TToken>(tR0 + r));
   }
 }
 
-void ClearTokens() {
+void FreeTokenEntries() {
   for (TTokenEntry* e = Asm().AllTokens; e;) {
     TTokenEntry* next = e->AllTokensNext;
     delete e;
     e = next;
   }
-  Asm().AllTokens = nullptr;
-  Asm().TokenBuckets.fill(nullptr);
-  Asm().FastKeys.fill({});
-  Asm().TokenTexts.fill({});
-  Asm().LongestKeyword = 0;
+}
+
+void ClearTokens() {
+  FreeTokenEntries();
+  EmptyTokenTables();
 }
 
 TToken LookupToken(std::u16string_view identifier) {

@@ -41,6 +41,9 @@ struct TTokenEntry {
 
 void InitTokens();
 void ClearTokens();
+// Frees every entry and leaves the tables as they were: for an assembler
+// that goes away.
+void FreeTokenEntries();
 TToken LookupToken(std::u16string_view identifier);
 
 // Keywords of up to kPackedKeyLength ASCII characters are also kept under
@@ -54,7 +57,7 @@ struct TFastKey {
   uint32_t Len = 0;  // 0: empty slot
   TToken Token = tNil;
 };
-constexpr int kFastBits = 11;
+constexpr int kFastBits = 12;
 constexpr size_t kFastSlots = size_t{1} << kFastBits;
 
 // The length is left out: a name of up to eight characters is then found

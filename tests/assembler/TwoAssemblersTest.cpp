@@ -3,7 +3,9 @@
 // counters or options.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,28 @@ TEST(TwoAssemblers, ResetPutsTheCurrentOneBackToItsStart) {
   asmb::SetAssemblerHost(&host);
   EXPECT_TRUE(host.Run(kSourceA));
   asmb::SelectAssembler(previous);
+}
+
+// A new assembler is built member by member, not zeroed whole first: on
+// memory full of old bytes it must run as one on fresh memory does.
+TEST(TwoAssemblers, ANewOneOnUsedMemoryRunsAsOneOnFreshMemory) {
+  for (const char* source : {kSourceA, kSourceB}) {
+    const Outcome want = Alone(source);
+    struct alignas(TAssembler) Storage {
+      unsigned char Bytes[sizeof(TAssembler)];
+    };
+    auto storage = std::make_unique<Storage>();
+    std::memset(storage->Bytes, 0xA5, sizeof storage->Bytes);
+    TAssembler* const a = new (storage->Bytes) TAssembler();
+    TAssembler* const previous = asmb::SelectAssembler(a);
+    asmb::InitAssembler();
+    TestHost host;
+    asmb::SetAssemblerHost(&host);
+    const bool ok = host.Run(source);
+    ExpectSame(Collect(ok, host), want);
+    asmb::SelectAssembler(previous);
+    a->~TAssembler();
+  }
 }
 
 }  // namespace
