@@ -734,11 +734,8 @@ void TForm1::ExtractFromRegistry(const QStringList& args) {
   VanTrelPage->eData2->setText(Q(s.AppData2));
   VanTrelPage->cbNewIonCounter->setChecked(s.bNewIonCounter);
   EmulatorPage->UpdateRegisterNames();
-  for (size_t i = 0; i < s.RegName.size() && i < EmulatorPage->cbRegName.size(); ++i) {
-    QComboBox* list = EmulatorPage->cbRegName[i];
-    const int found = list->findText(Q(s.RegName[i]), Qt::MatchExactly);
-    if (found >= 0) list->setCurrentIndex(found);
-  }
+  for (size_t i = 0; i < s.RegName.size() && i < EmulatorPage->cbRegName.size(); ++i)
+    EmulatorPage->SetRegisterRowName(int(i), Q(s.RegName[i]));
   EmulatorPage->jceCPU_Speed->setText(Q(s.CPU_Speed));
   EmulatorPage->CpuSpeed();  // a stored value over the bound shows as the bound
   SetEditorFont(s.EditorFontName, s.EditorFontSize);
@@ -816,7 +813,7 @@ void TForm1::SaveToRegistry() {
   s.AppData2 = U(VanTrelPage->eData2->text());
   s.bNewIonCounter = VanTrelPage->cbNewIonCounter->isChecked();
   for (size_t i = 0; i < s.RegName.size() && i < EmulatorPage->cbRegName.size(); ++i)
-    s.RegName[i] = U(EmulatorPage->cbRegName[i]->currentText());
+    s.RegName[i] = U(EmulatorPage->RegisterRowName(int(i)));
   s.CPU_Speed = U(EmulatorPage->jceCPU_Speed->text());
   const ctl::TKyvConsole& con = VanTrelPage->kyvVanTrel;
   s.VanTrelTerm.assign(size_t(std::max(0, con.cHeight())), std::u16string());

@@ -245,9 +245,22 @@ void TEmulatorPage::cbFlagClick(int box) {
   UpdateRegisterDisplay();
 }
 
+void TEmulatorPage::SetRegisterRowName(int row, const QString& name) {
+  QComboBox* list = cbRegName[static_cast<size_t>(row)];
+  const int found = list->findText(name, Qt::MatchExactly);
+  list->setPlaceholderText(found >= 0 ? QString() : name);
+  list->setCurrentIndex(found);
+}
+
+QString TEmulatorPage::RegisterRowName(int row) const {
+  const QComboBox* list = cbRegName[static_cast<size_t>(row)];
+  return list->currentIndex() >= 0 ? list->currentText() : list->placeholderText();
+}
+
 void TEmulatorPage::UpdateRegisterNames() {
-  for (QComboBox* list : cbRegName) {
-    const QString text = list->currentText();
+  for (int row = 0; row < kRegisterRows; ++row) {
+    QComboBox* list = cbRegName[static_cast<size_t>(row)];
+    const QString text = RegisterRowName(row);
     const int index = list->currentIndex();
     QSignalBlocker quiet(list);
     list->clear();

@@ -89,6 +89,11 @@ class TEmulatorPage : public QWidget, public EmulatorHost {
   void UpdateRunCaption();
 
   void UpdateRegisterNames();
+  // A row's register by name, as the settings keep it. A name the list lacks
+  // (a symbol of an assembly not yet run in this session) is kept and shown
+  // until an assembly brings it into the list, so the row is not lost.
+  void SetRegisterRowName(int row, const QString& name);
+  QString RegisterRowName(int row) const;
   void UpdateRegisterDisplay();
   void InputEmulatorValues();
   void UpdateExecutionHistory();

@@ -2,6 +2,7 @@
 // command with its abort, the save questions and Save All.
 #include "tests/app/MainWindowFixture.h"
 #include "assembler/Assembler.h"
+#include "emulator/K4180_Emulator.h"
 
 // The font library keeps its caches to the end of the process; so does the
 // message bus library that Qt's X platform opens.
@@ -327,6 +328,43 @@ TEST_F(MainWindowTest, AStoredClockCountOverTheBoundShowsTheBound) {
   k41::RegFlush();
   TForm1& f = Start();
   EXPECT_EQ(f.EmulatorPage->jceCPU_Speed->text(), "50000000");
+}
+
+// Rows chosen by the names of the last assembly's registers: a new start
+// (a machine that knows none of those names) has not assembled yet, so the
+// names are kept until its first assembly, and a close before that keeps
+// them too.
+TEST_F(MainWindowTest, RegisterRowsChosenByNameComeBackAfterTheNextAssembly) {
+  const std::string src = dir.Write("regs.asm", "counter reg r7\n org 0\n inc counter\n");
+  const QStringList args{Q(src)};
+  const std::pair<int, QString> rows[] = {{0, "counter"}, {4, "..........r3"}};
+  struct Run {  // one start of the program on a machine of its own
+    std::unique_ptr<TForm1>& form;
+    std::unique_ptr<emu::TK4180Machine> machine = std::make_unique<emu::TK4180Machine>();
+    explicit Run(std::unique_ptr<TForm1>& f) : form(f) { emu::SetCurrentMachine(machine.get()); }
+    ~Run() {
+      form.reset();
+      emu::SetCurrentMachine(nullptr);
+    }
+  };
+  {
+    Run run(form);
+    TForm1& f = Start(args);
+    f.btnAssemble->click();
+    for (const auto& [row, name] : rows)
+      f.EmulatorPage->cbRegName[size_t(row)]->setCurrentIndex(f.EmulatorPage->cbRegName[size_t(row)]->findText(name));
+    f.close();
+  }
+  for (int start = 0; start < 2; ++start) {
+    Run run(form);
+    k41::InitRegistryStore();
+    TForm1& g = Start(args);
+    if (start == 1) {  // the first start closes before it assembles
+      g.btnAssemble->click();
+      for (const auto& [row, name] : rows) EXPECT_EQ(g.EmulatorPage->cbRegName[size_t(row)]->currentText(), name);
+    }
+    g.close();
+  }
 }
 
 TEST_F(MainWindowTest, OpenEntersTheRecentFilesAndAPickOpensAgain) {
