@@ -736,8 +736,12 @@ void TForm1::ExtractFromRegistry(const QStringList& args) {
   EmulatorPage->UpdateRegisterNames();
   for (size_t i = 0; i < s.RegName.size() && i < EmulatorPage->cbRegName.size(); ++i)
     EmulatorPage->SetRegisterRowName(int(i), Q(s.RegName[i]));
+  // A stored value over the bound shows as the bound; one that is no number
+  // as the default.
+  EmulatorPage->jceCPU_Speed->setText(QStringLiteral("1000000"));
+  EmulatorPage->CpuSpeedEdited();
   EmulatorPage->jceCPU_Speed->setText(Q(s.CPU_Speed));
-  EmulatorPage->CpuSpeed();  // a stored value over the bound shows as the bound
+  EmulatorPage->CpuSpeedEdited();
   SetEditorFont(s.EditorFontName, s.EditorFontSize);
   jceVanTrelPort->setValue(int(std::clamp<int64_t>(s.VanTrelPort, 1, 256)));
   VanTrelPage->SetSerialDevice(s.VanTrelDevice);

@@ -17,6 +17,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 #include "assembler/Evaluator.h"
 #include "assembler/MemoryImage.h"
 #include "platform/qt/QtControlHost.h"
@@ -88,7 +91,8 @@ TEmulatorPage::TEmulatorPage(EmulatorPageHost& host, TK4180Machine& machine, QWi
   grid->addWidget(new QLabel(QStringLiteral("Clks per 16mS"), group), 4 + kRegisterRows, 0);
   jceCPU_Speed = new QLineEdit(QStringLiteral("2000000"), group);
   grid->addWidget(jceCPU_Speed, 4 + kRegisterRows, 1);
-  connect(jceCPU_Speed, &QLineEdit::editingFinished, this, [this] { Guard([this] { CpuSpeed(); }); });
+  connect(jceCPU_Speed, &QLineEdit::editingFinished, this, [this] { Guard([this] { CpuSpeedEdited(); }); });
+  CpuSpeed();
 
   Image1 = new QLabel(this);
   Image1->setFixedSize(kScreenWidth, kScreenHeight);
@@ -344,11 +348,16 @@ void TEmulatorPage::SetLedDigit(int digit, uint8_t segments) {
 double TEmulatorPage::CpuSpeed() {
   bool ok = false;
   const double v = jceCPU_Speed->text().trimmed().toDouble(&ok);
-  if (ok && v > kMaxTickClocks) {
-    jceCPU_Speed->setText(QString::number(kMaxTickClocks));
-    return kMaxTickClocks;
-  }
-  return ok ? v : 0.0;
+  if (!ok || std::isnan(v)) return FCpuSpeed;
+  if (v > kMaxTickClocks) jceCPU_Speed->setText(QString::number(kMaxTickClocks));
+  FCpuSpeedText = jceCPU_Speed->text();
+  FCpuSpeed = std::min<double>(v, kMaxTickClocks);
+  return FCpuSpeed;
+}
+
+void TEmulatorPage::CpuSpeedEdited() {
+  CpuSpeed();
+  if (jceCPU_Speed->text() != FCpuSpeedText) jceCPU_Speed->setText(FCpuSpeedText);
 }
 
 }  // namespace emu

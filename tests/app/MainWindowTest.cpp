@@ -323,11 +323,15 @@ TEST_F(MainWindowTest, TheWindowsSettingsComeBackAtTheNextStart) {
 }
 
 // A stored clock count over the bound of one tick shows as that bound.
+// One that is no number shows as the default.
 TEST_F(MainWindowTest, AStoredClockCountOverTheBoundShowsTheBound) {
-  k41::RegWriteString(app::kRegBase, app::kRegVersion, u"CPU_Speed", u"2147483648", app::kRegUser);
-  k41::RegFlush();
-  TForm1& f = Start();
-  EXPECT_EQ(f.EmulatorPage->jceCPU_Speed->text(), "50000000");
+  const std::pair<const char16_t*, QString> cases[] = {{u"2147483648", "50000000"}, {u"2,000,000", "1000000"}};
+  for (const auto& [stored, shown] : cases) {
+    k41::RegWriteString(app::kRegBase, app::kRegVersion, u"CPU_Speed", stored, app::kRegUser);
+    k41::RegFlush();
+    EXPECT_EQ(Start().EmulatorPage->jceCPU_Speed->text(), shown);
+    form.reset();
+  }
 }
 
 // Rows chosen by the names of the last assembly's registers: a new start
