@@ -1,6 +1,10 @@
 // The main window under the offscreen platform: start-up, the Assemble
 // command with its abort, the save questions and Save All.
 #include "tests/app/MainWindowFixture.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "assembler/Assembler.h"
 #include "emulator/K4180_Emulator.h"
 
@@ -330,6 +334,31 @@ TEST_F(MainWindowTest, AStoredClockCountOverTheBoundShowsTheBound) {
     k41::RegWriteString(app::kRegBase, app::kRegVersion, u"CPU_Speed", stored, app::kRegUser);
     k41::RegFlush();
     EXPECT_EQ(Start().EmulatorPage->jceCPU_Speed->text(), shown);
+    form.reset();
+  }
+}
+
+// A stored place that no screen shows (a screen that has gone, a damaged
+// value) opens the window at the top left of the primary screen; one whose
+// top edge a screen shows is kept.
+TEST_F(MainWindowTest, AStoredPlaceNoScreenShowsOpensAtTheTopLeft) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const struct {
+    int64_t left, top;
+    QPoint expected;
+  } cases[] = {
+      {screen.left() + 20, screen.top() + 30, screen.topLeft() + QPoint(20, 30)},
+      {screen.left() - 300, screen.top() + 5, screen.topLeft() + QPoint(-300, 5)},
+      {screen.right() + 2000, screen.top() + 10, screen.topLeft()},
+      {screen.left() + 10, screen.bottom() + 500, screen.topLeft()},
+      {-99999999999, screen.top(), screen.topLeft()},
+  };
+  for (const auto& c : cases) {
+    k41::RegWriteInt64(app::kRegBase, app::kRegVersion, u"FormLeft", c.left, app::kRegUser);
+    k41::RegWriteInt64(app::kRegBase, app::kRegVersion, u"FormTop", c.top, app::kRegUser);
+    k41::RegWriteInt64(app::kRegBase, app::kRegVersion, u"FormWidth", 600, app::kRegUser);
+    k41::RegFlush();
+    EXPECT_EQ(Start().pos(), c.expected) << c.left << "," << c.top;
     form.reset();
   }
 }
