@@ -269,8 +269,10 @@ void TEmulatorPage::UpdateRegisterNames() {
     QSignalBlocker quiet(list);
     list->clear();
     for (const std::u16string& name : FMachine.EmulatorRegisterNames) list->addItem(QString::fromStdU16String(name));
+    // An empty text names nothing: before the first assembly every name is
+    // empty, and the last of them would move every row to the last register.
     int match = -1;
-    for (int i = 0; i < list->count(); ++i)
+    for (int i = 0; i < list->count() && !text.isEmpty(); ++i)
       if (list->itemText(i) == text) match = i;
     list->setCurrentIndex(match >= 0 ? match : index);
   }

@@ -338,6 +338,18 @@ TEST_F(MainWindowTest, AStoredClockCountOverTheBoundShowsTheBound) {
   }
 }
 
+// One start of the program as a new process makes it: on a machine of its
+// own, which knows no register names yet. The window goes first.
+struct FreshStart {
+  std::unique_ptr<TForm1>& form;
+  std::unique_ptr<emu::TK4180Machine> machine = std::make_unique<emu::TK4180Machine>();
+  explicit FreshStart(std::unique_ptr<TForm1>& f) : form(f) { emu::SetCurrentMachine(machine.get()); }
+  ~FreshStart() {
+    form.reset();
+    emu::SetCurrentMachine(nullptr);
+  }
+};
+
 // A stored place that no screen shows (a screen that has gone, a damaged
 // value) opens the window at the top left of the primary screen; one whose
 // top edge a screen shows is kept.
@@ -363,6 +375,17 @@ TEST_F(MainWindowTest, AStoredPlaceNoScreenShowsOpensAtTheTopLeft) {
   }
 }
 
+// Before the first assembly every name is empty: a Restart then keeps each
+// row on its register rather than moving all of them to the last one.
+TEST_F(MainWindowTest, RestartBeforeTheFirstAssemblyKeepsTheRows) {
+  FreshStart run(form);
+  TForm1& f = Start();
+  f.EmulatorPage->cbRegName[3]->setCurrentIndex(5);
+  f.EmulatorPage->btnRestartClick();
+  EXPECT_EQ(f.EmulatorPage->cbRegName[0]->currentIndex(), 0);
+  EXPECT_EQ(f.EmulatorPage->cbRegName[3]->currentIndex(), 5);
+}
+
 // Rows chosen by the names of the last assembly's registers: a new start
 // (a machine that knows none of those names) has not assembled yet, so the
 // names are kept until its first assembly, and a close before that keeps
@@ -371,17 +394,8 @@ TEST_F(MainWindowTest, RegisterRowsChosenByNameComeBackAfterTheNextAssembly) {
   const std::string src = dir.Write("regs.asm", "counter reg r7\n org 0\n inc counter\n");
   const QStringList args{Q(src)};
   const std::pair<int, QString> rows[] = {{0, "counter"}, {4, "..........r3"}};
-  struct Run {  // one start of the program on a machine of its own
-    std::unique_ptr<TForm1>& form;
-    std::unique_ptr<emu::TK4180Machine> machine = std::make_unique<emu::TK4180Machine>();
-    explicit Run(std::unique_ptr<TForm1>& f) : form(f) { emu::SetCurrentMachine(machine.get()); }
-    ~Run() {
-      form.reset();
-      emu::SetCurrentMachine(nullptr);
-    }
-  };
   {
-    Run run(form);
+    FreshStart run(form);
     TForm1& f = Start(args);
     f.btnAssemble->click();
     for (const auto& [row, name] : rows)
@@ -389,7 +403,7 @@ TEST_F(MainWindowTest, RegisterRowsChosenByNameComeBackAfterTheNextAssembly) {
     f.close();
   }
   for (int start = 0; start < 2; ++start) {
-    Run run(form);
+    FreshStart run(form);
     k41::InitRegistryStore();
     TForm1& g = Start(args);
     if (start == 1) {  // the first start closes before it assembles
