@@ -184,6 +184,9 @@ class TForm1 : public QMainWindow,
 
   // ---- settings -------------------------------------------------------------------
   void ExtractFromRegistry(const QStringList& args);
+  // place when a screen shows the top edge of a frame of that size there,
+  // else the primary screen's top left.
+  static QPoint ReachablePlace(QPoint place, QSize frame);
   void SaveToRegistry();
 
   // ---- small commands -------------------------------------------------------------

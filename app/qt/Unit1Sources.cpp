@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -667,6 +668,17 @@ void TForm1::btnFlushOptionsClick() { asmb::FlushOptions(); }
 
 // ---- settings ----------------------------------------------------------------------------------
 
+QPoint TForm1::ReachablePlace(QPoint place, QSize frame) {
+  const QRect top(place, QSize(frame.width(), 20));  // where the title bar is
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  for (const QScreen* screen : screens) {
+    const QRect seen = screen->availableGeometry() & top;
+    if (seen.width() >= 100 && seen.height() >= 10) return place;
+  }
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  return primary ? primary->availableGeometry().topLeft() : place;
+}
+
 void TForm1::ExtractFromRegistry(const QStringList& args) {
   TOrvoSettings d = FPageSettings;
   d.FormLeft = x();
@@ -682,9 +694,14 @@ void TForm1::ExtractFromRegistry(const QStringList& args) {
     s = d;
   }
   FPageSettings = s;
-  // The frame's place, as it was saved, and the client's size.
-  move(int(s.FormLeft), int(s.FormTop));
+  // The frame's place, as it was saved, and the client's size. A place whose
+  // top edge no screen shows now (saved on a screen that has gone, or
+  // damaged) would open the window where it cannot be reached: it opens at
+  // the top left of the primary screen instead.
+  const QPoint place(int(std::clamp<int64_t>(s.FormLeft, -100000, 100000)),
+                     int(std::clamp<int64_t>(s.FormTop, -100000, 100000)));
   resize(int(std::clamp<int64_t>(s.FormWidth, 200, 10000)), int(std::clamp<int64_t>(s.FormHeight, 150, 10000)));
+  move(ReachablePlace(place, frameGeometry().size().expandedTo(size())));
   // The source tabs' height places the splitter below them once the page is
   // laid out; before that the splitter has no height to share.
   FPendingOrvoHeight = s.pcOrvoHeight < 0 ? -1 : int(std::min<int64_t>(s.pcOrvoHeight, 10000));
@@ -734,13 +751,14 @@ void TForm1::ExtractFromRegistry(const QStringList& args) {
   VanTrelPage->eData2->setText(Q(s.AppData2));
   VanTrelPage->cbNewIonCounter->setChecked(s.bNewIonCounter);
   EmulatorPage->UpdateRegisterNames();
-  for (size_t i = 0; i < s.RegName.size() && i < EmulatorPage->cbRegName.size(); ++i) {
-    QComboBox* list = EmulatorPage->cbRegName[i];
-    const int found = list->findText(Q(s.RegName[i]), Qt::MatchExactly);
-    if (found >= 0) list->setCurrentIndex(found);
-  }
+  for (size_t i = 0; i < s.RegName.size() && i < EmulatorPage->cbRegName.size(); ++i)
+    EmulatorPage->SetRegisterRowName(int(i), Q(s.RegName[i]));
+  // A stored value over the bound shows as the bound; one that is no number
+  // as the default.
+  EmulatorPage->jceCPU_Speed->setText(QStringLiteral("1000000"));
+  EmulatorPage->CpuSpeedEdited();
   EmulatorPage->jceCPU_Speed->setText(Q(s.CPU_Speed));
-  EmulatorPage->CpuSpeed();  // a stored value over the bound shows as the bound
+  EmulatorPage->CpuSpeedEdited();
   SetEditorFont(s.EditorFontName, s.EditorFontSize);
   jceVanTrelPort->setValue(int(std::clamp<int64_t>(s.VanTrelPort, 1, 256)));
   VanTrelPage->SetSerialDevice(s.VanTrelDevice);
@@ -816,7 +834,7 @@ void TForm1::SaveToRegistry() {
   s.AppData2 = U(VanTrelPage->eData2->text());
   s.bNewIonCounter = VanTrelPage->cbNewIonCounter->isChecked();
   for (size_t i = 0; i < s.RegName.size() && i < EmulatorPage->cbRegName.size(); ++i)
-    s.RegName[i] = U(EmulatorPage->cbRegName[i]->currentText());
+    s.RegName[i] = U(EmulatorPage->RegisterRowName(int(i)));
   s.CPU_Speed = U(EmulatorPage->jceCPU_Speed->text());
   const ctl::TKyvConsole& con = VanTrelPage->kyvVanTrel;
   s.VanTrelTerm.assign(size_t(std::max(0, con.cHeight())), std::u16string());

@@ -17,6 +17,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 #include "assembler/Evaluator.h"
 #include "assembler/MemoryImage.h"
 #include "platform/qt/QtControlHost.h"
@@ -88,7 +91,8 @@ TEmulatorPage::TEmulatorPage(EmulatorPageHost& host, TK4180Machine& machine, QWi
   grid->addWidget(new QLabel(QStringLiteral("Clks per 16mS"), group), 4 + kRegisterRows, 0);
   jceCPU_Speed = new QLineEdit(QStringLiteral("2000000"), group);
   grid->addWidget(jceCPU_Speed, 4 + kRegisterRows, 1);
-  connect(jceCPU_Speed, &QLineEdit::editingFinished, this, [this] { Guard([this] { CpuSpeed(); }); });
+  connect(jceCPU_Speed, &QLineEdit::editingFinished, this, [this] { Guard([this] { CpuSpeedEdited(); }); });
+  CpuSpeed();
 
   Image1 = new QLabel(this);
   Image1->setFixedSize(kScreenWidth, kScreenHeight);
@@ -245,15 +249,30 @@ void TEmulatorPage::cbFlagClick(int box) {
   UpdateRegisterDisplay();
 }
 
+void TEmulatorPage::SetRegisterRowName(int row, const QString& name) {
+  QComboBox* list = cbRegName[static_cast<size_t>(row)];
+  const int found = list->findText(name, Qt::MatchExactly);
+  list->setPlaceholderText(found >= 0 ? QString() : name);
+  list->setCurrentIndex(found);
+}
+
+QString TEmulatorPage::RegisterRowName(int row) const {
+  const QComboBox* list = cbRegName[static_cast<size_t>(row)];
+  return list->currentIndex() >= 0 ? list->currentText() : list->placeholderText();
+}
+
 void TEmulatorPage::UpdateRegisterNames() {
-  for (QComboBox* list : cbRegName) {
-    const QString text = list->currentText();
+  for (int row = 0; row < kRegisterRows; ++row) {
+    QComboBox* list = cbRegName[static_cast<size_t>(row)];
+    const QString text = RegisterRowName(row);
     const int index = list->currentIndex();
     QSignalBlocker quiet(list);
     list->clear();
     for (const std::u16string& name : FMachine.EmulatorRegisterNames) list->addItem(QString::fromStdU16String(name));
+    // An empty text names nothing: before the first assembly every name is
+    // empty, and the last of them would move every row to the last register.
     int match = -1;
-    for (int i = 0; i < list->count(); ++i)
+    for (int i = 0; i < list->count() && !text.isEmpty(); ++i)
       if (list->itemText(i) == text) match = i;
     list->setCurrentIndex(match >= 0 ? match : index);
   }
@@ -331,11 +350,16 @@ void TEmulatorPage::SetLedDigit(int digit, uint8_t segments) {
 double TEmulatorPage::CpuSpeed() {
   bool ok = false;
   const double v = jceCPU_Speed->text().trimmed().toDouble(&ok);
-  if (ok && v > kMaxTickClocks) {
-    jceCPU_Speed->setText(QString::number(kMaxTickClocks));
-    return kMaxTickClocks;
-  }
-  return ok ? v : 0.0;
+  if (!ok || std::isnan(v)) return FCpuSpeed;
+  if (v > kMaxTickClocks) jceCPU_Speed->setText(QString::number(kMaxTickClocks));
+  FCpuSpeedText = jceCPU_Speed->text();
+  FCpuSpeed = std::min<double>(v, kMaxTickClocks);
+  return FCpuSpeed;
+}
+
+void TEmulatorPage::CpuSpeedEdited() {
+  CpuSpeed();
+  if (jceCPU_Speed->text() != FCpuSpeedText) jceCPU_Speed->setText(FCpuSpeedText);
 }
 
 }  // namespace emu

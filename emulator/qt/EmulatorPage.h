@@ -89,6 +89,11 @@ class TEmulatorPage : public QWidget, public EmulatorHost {
   void UpdateRunCaption();
 
   void UpdateRegisterNames();
+  // A row's register by name, as the settings keep it. A name the list lacks
+  // (a symbol of an assembly not yet run in this session) is kept and shown
+  // until an assembly brings it into the list, so the row is not lost.
+  void SetRegisterRowName(int row, const QString& name);
+  QString RegisterRowName(int row) const;
   void UpdateRegisterDisplay();
   void InputEmulatorValues();
   void UpdateExecutionHistory();
@@ -96,8 +101,12 @@ class TEmulatorPage : public QWidget, public EmulatorHost {
 
   const std::vector<uint32_t>& Screen() const { return FScreen; }
   // The field's clocks per tick, at most kMaxTickClocks: a larger value is
-  // put back into the field as that bound.
+  // put back into the field as that bound. A text that is no number (a
+  // half-typed one, "2,000,000") runs at the last number the field held.
   double CpuSpeed();
+  // The field was left (or set from the settings): a text that is no number
+  // is replaced by the last number the field held.
+  void CpuSpeedEdited();
 
   // Controls, by the program's names.
   QPushButton *btnRestart, *btnRun, *btnStep;
@@ -128,6 +137,8 @@ class TEmulatorPage : public QWidget, public EmulatorHost {
   TK4180Machine& FMachine;
   bool FRunning = false;
   bool FStartedAway = false;
+  QString FCpuSpeedText;  // the field's last text that was a number
+  double FCpuSpeed = 0;   // and its value
   std::vector<uint32_t> FScreen;
 };
 

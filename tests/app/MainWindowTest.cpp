@@ -1,7 +1,12 @@
 // The main window under the offscreen platform: start-up, the Assemble
 // command with its abort, the save questions and Save All.
 #include "tests/app/MainWindowFixture.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "assembler/Assembler.h"
+#include "emulator/K4180_Emulator.h"
 
 // The font library keeps its caches to the end of the process; so does the
 // message bus library that Qt's X platform opens.
@@ -322,11 +327,91 @@ TEST_F(MainWindowTest, TheWindowsSettingsComeBackAtTheNextStart) {
 }
 
 // A stored clock count over the bound of one tick shows as that bound.
+// One that is no number shows as the default.
 TEST_F(MainWindowTest, AStoredClockCountOverTheBoundShowsTheBound) {
-  k41::RegWriteString(app::kRegBase, app::kRegVersion, u"CPU_Speed", u"2147483648", app::kRegUser);
-  k41::RegFlush();
+  const std::pair<const char16_t*, QString> cases[] = {{u"2147483648", "50000000"}, {u"2,000,000", "1000000"}};
+  for (const auto& [stored, shown] : cases) {
+    k41::RegWriteString(app::kRegBase, app::kRegVersion, u"CPU_Speed", stored, app::kRegUser);
+    k41::RegFlush();
+    EXPECT_EQ(Start().EmulatorPage->jceCPU_Speed->text(), shown);
+    form.reset();
+  }
+}
+
+// One start of the program as a new process makes it: on a machine of its
+// own, which knows no register names yet. The window goes first.
+struct FreshStart {
+  std::unique_ptr<TForm1>& form;
+  std::unique_ptr<emu::TK4180Machine> machine = std::make_unique<emu::TK4180Machine>();
+  explicit FreshStart(std::unique_ptr<TForm1>& f) : form(f) { emu::SetCurrentMachine(machine.get()); }
+  ~FreshStart() {
+    form.reset();
+    emu::SetCurrentMachine(nullptr);
+  }
+};
+
+// A stored place that no screen shows (a screen that has gone, a damaged
+// value) opens the window at the top left of the primary screen; one whose
+// top edge a screen shows is kept.
+TEST_F(MainWindowTest, AStoredPlaceNoScreenShowsOpensAtTheTopLeft) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const struct {
+    int64_t left, top;
+    QPoint expected;
+  } cases[] = {
+      {screen.left() + 20, screen.top() + 30, screen.topLeft() + QPoint(20, 30)},
+      {screen.left() - 300, screen.top() + 5, screen.topLeft() + QPoint(-300, 5)},
+      {screen.right() + 2000, screen.top() + 10, screen.topLeft()},
+      {screen.left() + 10, screen.bottom() + 500, screen.topLeft()},
+      {-99999999999, screen.top(), screen.topLeft()},
+  };
+  for (const auto& c : cases) {
+    k41::RegWriteInt64(app::kRegBase, app::kRegVersion, u"FormLeft", c.left, app::kRegUser);
+    k41::RegWriteInt64(app::kRegBase, app::kRegVersion, u"FormTop", c.top, app::kRegUser);
+    k41::RegWriteInt64(app::kRegBase, app::kRegVersion, u"FormWidth", 600, app::kRegUser);
+    k41::RegFlush();
+    EXPECT_EQ(Start().pos(), c.expected) << c.left << "," << c.top;
+    form.reset();
+  }
+}
+
+// Before the first assembly every name is empty: a Restart then keeps each
+// row on its register rather than moving all of them to the last one.
+TEST_F(MainWindowTest, RestartBeforeTheFirstAssemblyKeepsTheRows) {
+  FreshStart run(form);
   TForm1& f = Start();
-  EXPECT_EQ(f.EmulatorPage->jceCPU_Speed->text(), "50000000");
+  f.EmulatorPage->cbRegName[3]->setCurrentIndex(5);
+  f.EmulatorPage->btnRestartClick();
+  EXPECT_EQ(f.EmulatorPage->cbRegName[0]->currentIndex(), 0);
+  EXPECT_EQ(f.EmulatorPage->cbRegName[3]->currentIndex(), 5);
+}
+
+// Rows chosen by the names of the last assembly's registers: a new start
+// (a machine that knows none of those names) has not assembled yet, so the
+// names are kept until its first assembly, and a close before that keeps
+// them too.
+TEST_F(MainWindowTest, RegisterRowsChosenByNameComeBackAfterTheNextAssembly) {
+  const std::string src = dir.Write("regs.asm", "counter reg r7\n org 0\n inc counter\n");
+  const QStringList args{Q(src)};
+  const std::pair<int, QString> rows[] = {{0, "counter"}, {4, "..........r3"}};
+  {
+    FreshStart run(form);
+    TForm1& f = Start(args);
+    f.btnAssemble->click();
+    for (const auto& [row, name] : rows)
+      f.EmulatorPage->cbRegName[size_t(row)]->setCurrentIndex(f.EmulatorPage->cbRegName[size_t(row)]->findText(name));
+    f.close();
+  }
+  for (int start = 0; start < 2; ++start) {
+    FreshStart run(form);
+    k41::InitRegistryStore();
+    TForm1& g = Start(args);
+    if (start == 1) {  // the first start closes before it assembles
+      g.btnAssemble->click();
+      for (const auto& [row, name] : rows) EXPECT_EQ(g.EmulatorPage->cbRegName[size_t(row)]->currentText(), name);
+    }
+    g.close();
+  }
 }
 
 TEST_F(MainWindowTest, OpenEntersTheRecentFilesAndAPickOpensAgain) {

@@ -149,6 +149,23 @@ TEST_F(EmulatorPageTest, ClocksPerTickAreBounded) {
   EXPECT_EQ(page->jceCPU_Speed->text(), "50000000");
 }
 
+// A text that is no number runs at the last number the field held (not one
+// instruction a tick) and is put back when the field is left.
+TEST_F(EmulatorPageTest, AClockCountThatIsNoNumberKeepsTheLastOne) {
+  page->jceCPU_Speed->setText("300");
+  page->jceCPU_Speed->editingFinished();
+  page->btnRunClick();
+  for (const char* text : {"2,000,000", "abc", "", "nan"}) {
+    page->jceCPU_Speed->setText(text);
+    const uint32_t r1 = m.Regs[1];
+    page->EmulationTimerTimer();
+    EXPECT_GT(m.Regs[1] - r1, 50u) << text;  // 300 clocks are many instructions
+    page->jceCPU_Speed->editingFinished();
+    EXPECT_EQ(page->jceCPU_Speed->text(), "300") << text;
+  }
+  page->btnRunClick();
+}
+
 TEST_F(EmulatorPageTest, BreakpointStopsTheRunAndShowsTheRunLineAway) {
   asmb::Asm().MemoryImage[2].Breakpoint = 1;
   host.shown = false;
