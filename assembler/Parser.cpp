@@ -63,7 +63,8 @@ inline void LastItemLine(TLexPos& p) {
   p.LastLTxt = p.lTxt;
 }
 
-inline bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+// Most characters tested are printable: one compare rejects them.
+inline bool IsBlank(char16_t c) { return c <= u' ' && (c == u' ' || c == u'\t'); }
 inline char16_t At(int32_t pos) { return Asm().Lex.lTxt[size_t(pos - 1)]; }
 
 // The next line that is not empty; false at the source's end.
@@ -102,7 +103,7 @@ inline int32_t BlanksEnd(int32_t pos) {
   const int32_t end = Asm().Lex.LEnd;
   // Most runs are none or one blank; longer ones (indentation) go eight
   // characters a step.
-  auto blank = [text](int32_t p) { return text[p - 1] == u' ' || text[p - 1] == u'\t'; };
+  auto blank = [text](int32_t p) { return IsBlank(text[p - 1]); };
   if (pos > end || !blank(pos)) return pos;
   ++pos;
 #if defined(__SSE2__)
