@@ -63,7 +63,13 @@ inline void LastItemLine(TLexPos& p) {
   p.LastLTxt = p.lTxt;
 }
 
-inline bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+// A look mostly starts at a printable character, which one compare rejects;
+// a take mostly at a line's indentation, so a space is tested for first.
+template <bool kPrintableLikely = true>
+inline bool IsBlank(char16_t c) {
+  if (kPrintableLikely) return c <= u' ' && (c == u' ' || c == u'\t');
+  return c == u' ' || c == u'\t';
+}
 inline char16_t At(int32_t pos) { return Asm().Lex.lTxt[size_t(pos - 1)]; }
 
 // The next line that is not empty; false at the source's end.
@@ -97,12 +103,13 @@ inline void LexLineEnd(TLexPos& lex) {
 
 // The position after the blanks from pos on; locals, so the loop does not
 // go through the lexer state for every character.
+template <bool kPrintableLikely = true>
 inline int32_t BlanksEnd(int32_t pos) {
   const char16_t* const text = Asm().Lex.lTxt.data();
   const int32_t end = Asm().Lex.LEnd;
   // Most runs are none or one blank; longer ones (indentation) go eight
   // characters a step.
-  auto blank = [text](int32_t p) { return text[p - 1] == u' ' || text[p - 1] == u'\t'; };
+  auto blank = [text](int32_t p) { return IsBlank<kPrintableLikely>(text[p - 1]); };
   if (pos > end || !blank(pos)) return pos;
   ++pos;
 #if defined(__SSE2__)
@@ -686,7 +693,7 @@ template <bool kLook>
   const int32_t end = lex.LEnd;
   const int32_t start = lex.LPos;
   int32_t pos = start;
-  if (pos <= end && IsBlank(text[pos - 1])) pos = BlanksEnd(pos + 1);
+  if (pos <= end && IsBlank<kLook>(text[pos - 1])) pos = BlanksEnd<kLook>(pos + 1);
   lex.ILine = lex.Line;
   ++lex.cItem;
   lex.LastLPos = kLook ? pos : start;
