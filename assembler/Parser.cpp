@@ -622,6 +622,18 @@ template <bool kLook, void (*kLexer)()>
   ItemDone<kLook>(lex);
 }
 
+// A number the fast roads read whole: its own text, value, and the position
+// after it.
+template <bool kLook>
+[[gnu::always_inline]] inline void IntegerItemDone(TLexPos& lex, const char16_t* first, int32_t pos, int32_t after,
+                                                   uint32_t value) {
+  lex.ITxt.SetView(first, size_t(after - pos));
+  lex.INumVal = int32_t(value);
+  lex.LPos = after;
+  lex.Item = I_Integer;
+  ItemDone<kLook>(lex);
+}
+
 template <bool kLook>
 [[gnu::noinline]] void LexLongName(TLexPos& lex) {
   SetNameItem(lex, LookupToken(lex.ITxt));
@@ -654,11 +666,7 @@ template <bool kLook>
   while (q <= end && IsDigit(text[q - 1])) v = v * 10 + uint32_t(text[q++ - 1] - u'0');
   if ((c == u'0' && q != pos + 1) || (q <= end && !EndsDecimal(text[q - 1])))
     return LexFromScratch<kLook, LexNumber>(lex);
-  lex.ITxt.SetView(first, size_t(q - pos));
-  lex.INumVal = int32_t(v);
-  lex.LPos = q;
-  lex.Item = I_Integer;
-  ItemDone<kLook>(lex);
+  IntegerItemDone<kLook>(lex, first, pos, q, v);
 }
 
 // "$" and upper-case hex digits, the line's own text; anything else after a
@@ -675,11 +683,7 @@ template <bool kLook>
     else break;
   }
   if (p == pos + 1) return LexFromScratch<kLook, LexItemLoop>(lex);
-  lex.ITxt.SetView(first, size_t(p - pos));
-  lex.INumVal = int32_t(v);
-  lex.LPos = p;
-  lex.Item = I_Integer;
-  ItemDone<kLook>(lex);
+  IntegerItemDone<kLook>(lex, first, pos, p, v);
 }
 
 // The item at LPos. A look starts it after the blanks, a take before them;
