@@ -75,18 +75,19 @@ inline char16_t At(int32_t pos) { return Asm().Lex.lTxt[size_t(pos - 1)]; }
 // The next line that is not empty; false at the source's end.
 inline bool ReadNextLine(TLexPos& lex) {
   lex.LPos = 1;
-  if (const TSourceLines* lines = Asm().Sources[uint8_t(lex.cSourceListPos)].SourceLines) {
-    const int32_t count = int32_t(lines->size());
-    int32_t line = lex.Line;
-    while (line < count) {
-      const std::u16string_view text = (*lines)[size_t(line++)];
+  const int32_t count = lex.SrcCount;
+  int32_t line = lex.Line;
+  if (line < count) {
+    const TSourceLines& lines = *lex.SrcLines;
+    do {
+      const std::u16string_view text = lines[size_t(line++)];
       if (!text.empty()) {
         lex.Line = line;
         lex.lTxt = text;
         lex.LEnd = int32_t(text.size());
         return true;
       }
-    }
+    } while (line < count);
     lex.Line = line;
   }
   lex.lTxt = {};
@@ -924,6 +925,9 @@ const TSourceLines* RunSourceLines(int32_t slot) {
 
 void ResetLexer() {
   LastItemLine(Asm().Lex);
+  const TSourceLines* lines = Asm().Sources[uint8_t(Asm().Lex.cSourceListPos)].SourceLines;
+  Asm().Lex.SrcLines = lines;
+  Asm().Lex.SrcCount = lines ? int32_t(lines->size()) : 0;
   Asm().Lex.Line = 0;
   Asm().Lex.LPos = 1;
   Asm().Lex.LEnd = 0;
@@ -1009,6 +1013,8 @@ void ParserDone() {
   Asm().Lex.lTxt = {};
   Asm().Lex.LastLTxt = {};
   for (auto& s : Asm().Sources) s.SourceLines = nullptr;
+  Asm().Lex.SrcLines = nullptr;
+  Asm().Lex.SrcCount = 0;
   // The next run takes new copies of the hosts' line lists.
   Asm().SourceCopied.fill(false);
   for (auto& c : Asm().SourceCopies) c.reset();

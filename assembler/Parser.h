@@ -78,10 +78,15 @@ class TItemText {
 // pCurrSegment there are the statement handlers' own variables, carried along
 // in every saved copy. Line texts are views into the source slots' lines,
 // which stay put for the whole run.
+class TSourceLines;
 struct TLexPos {
   int32_t Line = 0;
   int32_t ILine = 0;
   int32_t cSourceListPos = 0;
+  // The lines of source cSourceListPos and their count, taken by ResetLexer
+  // (every change of source goes through it; the lines stay put for the run).
+  const TSourceLines* SrcLines = nullptr;
+  int32_t SrcCount = 0;
   std::u16string_view lTxt;
   int32_t LPos = 1;
   int32_t LEnd = 0;
