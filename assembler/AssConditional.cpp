@@ -394,7 +394,7 @@ void DoNext() {
 // ---- SWITCH ----
 
 bool CaseMatches(const TExpRes& v) {
-  const int32_t caseLine = Asm().Lex.ILine;
+  const int32_t caseLine = Asm().Lex.ItemLine();
   TExpRes lo;
   EvalExpression(lo);
   if (IsRangeDots()) {

@@ -185,7 +185,7 @@ inline bool BeginStatement(TAssembler& a) {
   a.ParenDepth = 0;
   TSegmentEntry& seg = a.SegmentTable[uint8_t(a.Lex.pCurrSegment)];
   seg.StatementPC = seg.ItemPC = seg.PC;
-  a.StatementLine = a.Lex.ILine;
+  a.StatementLine = a.Lex.ItemLine();
   return a.Lex.Item == I_EOL && !a.PendingLabel;
 }
 
@@ -223,6 +223,7 @@ void ResetPassState() {
   Asm().SegmentTable[0].Size = 0x10000000u;
   for (TSegmentEntry& seg : Asm().SegmentTable) seg.FlowContinues = seg.LockMode = 0;
   Asm().Lex.cItem = 0;
+  Asm().Lex.LineSetFor = -1;  // counted afresh: a line set before must not come back
   Asm().StatementCount = 0;
   Asm().Lex.cProcLabel = nullptr;
   Asm().Lex.LabelPrefix.clear();

@@ -328,7 +328,7 @@ void LexOperator() {
 // Inside a macro body, "\" expression: a string that names a keyword becomes
 // that keyword's item.
 [[gnu::noinline]] void KeywordSubstitution() {
-  const int32_t line = Asm().Lex.ILine;
+  const int32_t line = Asm().Lex.ItemLine();
   const int32_t physicalLine = Asm().Lex.Line, source = Asm().Lex.cSourceListPos;
   ++Asm().Lex.LPos;
   bool ok = false;
@@ -346,7 +346,7 @@ void LexOperator() {
     ok = tok != tNil;
     if (!ok) ReportError(201);
   }
-  Asm().Lex.ILine = line;
+  Asm().Lex.SetItemLine(line);  // the expression's items lexed over it
   if (!ok) {
     // The rest of the line goes; the source after it is still assembled.
     if (Asm().Lex.Line == physicalLine && Asm().Lex.cSourceListPos == source) Asm().Lex.LPos = Asm().Lex.LEnd + 1;
@@ -555,7 +555,6 @@ LexNext LexOne() {
 
 void BeginItem() {
   TLexPos& lex = Asm().Lex;
-  lex.ILine = lex.Line;
   ++lex.cItem;
   lex.ITxt.clear();
   lex.LastLPos = lex.LPos;
@@ -699,7 +698,6 @@ template <bool kLook>
   const int32_t start = lex.LPos;
   int32_t pos = start;
   if (pos <= end && IsBlank<kLook>(text[pos - 1])) pos = BlanksEnd<kLook>(pos + 1);
-  lex.ILine = lex.Line;
   ++lex.cItem;
   lex.LastLPos = kLook ? pos : start;
   lex.LastIsCurrent = true;
@@ -1009,7 +1007,7 @@ void ResetMacros() {
 
 void ParserDone() {
   ResetMacros();
-  Asm().Lex.LastIsCurrent = false;
+  LastItemLine(Asm().Lex);
   Asm().Lex.lTxt = {};
   Asm().Lex.LastLTxt = {};
   for (auto& s : Asm().Sources) s.SourceLines = nullptr;

@@ -81,7 +81,6 @@ class TItemText {
 class TSourceLines;
 struct TLexPos {
   int32_t Line = 0;
-  int32_t ILine = 0;
   int32_t cSourceListPos = 0;
   // The lines of source cSourceListPos and their count, taken by ResetLexer
   // (every change of source goes through it; the lines stay put for the run).
@@ -106,6 +105,15 @@ struct TLexPos {
   int32_t LastLPos = 0;
   int32_t LastLine = 0;
   std::u16string_view LastLTxt;
+  // The line the current item starts on. That is LastLine, kept without a
+  // store an item, unless SetItemLine gave this item (cItem) another.
+  int32_t ItemLine() const { return LineSetFor == cItem ? SetLine : LastIsCurrent ? Line : LastLine; }
+  void SetItemLine(int32_t line) {
+    SetLine = line;
+    LineSetFor = cItem;
+  }
+  int32_t SetLine = 0;
+  int32_t LineSetFor = -1;
   int32_t pParserParamStack = 0;
 };
 

@@ -44,7 +44,7 @@ TRec* NewSymbol(std::u16string_view name, uint32_t bucket) {
   r->Name.assign(name);
   r->Len = int32_t(name.size());
   r->CRC = SymbolHash(name);
-  r->Line = Asm().Lex.ILine;
+  r->Line = Asm().Lex.ItemLine();
   r->SourceSlot = Asm().Lex.cSourceListPos;
   r->LastPass = Asm().Pass;
   r->cItem_Defn = Asm().Lex.cItem;

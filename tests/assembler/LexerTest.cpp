@@ -116,6 +116,36 @@ TEST_F(LexerTest, OctalWarningTextAndSwitch) {
   EXPECT_TRUE(host.Log.empty());
 }
 
+// The line an item starts on, through line ends, a saved position and a
+// line given to one item only.
+TEST_F(LexerTest, ItemLineFollowsTheItems) {
+  host.Slots.clear();
+  host.AddSlot("t.asm", "A\n\n  B Q\nD");
+  UseSlot(host, 0);
+  ResetLexer();
+  TLexPos& lex = asmb::Asm().Lex;
+  const std::vector<std::pair<std::string, int32_t>> expected = {{"n:A", 1}, {"$", 1}, {"n:B", 3}};
+  for (const auto& [item, line] : expected) {
+    GetItem();
+    EXPECT_EQ(Describe(), item);
+    EXPECT_EQ(lex.ItemLine(), line) << item;
+  }
+  TLexPos at;
+  SaveLexPos(at);
+  lex.SetItemLine(7);
+  EXPECT_EQ(lex.ItemLine(), 7);
+  GetItem();
+  EXPECT_EQ(Describe(), "n:Q");
+  EXPECT_EQ(lex.ItemLine(), 3);
+  RestoreLexPos(at, true);
+  EXPECT_EQ(lex.ItemLine(), 3);
+  GetItem();
+  GetItem();
+  GetItem();
+  EXPECT_EQ(Describe(), "n:D");
+  EXPECT_EQ(lex.ItemLine(), 4);
+}
+
 TEST_F(LexerTest, EndOfSourceAndLinesAndPeeking) {
   Lexed("");
   // A blank-only line gives one end of line, empty lines none.
@@ -128,7 +158,7 @@ TEST_F(LexerTest, EndOfSourceAndLinesAndPeeking) {
   LookItem();
   LookItem();
   EXPECT_EQ(Describe(), "n:A");
-  EXPECT_EQ(asmb::Asm().Lex.ILine, 1);
+  EXPECT_EQ(asmb::Asm().Lex.ItemLine(), 1);
   GetItem();
   EXPECT_EQ(Describe(), "n:A");
   GetItem();
@@ -137,7 +167,7 @@ TEST_F(LexerTest, EndOfSourceAndLinesAndPeeking) {
   asmb::Asm().ParenDepth = 1;
   LookItem();
   EXPECT_EQ(Describe(), "n:Q");
-  EXPECT_EQ(asmb::Asm().Lex.ILine, 3);
+  EXPECT_EQ(asmb::Asm().Lex.ItemLine(), 3);
   GetItem();
   LookItem();
   EXPECT_EQ(asmb::Asm().Lex.Item, I_Null);
@@ -269,6 +299,6 @@ TEST_F(LexerTest, BlankRunsOfEveryLength) {
     for (int k = 0; k < n; ++k) blanks += (k % 5 == 3) ? '\t' : ' ';
     SCOPED_TRACE(n);
     EXPECT_EQ(Lexed(blanks + "a" + blanks + ",b" + blanks + "\n" + blanks), "n:a c:, n:b $");
-    EXPECT_EQ(asmb::Asm().Lex.ILine, 2);
+    EXPECT_EQ(asmb::Asm().Lex.ItemLine(), 2);
   }
 }

@@ -189,10 +189,10 @@ TEST_F(PassDriverTest, UndefinedLabelsNameTheSourceTheyWereMetIn) {
   asmb::Asm().bReportPass = true;
   ClearSymbols();
   asmb::Asm().Lex.cSourceListPos = 1;
-  asmb::Asm().Lex.ILine = 4;
+  asmb::Asm().Lex.SetItemLine(4);
   AddReferencedSymbol(u"first");
   asmb::Asm().Lex.cSourceListPos = 0;
-  asmb::Asm().Lex.ILine = 9;
+  asmb::Asm().Lex.SetItemLine(9);
   AddReferencedSymbol(u"second");
   AddSymbol(u"unused");
   host.Log.clear();
