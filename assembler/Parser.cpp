@@ -108,12 +108,14 @@ template <bool kPrintableLikely = true>
 inline int32_t BlanksEnd(int32_t pos) {
   const char16_t* const text = Asm().Lex.lTxt.data();
   const int32_t end = Asm().Lex.LEnd;
-  // Most runs are none or one blank; longer ones (indentation) go eight
-  // characters a step.
+  // A look's runs are mostly none or one blank, tested one by one first; a
+  // take's mostly indentation. Longer runs go eight characters a step.
   auto blank = [text](int32_t p) { return IsBlank<kPrintableLikely>(text[p - 1]); };
-  if (pos > end || !blank(pos)) return pos;
-  ++pos;
 #if defined(__SSE2__)
+  if (kPrintableLikely) {
+    if (pos > end || !blank(pos)) return pos;
+    ++pos;
+  }
   // The source buffer goes on at least eight characters after every line.
   const __m128i space = _mm_set1_epi16(u' '), tab = _mm_set1_epi16(u'\t');
   for (; pos <= end; pos += 8) {
