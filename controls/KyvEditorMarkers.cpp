@@ -163,16 +163,16 @@ void TKyvEditor::MoveDownToSameSession() {
 }
 
 void TKyvEditor::MoveDownToNextSession() {
-  NavigateTo(IsValidLine(FCurr) ? NearestKey(*this, SessionOf, SessionOf(Line(FCurr)) + 1, true) : 0);
+  NavigateTo(IsValidLine(FCurr) ? NearestKey(*this, SessionOf, SessionOf(ReadLine(FCurr)) + 1, true) : 0);
 }
 
 void TKyvEditor::MoveUpToNextSession() {
-  NavigateTo(IsValidLine(FCurr) ? NearestKey(*this, SessionOf, SessionOf(Line(FCurr)) - 1, false) : 0);
+  NavigateTo(IsValidLine(FCurr) ? NearestKey(*this, SessionOf, SessionOf(ReadLine(FCurr)) - 1, false) : 0);
 }
 
 void TKyvEditor::MoveDownToNextTime() {
   if (!IsValidLine(FCurr)) return NavigateTo(0);
-  int64_t T = StampOf(Line(FCurr));
+  int64_t T = StampOf(ReadLine(FCurr));
   int32_t L = FCurr;
   while (L <= FnLines && StampOf(ReadLine(L)) == T) ++L;
   while (L <= FnLines && StampOf(ReadLine(L)) != T) ++L;
@@ -183,7 +183,7 @@ void TKyvEditor::MoveDownToNextTime() {
 // of the caret's stamp, then the nearer line above with that stamp again.
 void TKyvEditor::MoveUpToNextTime() {
   if (!IsValidLine(FCurr)) return NavigateTo(0);
-  int64_t T = StampOf(Line(FCurr));
+  int64_t T = StampOf(ReadLine(FCurr));
   int32_t L = FCurr;
   while (L >= 1 && StampOf(ReadLine(L)) == T) --L;
   while (L >= 1 && StampOf(ReadLine(L)) != T) --L;
@@ -192,7 +192,7 @@ void TKyvEditor::MoveUpToNextTime() {
 
 void TKyvEditor::MoveDownToNextAuthor() {
   if (!IsValidLine(FCurr)) return NavigateTo(0);
-  const std::string A = Line(FCurr).Author;
+  const std::string A = ReadLine(FCurr).Author;
   int32_t L = FCurr;
   while (L <= FnLines && SameText(ReadLine(L).Author, A)) ++L;
   NavigateTo(L <= FnLines ? L : 0);
@@ -200,12 +200,12 @@ void TKyvEditor::MoveDownToNextAuthor() {
 
 void TKyvEditor::MoveUpToNextAuthor() {
   if (!IsValidLine(FCurr)) return NavigateTo(0);
-  const std::string A = Line(FCurr).Author;
+  const std::string A = ReadLine(FCurr).Author;
   int32_t L = FCurr;
   while (L >= 1 && SameText(ReadLine(L).Author, A)) --L;
   if (L < 1) return NavigateTo(0);
   const std::string B = ReadLine(L).Author;
-  while (L > 1 && SameText(Line(L - 1).Author, B)) --L;
+  while (L > 1 && SameText(ReadLine(L - 1).Author, B)) --L;
   NavigateTo(L);
 }
 
