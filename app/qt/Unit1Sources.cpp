@@ -755,7 +755,7 @@ void TForm1::ExtractFromRegistry(const QStringList& args) {
     EmulatorPage->SetRegisterRowName(int(i), Q(s.RegName[i]));
   // A stored value over the bound shows as the bound; one that is no number
   // as the default.
-  EmulatorPage->jceCPU_Speed->setText(QStringLiteral("1000000"));
+  EmulatorPage->jceCPU_Speed->setText(Q(TOrvoSettings{}.CPU_Speed));
   EmulatorPage->CpuSpeedEdited();
   EmulatorPage->jceCPU_Speed->setText(Q(s.CPU_Speed));
   EmulatorPage->CpuSpeedEdited();

@@ -437,10 +437,6 @@ TEST_F(MainWindowTest, OpenEntersTheRecentFilesAndAPickOpensAgain) {
   EXPECT_EQ(f.SlotMemo(0)->toPlainText(), " nop");
 }
 
-}  // namespace
-
-namespace {
-
 // An edit at the top of a source and a save: the rest of the file comes back
 // byte for byte, its blank last lines (after a tidy too) and the definition's.
 TEST_F(MainWindowTest, ASaveKeepsTheBlankLinesAtTheEndOfAFile) {
