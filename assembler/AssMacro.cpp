@@ -205,7 +205,8 @@ void DoMacro() {
   LookItem();
   if (IsChar(u")")) GetItem();
   else ReportError(201);
-  SaveLexPos(label->StartLex);
+  if (!label->StartLex) label->StartLex = std::make_unique<TLexPos>();
+  SaveLexPos(*label->StartLex);
   PassOverBody();
 }
 
@@ -250,7 +251,7 @@ void InvokeMacro(const std::u16string& name) {
   }
   ++Asm().MacroDepth;
   SaveLexPos(entry.ReturnPos);
-  RestoreLexPosInSource(macro->StartLex);
+  RestoreLexPosInSource(macro->StartLex ? *macro->StartLex : TLexPos());
   Asm().Lex.pActiveMacro = Asm().MacroDepth;
   Asm().Lex.LabelPrefix = MacroExpansionPrefix(name, number);
 }

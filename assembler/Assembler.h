@@ -70,6 +70,7 @@ struct TAssembler {
   TRec* SymbolsHead = nullptr;  // creation order
   TRec* SymbolsTail = nullptr;
   std::array<TRec*, kBucketMask + 1> SymbolBuckets{};
+  TRecArena SymbolArena;
 
   // ---- the run (MioAsm) ----
   int32_t Pass = 0;

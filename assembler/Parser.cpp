@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -769,30 +770,53 @@ TSourceLines::TSourceLines(const std::vector<std::u16string>& lines) {
   for (const std::u16string& l : lines) Append(l);
 }
 
+TSourceLines& TSourceLines::operator=(TSourceLines&& o) noexcept {
+  Text = std::move(o.Text);
+  Ends = std::move(o.Ends);
+  Chars = std::exchange(o.Chars, 0);
+  Capacity = std::exchange(o.Capacity, 0);
+  Lines = std::exchange(o.Lines, 0);
+  EndsCapacity = std::exchange(o.EndsCapacity, 0);
+  return *this;
+}
+
 void TSourceLines::Reserve(size_t chars, size_t lines) {
   Extend(chars);
-  Ends.reserve(lines);
+  ReserveEnds(lines);
 }
 
 char16_t* TSourceLines::Extend(size_t more) {
   const size_t need = Chars + more + kPadding;
   if (need > Capacity) {
     const size_t capacity = std::max(need, Capacity + Capacity / 2);
-    std::unique_ptr<char16_t[]> text = std::make_unique_for_overwrite<char16_t[]>(capacity);
-    if (Chars) std::memcpy(text.get(), Text.get(), Chars * sizeof(char16_t));
+    k41::TBigBlock text(capacity * sizeof(char16_t));
+    if (Chars) std::memcpy(text.data(), Text.data(), Chars * sizeof(char16_t));
     Text = std::move(text);
     Capacity = capacity;
   }
-  return Text.get() + Chars;
+  return TextData() + Chars;
 }
 
-void TSourceLines::Pad() { std::fill_n(Text.get() + Chars, kPadding, u'\0'); }
+void TSourceLines::Pad() { std::fill_n(TextData() + Chars, kPadding, u'\0'); }
+
+void TSourceLines::ReserveEnds(size_t lines) {
+  if (lines <= EndsCapacity) return;
+  k41::TBigBlock ends(lines * sizeof(uint32_t));
+  if (Lines) std::memcpy(ends.data(), Ends.data(), Lines * sizeof(uint32_t));
+  Ends = std::move(ends);
+  EndsCapacity = lines;
+}
+
+void TSourceLines::AddEnd(size_t end) {
+  if (Lines == EndsCapacity) ReserveEnds(std::max<size_t>(16, EndsCapacity + EndsCapacity / 2));
+  EndsData()[Lines++] = uint32_t(end);
+}
 
 void TSourceLines::Append(std::u16string_view line) {
   char16_t* const to = Extend(line.size());
   std::copy(line.begin(), line.end(), to);
   Chars += line.size();
-  Ends.push_back(uint32_t(Chars));
+  AddEnd(Chars);
   Pad();
 }
 
@@ -851,11 +875,25 @@ size_t CountLineBreaks(const char* data, size_t size) {
 void TSourceLines::AppendAscii(std::string_view line) {
   WidenAscii(line.data(), line.size(), Extend(line.size()));
   Chars += line.size();
-  Ends.push_back(uint32_t(Chars));
+  AddEnd(Chars);
   Pad();
 }
 
 TSourceLines TSourceLines::FromFileBytes(std::string&& bytes) {
+  return FromBytes(bytes, [&bytes](size_t upTo) {
+    if (upTo >= bytes.size()) std::string().swap(bytes);
+  });
+}
+
+TSourceLines TSourceLines::FromFileBytes(k41::TBigBlock&& bytes, size_t size) {
+  size = std::min(size, bytes.size());
+  return FromBytes(std::string_view(bytes.data(), size), [&bytes, size](size_t upTo) {
+    if (upTo >= size) bytes.Release(); else bytes.Discard(upTo);
+  });
+}
+
+template <class Release>
+TSourceLines TSourceLines::FromBytes(std::string_view bytes, Release release) {
   // One buffer for the whole source, sized before it is filled; plain ASCII
   // goes straight from the bytes, anything else is decoded first.
   TSourceLines t;
@@ -865,17 +903,24 @@ TSourceLines TSourceLines::FromFileBytes(std::string&& bytes) {
     // Every line ends at a CR or an LF, or at the end: at most that many;
     // the text is the bytes without those, sized once and filled line by line.
     const size_t breaks = CountLineBreaks(data, size);
-    t.Ends.reserve(breaks + 1);
+    t.ReserveEnds(breaks + 1);
     const size_t chars = size - breaks;
     char16_t* const out = t.Extend(chars + 16);  // CopyToLineBreak's room
     size_t filled = 0;
     // One scan: sixteen bytes a step are widened and searched for a CR or
     // an LF together; split as EachLine splits.
-    size_t i = 0;
+    // The bytes read are given back as the text grows, so the two are
+    // never both held whole.
+    constexpr size_t kGiveBackStep = size_t(2) << 20;
+    size_t i = 0, giveBackAt = kGiveBackStep;
     while (i < size) {
+      if (i >= giveBackAt) {
+        release(i);
+        giveBackAt = i + kGiveBackStep;
+      }
       const size_t j = i + CopyToLineBreak(data + i, size - i, out + filled);
       filled += j - i;
-      t.Ends.push_back(uint32_t(filled));
+      t.EndsData()[t.Lines++] = uint32_t(filled);
       i = j;
       if (i < size && data[i] == '\r') {
         ++i;
@@ -886,10 +931,11 @@ TSourceLines TSourceLines::FromFileBytes(std::string&& bytes) {
     }
     t.Chars = filled;
     t.Pad();
+    release(size);
     return t;
   }
   const std::u16string text = k41::DecodeText(bytes).text;
-  std::string().swap(bytes);
+  release(bytes.size());
   size_t lines = 0;
   k41::EachLine(std::u16string_view(text), [&lines](const char16_t*, size_t) { ++lines; });
   t.Reserve(text.size(), lines);

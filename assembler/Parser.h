@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "assembler/Tokens.h"
+#include "platform/BigBlock.h"
 
 namespace asmb {
 
@@ -126,32 +127,47 @@ class TSourceLines {
  public:
   TSourceLines() = default;
   explicit TSourceLines(const std::vector<std::u16string>& lines);
+  TSourceLines(TSourceLines&& o) noexcept { *this = std::move(o); }
+  TSourceLines& operator=(TSourceLines&& o) noexcept;
   void Reserve(size_t chars, size_t lines);
   void Append(std::u16string_view line);
   void AppendAscii(std::string_view line);
-  size_t size() const { return Ends.size(); }
-  bool empty() const { return Ends.empty(); }
+  size_t size() const { return Lines; }
+  bool empty() const { return Lines == 0; }
   std::u16string_view operator[](size_t i) const {
-    const size_t begin = i == 0 ? 0 : Ends[i - 1];
-    return {Text.get() + begin, Ends[i] - begin};
+    const uint32_t* ends = EndsData();
+    const size_t begin = i == 0 ? 0 : ends[i - 1];
+    return {TextData() + begin, ends[i] - begin};
   }
   std::vector<std::u16string> ToVector() const;
   // A text file's lines, decoded as every text file is (see DecodeText).
   static TSourceLines FromFileBytes(std::string&& bytes);
+  // The same from the first `size` bytes of a block, which is given back as
+  // soon as they are no longer needed.
+  static TSourceLines FromFileBytes(k41::TBigBlock&& bytes, size_t size);
   // Beyond this a source cannot be held (the offsets are 32-bit).
   static constexpr size_t kMaxChars = 0xFFFFFFFFu;
   static constexpr size_t kPadding = 8;
 
  private:
+  template <class Release>
+  static TSourceLines FromBytes(std::string_view bytes, Release release);
   // Room for `more` characters after the lines (and the padding after
   // them); returns where they go.
   char16_t* Extend(size_t more);
   void Pad();
-  // Filled before it is read: never cleared first.
-  std::unique_ptr<char16_t[]> Text;
+  void ReserveEnds(size_t lines);
+  void AddEnd(size_t end);
+  char16_t* TextData() const { return reinterpret_cast<char16_t*>(Text.data()); }
+  uint32_t* EndsData() const { return reinterpret_cast<uint32_t*>(Ends.data()); }
+  // Filled before it is read: never cleared first. Both are large for a
+  // large source, so both come as big blocks.
+  k41::TBigBlock Text;
   size_t Chars = 0;     // the lines' characters; the padding follows them
   size_t Capacity = 0;  // with the padding
-  std::vector<uint32_t> Ends;  // where each line ends in Text
+  k41::TBigBlock Ends;  // where each line ends in Text, a uint32_t a line
+  size_t Lines = 0;
+  size_t EndsCapacity = 0;
 };
 
 struct TSource {

@@ -1,8 +1,11 @@
 #include "assembler/SymbolTable.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "assembler/AssemblerHost.h"
 #include "assembler/ExprEval.h"
@@ -40,7 +43,7 @@ uint32_t BucketOf(std::u16string_view name) {
 }
 
 TRec* NewSymbol(std::u16string_view name, uint32_t bucket) {
-  auto* r = new TRec;
+  auto* r = new (Asm().SymbolArena.Take()) TRec;
   r->Name.assign(name);
   r->Len = int32_t(name.size());
   r->CRC = SymbolHash(name);
@@ -121,6 +124,23 @@ double Stored(long double v) {
 
 }  // namespace
 
+static_assert(alignof(TRec) <= alignof(std::max_align_t), "blocks are aligned for any object");
+
+void* TRecArena::Take() {
+  if (!Blocks.empty() && Used == Blocks[Current].size() / sizeof(TRec) && Current + 1 < Blocks.size()) {
+    ++Current;
+    Used = 0;
+  }
+  if (Blocks.empty() || Used == Blocks[Current].size() / sizeof(TRec)) {
+    // From 64 KB, doubling up to 2 MB: a small source keeps a small table.
+    const size_t bytes = (size_t(64) << 10) << std::min<size_t>(Blocks.size(), 5);
+    Blocks.emplace_back(bytes);
+    Current = Blocks.size() - 1;
+    Used = 0;
+  }
+  return Blocks[Current].data() + sizeof(TRec) * Used++;
+}
+
 uint32_t SymbolHash(std::u16string_view name) {
   uint32_t h = 0xFFFFFFFFu - uint32_t(name.size());
   const uint32_t* const table = k41::NameHashTable();
@@ -142,9 +162,10 @@ void FreeSymbolRecords() {
   for (TRec* r = a.SymbolsHead; r;) {
     TRec* next = r->AllSymbolsNext;
     FreeParams(r->pMacroParams);
-    delete r;
+    r->~TRec();
     r = next;
   }
+  a.SymbolArena.Rewind();
 }
 
 void ClearSymbols() {

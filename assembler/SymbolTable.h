@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "assembler/Parser.h"
+#include "platform/BigBlock.h"
 
 namespace asmb {
 
@@ -26,7 +29,9 @@ struct TRec {
   int32_t LastPass = 0;
   VarType Mode = T_Undef;
   int32_t cItem_Defn = 0;
-  TLexPos StartLex;
+  // Where a macro's body starts; only macros have one, and a lexer
+  // position is large beside the rest of a record.
+  std::unique_ptr<TLexPos> StartLex;
   bool bReadOnly = false;
   int32_t IntValue = 0;
   double FltValue = 0;
@@ -41,6 +46,22 @@ struct TRec {
   // The source slot in which the symbol was first met (for the list of
   // undefined labels).
   int32_t SourceSlot = 0;
+};
+
+// Where the records live: blocks filled one record after another and all
+// given back at once (FreeSymbolRecords). Tens of thousands of labels, each
+// an allocation of its own, would fault the heap in a page at a time.
+class TRecArena {
+ public:
+  // Room for one record; throws std::bad_alloc.
+  void* Take();
+  // Every record is gone: the blocks are filled again from the first.
+  void Rewind() { Current = Used = 0; }
+
+ private:
+  std::vector<k41::TBigBlock> Blocks;
+  size_t Current = 0;  // the block being filled
+  size_t Used = 0;     // records taken from it
 };
 
 // More chains than the name hash's low byte would give, chosen by a hash of

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/BigBlock.h"
 #include "platform/CodePage.h"
 
 namespace k41 {
@@ -246,46 +247,131 @@ bool WriteFileAtomic(const std::string& target, std::string_view bytes) {
   return FinishBeside(fd, tmp, path, ok);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes, int64_t maxBytes) {
-  bytes.clear();
+namespace {
+// Opens path for a whole read: a regular file of at most maxBytes. Returns
+// the descriptor, or -1 with refusal set (0 when open itself failed and
+// errno tells).
+int OpenWhole(const std::string& path, int64_t maxBytes, int& refusal, int64_t& size) {
+  refusal = 0;
   // Looked at before it is opened: opening a device can do things of its own.
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return false;
-  int fd = -1;
-  int refusal = 0;
-  if (S_ISDIR(st.st_mode))
+  if (stat(path.c_str(), &st) != 0) return -1;
+  if (S_ISDIR(st.st_mode)) {
     refusal = EISDIR;
-  else if (!S_ISREG(st.st_mode))
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
     refusal = kErrNotRegularFile;
-  else if ((fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) < 0)
-    return false;
-  else if (fstat(fd, &st) != 0)
+    return -1;
+  }
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  if (fstat(fd, &st) != 0)
     refusal = errno;
   else if (!S_ISREG(st.st_mode))  // replaced since it was looked at
     refusal = kErrNotRegularFile;
   else if (st.st_size > maxBytes)
     refusal = EFBIG;
-  bool ok = refusal == 0;
-  if (ok) {
-    try {
-      bytes.reserve(static_cast<size_t>(st.st_size));
-      ok = ReadChunks(fd, [&bytes, maxBytes](const char* p, size_t n) {
-        if (static_cast<int64_t>(bytes.size() + n) > maxBytes) {  // grew while read
-          errno = EFBIG;
-          return false;
-        }
-        bytes.append(p, n);
-        return true;
-      });
-    } catch (const std::bad_alloc&) {
-      ok = false;
-      refusal = ENOMEM;
+  if (refusal) {
+    close(fd);
+    return -1;
+  }
+  size = st.st_size;
+  return fd;
+}
+
+// Reads fd whole through read(to, room) -> where the next bytes go (nullptr:
+// no memory) and grown(n) (the bytes just read), with the shared failures:
+// more than maxBytes (the file grew while read) or no memory.
+template <class Room, class Grown>
+bool ReadOpened(int fd, int64_t maxBytes, int64_t& total, Room room, Grown grown) {
+  total = 0;
+  for (;;) {
+    size_t n = 0;
+    char* to = room(n);
+    if (!to) {
+      errno = ENOMEM;
+      return false;
     }
+    const ssize_t r = read(fd, to, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return r == 0;
+    if (total + r > maxBytes) {  // grew while read
+      errno = EFBIG;
+      return false;
+    }
+    total += r;
+    grown(static_cast<size_t>(r));
+  }
+}
+
+template <class Room, class Grown>
+bool ReadWhole(const std::string& path, int64_t maxBytes, int64_t& total, Room room, Grown grown, int64_t& size) {
+  int refusal = 0;
+  const int fd = OpenWhole(path, maxBytes, refusal, size);
+  if (fd < 0) {
+    if (refusal) errno = refusal;
+    return false;
+  }
+  bool ok;
+  try {
+    ok = ReadOpened(fd, maxBytes, total, room, grown);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+    errno = ENOMEM;
   }
   ErrnoKeeper keep;
-  if (refusal) keep.saved = refusal;
-  if (fd >= 0) close(fd);
-  if (!ok) std::string().swap(bytes);
+  close(fd);
+  return ok;
+}
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, int64_t maxBytes) {
+  bytes.clear();
+  int64_t size = 0, total = 0;
+  char buf[65536];
+  bool reserved = false;
+  const bool ok = ReadWhole(
+      path, maxBytes, total,
+      [&](size_t& n) {
+        if (!reserved) bytes.reserve(static_cast<size_t>(size));
+        reserved = true;
+        n = sizeof buf;
+        return buf;
+      },
+      [&](size_t n) { bytes.append(buf, n); }, size);
+  if (!ok) {
+    ErrnoKeeper keep;
+    std::string().swap(bytes);
+  }
+  return ok;
+}
+
+bool ReadWholeFile(const std::string& path, TBigBlock& bytes, size_t& read, int64_t maxBytes) {
+  bytes.Release();
+  read = 0;
+  int64_t size = 0, total = 0;
+  // Read straight into the block, which has a byte more than the file had,
+  // so the end is seen without growing it; a file that grows meanwhile
+  // grows it.
+  const bool ok = ReadWhole(
+      path, maxBytes, total,
+      [&](size_t& n) {
+        if (bytes.size() == 0) bytes = TBigBlock(static_cast<size_t>(size) + 1);
+        if (read == bytes.size()) {
+          TBigBlock more(bytes.size() * 2);
+          std::memcpy(more.data(), bytes.data(), read);
+          bytes = std::move(more);
+        }
+        n = bytes.size() - read;
+        return bytes.data() + read;
+      },
+      [&](size_t n) { read += n; }, size);
+  if (!ok) {
+    ErrnoKeeper keep;
+    bytes.Release();
+    read = 0;
+  }
   return ok;
 }
 

@@ -11,6 +11,8 @@
 
 namespace k41 {
 
+class TBigBlock;
+
 // errno after a refusal of something that is not a regular file (a FIFO, a
 // device, a socket); FileErrorText names it.
 constexpr int kErrNotRegularFile = 0x10001;
@@ -63,5 +65,8 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes);
 // cannot be opened or read, when it is a folder (EISDIR), not a regular file
 // (kErrNotRegularFile), larger (EFBIG), or no memory holds it (ENOMEM).
 bool ReadWholeFile(const std::string& path, std::string& bytes, int64_t maxBytes = kMaxWholeFileBytes);
+// The same into a block (see BigBlock.h), of which the first `read` bytes
+// are the file's.
+bool ReadWholeFile(const std::string& path, TBigBlock& bytes, size_t& read, int64_t maxBytes = kMaxWholeFileBytes);
 
 }  // namespace k41

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cstdio>
 #include <vector>
 
@@ -288,6 +290,24 @@ TEST(SourceLines, FromFileBytesMatchesDecodeThenSplit) {
     const std::string c = text.substr(0, cut);
     EXPECT_EQ(asmb::TSourceLines::FromFileBytes(std::string(c)).ToVector(), k41::SplitLines(k41::DecodeText(c).text))
         << cut;
+  }
+}
+
+// A source of several large pages read into a block, which gives its bytes
+// back while the text grows: every line as from a string, the ones after
+// each give-back too; a non-ASCII source of that size decodes alike.
+TEST(SourceLines, FromABlockMatchesFromAString) {
+  std::string ascii;
+  for (int n = 0; ascii.size() < 7 * k41::TBigBlock::kMapFrom; ++n)
+    ascii += "L" + std::to_string(n) + ": ADD r1,r2," + std::to_string(n % 977) + (n % 3 ? "\n" : "\r\n");
+  for (const std::string& c : {ascii, ascii + "caf\xC3\xA9 end"}) {
+    k41::TBigBlock block(c.size() + 5);
+    std::memcpy(block.data(), c.data(), c.size());
+    const asmb::TSourceLines fromBlock = asmb::TSourceLines::FromFileBytes(std::move(block), c.size());
+    const asmb::TSourceLines fromString = asmb::TSourceLines::FromFileBytes(std::string(c));
+    ASSERT_EQ(fromBlock.size(), fromString.size());
+    for (size_t i = 0; i < fromBlock.size(); ++i) ASSERT_EQ(fromBlock[i], fromString[i]) << i;
+    EXPECT_EQ(block.size(), 0u);  // given back
   }
 }
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/BigBlock.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -111,11 +112,26 @@ TEST(Files, ForceDirectories) {
   EXPECT_FALSE(k41::ForceDirectories(""));
 }
 
+// Into a string and into a block alike, on both sides of the size from
+// which a block is mapped on its own.
 TEST(Files, ReadWholeFile) {
   TempDir dir;
-  std::string bytes = "stale";
-  ASSERT_TRUE(k41::ReadWholeFile(dir.Write("r", std::string(200000, 'r')), bytes));
-  EXPECT_EQ(bytes, std::string(200000, 'r'));
+  const size_t big = k41::TBigBlock::kMapFrom;
+  for (size_t n : {size_t(0), size_t(200000), big - 1, big, 5 * big + 3}) {
+    std::string content(n, 'r');
+    for (size_t i = 0; i < n; i += 4093) content[i] = char('a' + i % 26);
+    const std::string path = dir.Write("r" + std::to_string(n), content);
+    std::string bytes = "stale";
+    ASSERT_TRUE(k41::ReadWholeFile(path, bytes)) << n;
+    EXPECT_EQ(bytes, content) << n;
+    k41::TBigBlock block(7);
+    size_t read = 99;
+    ASSERT_TRUE(k41::ReadWholeFile(path, block, read)) << n;
+    ASSERT_EQ(read, n);
+    EXPECT_GE(block.size(), n);
+    EXPECT_EQ(std::string_view(block.data(), read), content) << n;
+  }
+  std::string bytes;
   EXPECT_FALSE(k41::ReadWholeFile(dir / "missing", bytes));
   EXPECT_FALSE(k41::ReadWholeFile(dir.Path(), bytes));
 }
@@ -159,6 +175,13 @@ TEST(Files, ReadWholeFileTakesBoundedRegularFilesOnly) {
     EXPECT_FALSE(k41::ReadWholeFile(r.path, bytes, r.cap)) << r.path;
     EXPECT_EQ(errno, r.err) << r.path;
     EXPECT_TRUE(bytes.empty()) << r.path;
+    k41::TBigBlock block(5);
+    size_t read = 5;
+    errno = 0;
+    EXPECT_FALSE(k41::ReadWholeFile(r.path, block, read, r.cap)) << r.path;
+    EXPECT_EQ(errno, r.err) << r.path;
+    EXPECT_EQ(block.size(), 0u) << r.path;
+    EXPECT_EQ(read, 0u) << r.path;
   }
   std::string bytes;
   EXPECT_TRUE(k41::ReadWholeFile(dir.Write("fits", std::string(1000, 'f')), bytes, 1000));

@@ -30,18 +30,19 @@ std::string BaseName(const std::string& path) {
 
 bool HeadlessAssemblerHost::ReadSlot(const std::string& path, Slot& slot) {
   // A regular file of a bounded size only: a FIFO or a device would never end.
-  std::string bytes;
-  if (!k41::ReadWholeFile(path, bytes)) {
+  k41::TBigBlock bytes;
+  size_t size = 0;
+  if (!k41::ReadWholeFile(path, bytes, size)) {
     Error = "cannot read " + path + ": " + k41::FileErrorText(errno);
     return false;
   }
-  if (bytes.size() > asmb::TSourceLines::kMaxChars) {
+  if (size > asmb::TSourceLines::kMaxChars) {
     Error = "cannot read " + path + ": " + k41::FileErrorText(EFBIG);
     return false;
   }
   slot.Path = path;
   slot.ShortName = k41::FromUtf8(BaseName(path));
-  slot.Lines = asmb::TSourceLines::FromFileBytes(std::move(bytes));
+  slot.Lines = asmb::TSourceLines::FromFileBytes(std::move(bytes), size);
   return true;
 }
 
