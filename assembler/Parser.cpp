@@ -838,7 +838,7 @@ void WidenAscii(const char* from, size_t n, char16_t* to) {
 // Widens the bytes up to the first CR or LF (or all n) to `to` and returns
 // how many there were. May write up to fifteen characters beyond them: `to`
 // has that room.
-size_t CopyToLineBreak(const char* from, size_t n, char16_t* to) {
+[[gnu::always_inline]] inline size_t CopyToLineBreak(const char* from, size_t n, char16_t* to) {
   size_t k = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128(), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
@@ -854,21 +854,36 @@ size_t CopyToLineBreak(const char* from, size_t n, char16_t* to) {
   return k;
 }
 
-size_t CountLineBreaks(const char* data, size_t size) {
+// Counts the CR and LF bytes of data into breaks; false (breaks unset) when
+// a byte is not ASCII. One pass over the bytes for both.
+bool CountAsciiLineBreaks(const char* data, size_t size, size_t& breaks) {
   size_t count = 0, k = 0;
+  unsigned high = 0;
 #if defined(__SSE2__)
-  // A byte is at most one of the two: its 1 is summed across the block
-  // (no popcount instruction on the base target).
-  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), one = _mm_set1_epi8(1);
-  for (; k + 16 <= size; k += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k));
-    const __m128i hits = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), one);
-    const __m128i sums = _mm_sad_epu8(hits, _mm_setzero_si128());
+  // A byte is at most one of the two: each block adds 0 or -1 to a lane,
+  // and the lanes are summed before any could wrap (255 blocks).
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
+  __m128i any = zero;
+  while (k + 16 <= size) {
+    __m128i lanes = zero;
+    const size_t stop = std::min(size - 15, k + 255 * 16);
+    for (; k < stop; k += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k));
+      any = _mm_or_si128(any, v);
+      lanes = _mm_sub_epi8(lanes, _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
     count += size_t(_mm_cvtsi128_si32(sums)) + size_t(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
   }
+  high = unsigned(_mm_movemask_epi8(any));
 #endif
-  for (; k < size; ++k) count += size_t(data[k] == '\n') + size_t(data[k] == '\r');
-  return count;
+  for (; k < size; ++k) {
+    high |= static_cast<unsigned char>(data[k]) & 0x80u;
+    count += size_t(data[k] == '\n') + size_t(data[k] == '\r');
+  }
+  if (high) return false;
+  breaks = count;
+  return true;
 }
 }  // namespace
 
@@ -897,12 +912,12 @@ TSourceLines TSourceLines::FromBytes(std::string_view bytes, Release release) {
   // One buffer for the whole source, sized before it is filled; plain ASCII
   // goes straight from the bytes, anything else is decoded first.
   TSourceLines t;
-  if (k41::IsAscii(bytes)) {
+  size_t breaks = 0;
+  if (CountAsciiLineBreaks(bytes.data(), bytes.size(), breaks)) {
     const char* const data = bytes.data();
     const size_t size = bytes.size();
     // Every line ends at a CR or an LF, or at the end: at most that many;
     // the text is the bytes without those, sized once and filled line by line.
-    const size_t breaks = CountLineBreaks(data, size);
     t.ReserveEnds(breaks + 1);
     const size_t chars = size - breaks;
     char16_t* const out = t.Extend(chars + 16);  // CopyToLineBreak's room

@@ -1,10 +1,11 @@
 #!/bin/bash
 # k41asm against GNU as on equivalent generated sources of 10k, 100k and 1M
-# statements: wall time (median and fastest of several runs, the two
-# assemblers in turns, each process pinned to one core), the ratios k41asm / as
-# of the medians and of the fastest runs, and the peak resident memory of each.
-# The machine may run a core at two speeds; the fastest runs show the cost
-# where the medians mix the two.
+# statements: wall time of the whole process from spawn to reap (median and
+# fastest of several runs, the two assemblers in turns, pinned to one core),
+# the ratios k41asm / as of the medians, of the fastest runs and the median
+# of the ratios of neighbouring runs, and the peak resident memory of each.
+# The machine may run a core at two speeds; the fastest runs and the pairs
+# show the cost where the medians mix the two.
 #
 #   bench/asm_vs_gas.sh [k41asm] [core] [runs]
 #
@@ -21,6 +22,7 @@ RUNS=${3:-5}
 SIZES=${SIZES:-"10000 100000 1000000"}
 command -v as > /dev/null || { echo "GNU as is missing (Debian: binutils)" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (Debian: time)" >&2; exit 2; }
+command -v python3 > /dev/null || { echo "python3 is missing" >&2; exit 2; }
 [ -x "$K41ASM" ] || { echo "no k41asm at $K41ASM" >&2; exit 2; }
 
 work=$(mktemp -d)
@@ -90,42 +92,24 @@ gen_gas() {  # lines
   }' | head -n "$1"
 }
 
-# One timed run of a command: wall seconds (the clock read around it) and
-# peak RSS (KB).
-run_once() {
-  local t0 t1 r
-  t0=$(date +%s%N)
+# Peak resident memory (KB) of one run of a command.
+peak_kb() {
   /usr/bin/time -f "%M" -o "$work/t" taskset -c "$CORE" "$@" > /dev/null 2>&1 || true
-  t1=$(date +%s%N)
-  read -r r < "$work/t"
-  awk -v a="$t0" -v b="$t1" -v r="$r" 'BEGIN { printf "%.4f %d\n", (b - a) / 1e9, r }'
+  cat "$work/t"
 }
 
-# Median and fastest wall seconds and the largest peak RSS of a list of
-# "seconds KB" rows.
-summarise() {
-  sort -g | awk '{ a[NR] = $1; if ($2 > r) r = $2 } END { printf "%s %s %d\n", a[int((NR + 1) / 2)], a[1], r }'
-}
-
-# The two assemblers run in turns, after one untimed run of each, so a busy
-# spell on the machine falls on both alike.
-measure_pair() {  # k41-source gas-source
-  local k=() g=()
-  run_once "$K41ASM" "$1" > /dev/null
-  run_once as -o "$work/g.o" "$2" > /dev/null
-  for _ in $(seq "$RUNS"); do
-    k+=("$(run_once "$K41ASM" "$1")")
-    g+=("$(run_once as -o "$work/g.o" "$2")")
-  done
-  echo "$(printf '%s\n' "${k[@]}" | summarise) $(printf '%s\n' "${g[@]}" | summarise)"
-}
-
-printf '%-9s %10s %10s %7s %10s %12s %12s %10s\n' statements k41asm_s as_s ratio best_ratio k41asm_MB as_MB k41_us/stmt
+printf '%-9s %10s %10s %7s %10s %10s %12s %12s %10s\n' statements k41asm_s as_s ratio best_ratio pair_ratio \
+  k41asm_MB as_MB k41_us/stmt
 for n in $SIZES; do
   gen_k41 "$n" > "$work/k.asm"
   gen_gas "$n" > "$work/g.s"
-  read -r kt kb kr gt gb gr < <(measure_pair "$work/k.asm" "$work/g.s")
-  awk -v n="$n" -v kt="$kt" -v gt="$gt" -v kb="$kb" -v gb="$gb" -v kr="$kr" -v gr="$gr" 'BEGIN {
-    printf "%-9d %10.3f %10.3f %7.2f %10.2f %12.1f %12.1f %10.3f\n", n, kt, gt, (gt > 0 ? kt / gt : 0),
-      (gb > 0 ? kb / gb : 0), kr / 1024, gr / 1024, kt * 1e6 / n }'
+  # Wall times from spawn to reap, the two in turns (bench/pair_time.py).
+  read -r kt kb gt gb r rb rp < <(python3 "$here/pair_time.py" --core "$CORE" --runs "$RUNS" \
+    -- "$K41ASM" "$work/k.asm" -- as -o "$work/g.o" "$work/g.s" |
+    awk '/^A / { a = $2; af = $4 } /^B / { b = $2; bf = $4 } /^ratio/ { print a, af, b, bf, $2, $4, $6 }')
+  kr=$(peak_kb "$K41ASM" "$work/k.asm")
+  gr=$(peak_kb as -o "$work/g.o" "$work/g.s")
+  awk -v n="$n" -v kt="$kt" -v gt="$gt" -v r="$r" -v rb="$rb" -v rp="$rp" -v kr="$kr" -v gr="$gr" 'BEGIN {
+    printf "%-9d %10.3f %10.3f %7.3f %10.3f %10.3f %12.1f %12.1f %10.3f\n", n, kt, gt, r, rb, rp,
+      kr / 1024, gr / 1024, kt * 1e6 / n }'
 done

@@ -7,9 +7,9 @@ Each run is timed from the spawn to the reaped exit (no shell, no timing
 tool in between), so the figures hold the process's start-up and exit and
 nothing else. The two commands run alternately after one untimed run of
 each, so a slow spell of the machine falls on both alike. Prints, for each,
-the median and fastest wall time and the peak resident memory, then the
-ratio A/B of the medians, of the fastest runs and the median of the ratios
-of neighbouring runs.
+the median and fastest wall time, then the ratio A/B of the medians, of the
+fastest runs and the median of the ratios of neighbouring runs. (Peak memory
+is not reported: a spawned child's count starts from this process's.)
 """
 import os
 import statistics
@@ -22,11 +22,11 @@ def run(argv, env):
     pid = os.posix_spawnp(argv[0], argv, env,
                           file_actions=[(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
                                         (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)])
-    _, status, usage = os.wait4(pid, 0)
+    _, status = os.waitpid(pid, 0)
     t1 = time.perf_counter()
     if not os.WIFEXITED(status):
         sys.exit(f"{argv[0]} did not exit normally")
-    return t1 - t0, usage.ru_maxrss
+    return t1 - t0
 
 
 def main():
@@ -56,19 +56,15 @@ def main():
     env = dict(os.environ, **extra)
     run(a, env)
     run(b, env)
-    ta, tb, ra, rb = [], [], 0, 0
+    ta, tb = [], []
     for _ in range(runs):
-        t, r = run(a, env)
-        ta.append(t)
-        ra = max(ra, r)
-        t, r = run(b, env)
-        tb.append(t)
-        rb = max(rb, r)
+        ta.append(run(a, env))
+        tb.append(run(b, env))
     ma, mb = statistics.median(ta), statistics.median(tb)
     pairs = statistics.median(x / y for x, y in zip(ta, tb))
-    print(f"A {ma:.4f} s median {min(ta):.4f} s fastest {ra / 1024:.1f} MB")
-    print(f"B {mb:.4f} s median {min(tb):.4f} s fastest {rb / 1024:.1f} MB")
-    print(f"ratio {ma / mb:.3f} median, {min(ta) / min(tb):.3f} fastest, {pairs:.3f} median of pairs")
+    print(f"A {ma:.4f} s median {min(ta):.4f} s fastest")
+    print(f"B {mb:.4f} s median {min(tb):.4f} s fastest")
+    print(f"ratio {ma / mb:.3f} median {min(ta) / min(tb):.3f} fastest {pairs:.3f} pairs")
 
 
 if __name__ == "__main__":
