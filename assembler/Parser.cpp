@@ -927,7 +927,9 @@ TSourceLines TSourceLines::FromBytes(std::string_view bytes, Release release) {
     // The bytes read are given back as the text grows, so the two are
     // never both held whole.
     constexpr size_t kGiveBackStep = size_t(2) << 20;
-    size_t i = 0, giveBackAt = kGiveBackStep;
+    // Locals only in the loop: the vector stores may alias any object.
+    uint32_t* const ends = t.EndsData();
+    size_t lines = 0, i = 0, giveBackAt = kGiveBackStep;
     while (i < size) {
       if (i >= giveBackAt) {
         release(i);
@@ -935,7 +937,7 @@ TSourceLines TSourceLines::FromBytes(std::string_view bytes, Release release) {
       }
       const size_t j = i + CopyToLineBreak(data + i, size - i, out + filled);
       filled += j - i;
-      t.EndsData()[t.Lines++] = uint32_t(filled);
+      ends[lines++] = uint32_t(filled);
       i = j;
       if (i < size && data[i] == '\r') {
         ++i;
@@ -944,6 +946,7 @@ TSourceLines TSourceLines::FromBytes(std::string_view bytes, Release release) {
         ++i;
       }
     }
+    t.Lines = lines;
     t.Chars = filled;
     t.Pad();
     release(size);
