@@ -794,10 +794,10 @@ char16_t* TSourceLines::Extend(size_t more) {
     Text = std::move(text);
     Capacity = capacity;
   }
-  return TextData() + Chars;
+  return TextRoom() + Chars;
 }
 
-void TSourceLines::Pad() { std::fill_n(TextData() + Chars, kPadding, u'\0'); }
+void TSourceLines::Pad() { std::fill_n(TextRoom() + Chars, kPadding, u'\0'); }
 
 void TSourceLines::ReserveEnds(size_t lines) {
   if (lines <= EndsCapacity) return;
@@ -809,7 +809,7 @@ void TSourceLines::ReserveEnds(size_t lines) {
 
 void TSourceLines::AddEnd(size_t end) {
   if (Lines == EndsCapacity) ReserveEnds(std::max<size_t>(16, EndsCapacity + EndsCapacity / 2));
-  EndsData()[Lines++] = uint32_t(end);
+  EndsRoom()[Lines++] = uint32_t(end);
 }
 
 void TSourceLines::Append(std::u16string_view line) {
@@ -928,7 +928,7 @@ TSourceLines TSourceLines::FromBytes(std::string_view bytes, Release release) {
     // never both held whole.
     constexpr size_t kGiveBackStep = size_t(2) << 20;
     // Locals only in the loop: the vector stores may alias any object.
-    uint32_t* const ends = t.EndsData();
+    uint32_t* const ends = t.EndsRoom();
     size_t lines = 0, i = 0, giveBackAt = kGiveBackStep;
     while (i < size) {
       if (i >= giveBackAt) {

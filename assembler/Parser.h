@@ -135,11 +135,15 @@ class TSourceLines {
   size_t size() const { return Lines; }
   bool empty() const { return Lines == 0; }
   std::u16string_view operator[](size_t i) const {
-    const uint32_t* ends = EndsData();
+    const uint32_t* ends = LineEnds();
     const size_t begin = i == 0 ? 0 : ends[i - 1];
     return {TextData() + begin, ends[i] - begin};
   }
   std::vector<std::u16string> ToVector() const;
+  // The lines back to back, line i from LineEnds()[i - 1] (0 for the first)
+  // to LineEnds()[i].
+  const char16_t* TextData() const { return reinterpret_cast<const char16_t*>(Text.data()); }
+  const uint32_t* LineEnds() const { return reinterpret_cast<const uint32_t*>(Ends.data()); }
   // A text file's lines, decoded as every text file is (see DecodeText).
   static TSourceLines FromFileBytes(std::string&& bytes);
   // The same from the first `size` bytes of a block, which is given back as
@@ -158,8 +162,8 @@ class TSourceLines {
   void Pad();
   void ReserveEnds(size_t lines);
   void AddEnd(size_t end);
-  char16_t* TextData() const { return reinterpret_cast<char16_t*>(Text.data()); }
-  uint32_t* EndsData() const { return reinterpret_cast<uint32_t*>(Ends.data()); }
+  char16_t* TextRoom() { return reinterpret_cast<char16_t*>(Text.data()); }
+  uint32_t* EndsRoom() { return reinterpret_cast<uint32_t*>(Ends.data()); }
   // Filled before it is read: never cleared first. Both are large for a
   // large source, so both come as big blocks.
   k41::TBigBlock Text;
