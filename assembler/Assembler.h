@@ -178,8 +178,8 @@ void ResetAssembler();
 
 inline void LookItem() {
   const TAssembler& a = Asm();
-  if (a.Lex.SValid && (a.ParenDepth < 1 || a.Lex.Item != I_EOL)) return;
-  LookItemLexing();
+  if (!a.Lex.SValid) return LookItemLexing();
+  if (a.ParenDepth >= 1 && a.Lex.Item == I_EOL) LookPastLineEndLexing();
 }
 inline void GetItem() {
   TLexPos& lex = Asm().Lex;

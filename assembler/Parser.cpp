@@ -72,27 +72,42 @@ inline bool IsBlank(char16_t c) {
 }
 inline char16_t At(int32_t pos) { return Asm().Lex.lTxt[size_t(pos - 1)]; }
 
-// The next line that is not empty; false at the source's end.
-inline bool ReadNextLine(TLexPos& lex) {
-  lex.LPos = 1;
+// The next line that is not empty; false at the source's end. The lines
+// are back to back and lTxt ends where line Line starts (ResetLexer starts
+// with an empty text at the first line's start), so an empty line is one
+// that ends there too. Those are rare: the loop over them is apart.
+[[gnu::noinline]] bool ReadNextLinePastEmpty(TLexPos& lex, const char16_t* begin) {
   const int32_t count = lex.SrcCount;
   int32_t line = lex.Line;
-  if (line < count) {
-    const TSourceLines& lines = *lex.SrcLines;
-    do {
-      const std::u16string_view text = lines[size_t(line++)];
-      if (!text.empty()) {
-        lex.Line = line;
-        lex.lTxt = text;
-        lex.LEnd = int32_t(text.size());
-        return true;
-      }
-    } while (line < count);
-    lex.Line = line;
+  while (line < count) {
+    const char16_t* const end = lex.SrcText + lex.SrcEnds[line++];
+    if (end != begin) {
+      lex.Line = line;
+      lex.lTxt = {begin, size_t(end - begin)};
+      lex.LEnd = int32_t(end - begin);
+      return true;
+    }
   }
+  lex.Line = line;
   lex.lTxt = {};
   lex.LEnd = 0;
   return false;
+}
+
+inline bool ReadNextLine(TLexPos& lex) {
+  lex.LPos = 1;
+  const int32_t line = lex.Line;
+  const char16_t* const begin = lex.lTxt.data() + lex.lTxt.size();
+  if (line < lex.SrcCount) {
+    const char16_t* const end = lex.SrcText + lex.SrcEnds[line];
+    if (end != begin) {
+      lex.Line = line + 1;
+      lex.lTxt = {begin, size_t(end - begin)};
+      lex.LEnd = int32_t(end - begin);
+      return true;
+    }
+  }
+  return ReadNextLinePastEmpty(lex, begin);
 }
 
 // At the line's end: the end-of-line item, and the next line to read from;
@@ -603,25 +618,36 @@ inline void ItemDone(TLexPos& lex) {
   if (kLook) lex.SValid = true;
 }
 
+void LookPastLineEnds(TLexPos& lex);
+
+// The ends of the roads that can give an end of line. Inside parentheses a
+// look goes on past it (kPassEnds: the look LookItem asks for; the loop in
+// LookPastLineEnds does that itself).
+template <bool kLook, bool kPassEnds>
+inline void LineEndItemDone(TLexPos& lex) {
+  ItemDone<kLook>(lex);
+  if (kPassEnds && lex.Item == I_EOL && Asm().ParenDepth >= 1) return LookPastLineEnds(lex);
+}
+
 // At the line's end (blanks passed): the end-of-line item; a look marks it
 // one before the next line is read, so at the source's end a look gives its
 // end at once.
-template <bool kLook>
+template <bool kLook, bool kPassEnds>
 [[gnu::always_inline]] inline void LexAtLineEnd(TLexPos& lex) {
   LastItemLine(lex);
-  if (kLook) lex.Item = I_EOL;
   lex.ITxt.clear();
-  LexLineEnd(lex);
-  ItemDone<kLook>(lex);
+  if (kLook) lex.Item = ReadNextLine(lex) ? I_EOL : I_Null;
+  else LexLineEnd(lex);
+  LineEndItemDone<kLook, kPassEnds>(lex);
 }
 
 // The items the general lexers take: LexNumber, LexItemLoop.
-template <bool kLook, void (*kLexer)()>
+template <bool kLook, void (*kLexer)(), bool kPassEnds = false>
 [[gnu::noinline]] void LexFromScratch(TLexPos& lex) {
   LastItemLine(lex);
   lex.ITxt.clear();
   kLexer();
-  ItemDone<kLook>(lex);
+  LineEndItemDone<kLook, kPassEnds>(lex);
 }
 
 // A number the fast roads read whole: its own text, value, and the position
@@ -693,7 +719,7 @@ template <bool kLook>
 // nothing of LexItemLoop's (names where no macro parameter can stand,
 // operators, a "," or ")" outside a parameter, numbers, the line's end) are
 // lexed here; the rest go to the loop with the blanks passed.
-template <bool kLook>
+template <bool kLook, bool kPassEnds = false>
 [[gnu::always_inline]] inline void LexItem(TLexPos& lex) {
   const char16_t* const text = lex.lTxt.data();
   const int32_t end = lex.LEnd;
@@ -704,12 +730,12 @@ template <bool kLook>
   lex.LastLPos = kLook ? pos : start;
   lex.LastIsCurrent = true;
   lex.LPos = pos;
-  if (pos > end) return LexAtLineEnd<kLook>(lex);
+  if (pos > end) return LexAtLineEnd<kLook, kPassEnds>(lex);
   const char16_t* const first = text + (pos - 1);
   const char16_t c = *first;
   const TCharClass cls = kCharClass[c];
   if (cls == ccLetter) {
-    if (lex.pActiveMacro > 0 && !Asm().Skipping) return LexFromScratch<kLook, LexItemLoop>(lex);
+    if (lex.pActiveMacro > 0 && !Asm().Skipping) return LexFromScratch<kLook, LexItemLoop, kPassEnds>(lex);
     const size_t len = ScanName(first, end - pos + 1);
     lex.ITxt.SetView(first, len);
     lex.LPos = pos + int32_t(len);
@@ -728,7 +754,7 @@ template <bool kLook>
       break;
     }
     case ccTerm:
-      if (lex.pParserParamStack > 0) return LexFromScratch<kLook, LexItemLoop>(lex);
+      if (lex.pParserParamStack > 0) return LexFromScratch<kLook, LexItemLoop, kPassEnds>(lex);
       LexTerm(lex);
       break;
     default:
@@ -736,15 +762,16 @@ template <bool kLook>
         lex.ITxt.clear();
         lex.LPos = end + 1;
         lex.Item = I_EOL;
-        break;
+        return LineEndItemDone<kLook, kPassEnds>(lex);
       }
       if (c == u'$') return LexDollarHex<kLook>(lex, first, pos, end);
-      return LexFromScratch<kLook, LexItemLoop>(lex);
+      return LexFromScratch<kLook, LexItemLoop, kPassEnds>(lex);
   }
   ItemDone<kLook>(lex);
 }
 
-// Inside parentheses a look passes the ends of lines.
+// Inside parentheses a look passes the ends of lines: with an end of line
+// looked at, or none looked at.
 [[gnu::noinline]] void LookPastLineEnds(TLexPos& lex) {
   do {
     if (!lex.SValid) LexItem<true>(lex);
@@ -754,11 +781,10 @@ template <bool kLook>
 
 }  // namespace
 
-void LookItemLexing() {
-  TLexPos& lex = Asm().Lex;  // LexItem never changes the current assembler
-  if (Asm().ParenDepth >= 1) return LookPastLineEnds(lex);
-  LexItem<true>(lex);  // LookItem found no item looked at
-}
+// LexItem never changes the current assembler.
+void LookItemLexing() { LexItem<true, true>(Asm().Lex); }
+
+void LookPastLineEndLexing() { LookPastLineEnds(Asm().Lex); }
 
 void GetItemLexing() { LexItem<false>(Asm().Lex); }
 
@@ -926,9 +952,11 @@ const TSourceLines* RunSourceLines(int32_t slot) {
 void ResetLexer() {
   LastItemLine(Asm().Lex);
   const TSourceLines* lines = Asm().Sources[uint8_t(Asm().Lex.cSourceListPos)].SourceLines;
-  Asm().Lex.SrcLines = lines;
+  Asm().Lex.SrcText = lines ? lines->TextData() : nullptr;
+  Asm().Lex.SrcEnds = lines ? lines->LineEnds() : nullptr;
   Asm().Lex.SrcCount = lines ? int32_t(lines->size()) : 0;
   Asm().Lex.Line = 0;
+  Asm().Lex.lTxt = {Asm().Lex.SrcText, 0};
   Asm().Lex.LPos = 1;
   Asm().Lex.LEnd = 0;
   Asm().Lex.SValid = false;
@@ -1013,7 +1041,8 @@ void ParserDone() {
   Asm().Lex.lTxt = {};
   Asm().Lex.LastLTxt = {};
   for (auto& s : Asm().Sources) s.SourceLines = nullptr;
-  Asm().Lex.SrcLines = nullptr;
+  Asm().Lex.SrcText = nullptr;
+  Asm().Lex.SrcEnds = nullptr;
   Asm().Lex.SrcCount = 0;
   // The next run takes new copies of the hosts' line lists.
   Asm().SourceCopied.fill(false);

@@ -82,9 +82,11 @@ class TSourceLines;
 struct TLexPos {
   int32_t Line = 0;
   int32_t cSourceListPos = 0;
-  // The lines of source cSourceListPos and their count, taken by ResetLexer
-  // (every change of source goes through it; the lines stay put for the run).
-  const TSourceLines* SrcLines = nullptr;
+  // The lines of source cSourceListPos, taken by ResetLexer (every change of
+  // source goes through it; the lines stay put for the run): their text, one
+  // run of characters, where each line ends in it, and their count.
+  const char16_t* SrcText = nullptr;
+  const uint32_t* SrcEnds = nullptr;
   int32_t SrcCount = 0;
   std::u16string_view lTxt;
   int32_t LPos = 1;
@@ -136,6 +138,10 @@ class TSourceLines {
     return {Text.get() + begin, Ends[i] - begin};
   }
   std::vector<std::u16string> ToVector() const;
+  // The lines back to back, line i from LineEnds()[i - 1] (0 for the first)
+  // to LineEnds()[i]: what the lexer walks.
+  const char16_t* TextData() const { return Text.get(); }
+  const uint32_t* LineEnds() const { return Ends.data(); }
   // A text file's lines, decoded as every text file is (see DecodeText).
   static TSourceLines FromFileBytes(std::string&& bytes);
   // Beyond this a source cannot be held (the offsets are 32-bit).
@@ -162,9 +168,12 @@ constexpr int32_t kMaxSources = 256;
 
 // The lexing halves of LookItem and GetItem, called by them alone: the
 // checks before them are inline, as most calls find the item already looked
-// at. Outside parentheses LookItemLexing lexes an item whatever SValid says.
-// LookItem, GetItem and ItemIsChar are inline in Assembler.h.
+// at. LookItemLexing lexes an item with none looked at (inside parentheses
+// on past the ends of lines); LookPastLineEndLexing, inside parentheses,
+// goes on past an end of line looked at. LookItem, GetItem and ItemIsChar
+// are inline in Assembler.h.
 void LookItemLexing();
+void LookPastLineEndLexing();
 void GetItemLexing();
 // The slot's lines as the lexer reads them: the host's own buffer, or a copy
 // of its line list made once per run (a run's lines never change; Assemble

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -178,6 +179,34 @@ TEST_F(LexerTest, EndOfSourceAndLinesAndPeeking) {
   EXPECT_EQ(asmb::Asm().Lex.Item, I_EOL);
   GetItem();
   EXPECT_EQ(asmb::Asm().Lex.Item, I_Null);
+}
+
+// Every way a line can end, passed by a look inside parentheses: one with
+// no item looked at, and an end of line looked at before the parenthesis.
+TEST_F(LexerTest, LooksInsideParenthesesPassEveryKindOfLineEnd) {
+  for (const std::string src : {"A\nB", "A ;x\nB", "A // x\nB", "A\n  \nB", "A\n\n\nB", "A;x\n;y\n// z\n\t\nB"}) {
+    for (const bool endLookedAt : {false, true}) {
+      SCOPED_TRACE(src + (endLookedAt ? " (end looked at)" : ""));
+      host.Slots.clear();
+      host.AddSlot("t.asm", src);
+      UseSlot(host, 0);
+      ResetLexer();
+      GetItem();
+      ASSERT_EQ(Describe(), "n:A");
+      if (endLookedAt) {
+        LookItem();
+        EXPECT_EQ(asmb::Asm().Lex.Item, I_EOL);
+      }
+      asmb::Asm().ParenDepth = 1;
+      LookItem();
+      EXPECT_EQ(Describe(), "n:B");
+      EXPECT_EQ(asmb::Asm().Lex.ItemLine(), int32_t(std::count(src.begin(), src.end(), '\n')) + 1);
+      GetItem();
+      LookItem();
+      EXPECT_EQ(asmb::Asm().Lex.Item, I_Null);
+      asmb::Asm().ParenDepth = 0;
+    }
+  }
 }
 
 TEST_F(LexerTest, SavedPositionsCarryHandlerStateAsTheRulesSay) {
