@@ -687,14 +687,13 @@ inline bool EndsDecimal(char16_t c) {
 // after it), the common case, in one go; any other number from scratch.
 template <bool kLook>
 [[gnu::noinline]] void LexDecimal(TLexPos& lex, const char16_t* first, int32_t pos, int32_t end) {
-  const char16_t* const text = first - (pos - 1);
-  const char16_t c = *first;
-  int32_t q = pos + 1;
-  uint32_t v = uint32_t(c - u'0');
-  while (q <= end && IsDigit(text[q - 1])) v = v * 10 + uint32_t(text[q++ - 1] - u'0');
-  if ((c == u'0' && q != pos + 1) || (q <= end && !EndsDecimal(text[q - 1])))
+  const char16_t* const lineEnd = first + (end - pos + 1);
+  const char16_t* p = first + 1;
+  uint32_t v = uint32_t(*first - u'0');
+  while (p != lineEnd && IsDigit(*p)) v = v * 10 + uint32_t(*p++ - u'0');
+  if ((*first == u'0' && p != first + 1) || (p != lineEnd && !EndsDecimal(*p)))
     return LexFromScratch<kLook, LexNumber>(lex);
-  IntegerItemDone<kLook>(lex, first, pos, q, v);
+  IntegerItemDone<kLook>(lex, first, pos, pos + int32_t(p - first), v);
 }
 
 // "$" and upper-case hex digits, the line's own text; anything else after a
