@@ -724,14 +724,25 @@ template <bool kLook, bool kPassEnds = false>
   const int32_t end = lex.LEnd;
   const int32_t start = lex.LPos;
   int32_t pos = start;
-  if (pos <= end && IsBlank<kLook>(text[pos - 1])) pos = BlanksEnd<kLook>(pos + 1);
+  char16_t c = 0;
+  if (!kLook && pos <= end) {
+    // A take's blanks are mostly an indentation: the character after them
+    // is the one the vector loop stopped at.
+    c = text[pos - 1];
+    if (IsBlank<false>(c)) {
+      pos = BlanksEnd<false>(pos + 1);
+      if (pos <= end) c = text[pos - 1];
+    }
+  } else if (kLook && pos <= end && IsBlank(text[pos - 1])) {
+    pos = BlanksEnd(pos + 1);
+  }
   ++lex.cItem;
   lex.LastLPos = kLook ? pos : start;
   lex.LastIsCurrent = true;
   lex.LPos = pos;
   if (pos > end) return LexAtLineEnd<kLook, kPassEnds>(lex);
   const char16_t* const first = text + (pos - 1);
-  const char16_t c = *first;
+  if (kLook) c = *first;
   const TCharClass cls = kCharClass[c];
   if (cls == ccLetter) {
     if (lex.pActiveMacro > 0 && !Asm().Skipping) return LexFromScratch<kLook, LexItemLoop, kPassEnds>(lex);
