@@ -662,9 +662,17 @@ template <bool kLook>
   ItemDone<kLook>(lex);
 }
 
-template <bool kLook>
-[[gnu::noinline]] void LexLongName(TLexPos& lex) {
-  SetNameItem(lex, LookupToken(lex.ITxt));
+// A name that is no keyword may stand for a macro parameter: lexed again
+// from its start (at pos) by the loop that substitutes it. Keywords never do.
+inline bool MayBeParameter(const TLexPos& lex) { return lex.pActiveMacro > 0 && !Asm().Skipping; }
+
+template <bool kLook, bool kPassEnds>
+[[gnu::noinline]] void LexParameterName(TLexPos& lex, int32_t pos);
+
+template <bool kLook, bool kPassEnds>
+[[gnu::noinline]] void LexLongName(TLexPos& lex, int32_t pos) {
+  if (!SetNameItem(lex, LookupToken(lex.ITxt)) && MayBeParameter(lex))
+    return LexParameterName<kLook, kPassEnds>(lex, pos);
   ItemDone<kLook>(lex);
 }
 
@@ -745,12 +753,12 @@ template <bool kLook, bool kPassEnds = false>
   if (kLook) c = *first;
   const TCharClass cls = kCharClass[c];
   if (cls == ccLetter) {
-    if (lex.pActiveMacro > 0 && !Asm().Skipping) return LexFromScratch<kLook, LexItemLoop, kPassEnds>(lex);
     const size_t len = ScanName(first, end - pos + 1);
     lex.ITxt.SetView(first, len);
     lex.LPos = pos + int32_t(len);
-    if (len > 8) return LexLongName<kLook>(lex);
-    SetNameItem(lex, LookupShortName(PackShortName(first, len)));
+    if (len > 8) return LexLongName<kLook, kPassEnds>(lex, pos);
+    if (!SetNameItem(lex, LookupShortName(PackShortName(first, len))) && MayBeParameter(lex))
+      return LexParameterName<kLook, kPassEnds>(lex, pos);
     return ItemDone<kLook>(lex);
   }
   switch (cls) {
@@ -778,6 +786,12 @@ template <bool kLook, bool kPassEnds = false>
       return LexFromScratch<kLook, LexItemLoop, kPassEnds>(lex);
   }
   ItemDone<kLook>(lex);
+}
+
+template <bool kLook, bool kPassEnds>
+[[gnu::noinline]] void LexParameterName(TLexPos& lex, int32_t pos) {
+  lex.LPos = pos;
+  LexFromScratch<kLook, LexItemLoop, kPassEnds>(lex);
 }
 
 // Inside parentheses a look passes the ends of lines: with an end of line
