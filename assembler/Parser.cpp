@@ -76,7 +76,9 @@ inline char16_t At(int32_t pos) { return Asm().Lex.lTxt[size_t(pos - 1)]; }
 // are back to back and lTxt ends where line Line starts (ResetLexer starts
 // with an empty text at the first line's start), so an empty line is one
 // that ends there too. Those are rare: the loop over them is apart.
-[[gnu::noinline]] bool ReadNextLinePastEmpty(TLexPos& lex, const char16_t* begin) {
+[[gnu::noinline]] bool ReadNextLinePastEmpty(TLexPos& lex) {
+  lex.LPos = 1;
+  const char16_t* const begin = lex.lTxt.data() + lex.lTxt.size();
   const int32_t count = lex.SrcCount;
   int32_t line = lex.Line;
   while (line < count) {
@@ -94,21 +96,22 @@ inline char16_t At(int32_t pos) { return Asm().Lex.lTxt[size_t(pos - 1)]; }
   return false;
 }
 
-inline bool ReadNextLine(TLexPos& lex) {
-  lex.LPos = 1;
+// The next line when it is not empty, read; false (nothing changed) when
+// there is none or it is empty.
+inline bool ReadFollowingLine(TLexPos& lex) {
   const int32_t line = lex.Line;
   const char16_t* const begin = lex.lTxt.data() + lex.lTxt.size();
-  if (line < lex.SrcCount) {
-    const char16_t* const end = lex.SrcText + lex.SrcEnds[line];
-    if (end != begin) {
-      lex.Line = line + 1;
-      lex.lTxt = {begin, size_t(end - begin)};
-      lex.LEnd = int32_t(end - begin);
-      return true;
-    }
-  }
-  return ReadNextLinePastEmpty(lex, begin);
+  if (line >= lex.SrcCount) return false;
+  const char16_t* const end = lex.SrcText + lex.SrcEnds[line];
+  if (end == begin) return false;
+  lex.LPos = 1;
+  lex.Line = line + 1;
+  lex.lTxt = {begin, size_t(end - begin)};
+  lex.LEnd = int32_t(end - begin);
+  return true;
 }
+
+inline bool ReadNextLine(TLexPos& lex) { return ReadFollowingLine(lex) || ReadNextLinePastEmpty(lex); }
 
 // At the line's end: the end-of-line item, and the next line to read from;
 // a second end of line at the source's end is its end.
@@ -633,11 +636,19 @@ inline void LineEndItemDone(TLexPos& lex) {
 // one before the next line is read, so at the source's end a look gives its
 // end at once.
 template <bool kLook, bool kPassEnds>
+[[gnu::noinline]] void LexLineEndPastEmpty(TLexPos& lex) {
+  if (kLook) lex.Item = ReadNextLinePastEmpty(lex) ? I_EOL : I_Null;
+  else if (ReadNextLinePastEmpty(lex)) lex.Item = I_EOL;
+  else lex.Item = lex.Item == I_EOL ? I_Null : I_EOL;
+  LineEndItemDone<kLook, kPassEnds>(lex);
+}
+
+template <bool kLook, bool kPassEnds>
 [[gnu::always_inline]] inline void LexAtLineEnd(TLexPos& lex) {
   LastItemLine(lex);
   lex.ITxt.clear();
-  if (kLook) lex.Item = ReadNextLine(lex) ? I_EOL : I_Null;
-  else LexLineEnd(lex);
+  if (!ReadFollowingLine(lex)) return LexLineEndPastEmpty<kLook, kPassEnds>(lex);
+  lex.Item = I_EOL;
   LineEndItemDone<kLook, kPassEnds>(lex);
 }
 

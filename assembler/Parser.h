@@ -44,7 +44,8 @@ class TItemText {
   TItemText& operator=(const char16_t* text) { return *this = std::u16string_view(text); }
   // The line's own characters, text[0, n).
   void SetView(const char16_t* text, size_t n) { View = {text, n}; }
-  void clear() { View = {}; }
+  // Empty, the view's start kept: one store.
+  void clear() { View = {View.data(), 0}; }
   void push_back(char16_t c) {
     if (!Owned()) Own.assign(View);
     Own.push_back(c);
