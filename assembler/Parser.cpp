@@ -766,7 +766,11 @@ template <bool kLook, bool kPassEnds = false>
   if (cls == ccLetter) {
     const size_t len = ScanName(first, end - pos + 1);
     lex.ITxt.SetView(first, len);
-    lex.LPos = pos + int32_t(len);
+    // A statement's keyword is mostly followed by one space: a take passes
+    // it here rather than the look after it. Only lexing reads LPos, and
+    // lexing passes blanks wherever it starts.
+    const int32_t after = pos + int32_t(len);
+    lex.LPos = !kLook && after <= end && first[len] == u' ' ? after + 1 : after;
     if (len > 8) return LexLongName<kLook, kPassEnds>(lex, pos);
     if (!SetNameItem(lex, LookupShortName(PackShortName(first, len))) && MayBeParameter(lex))
       return LexParameterName<kLook, kPassEnds>(lex, pos);

@@ -47,14 +47,16 @@ struct LexerTest : ::testing::Test {
   void TearDown() override {
     SetAssemblerHost(nullptr);
   }
-  // Every item after the reset's first end of line, up to the end of the source.
-  std::string Lexed(const std::string& text) {
+  // Every item after the reset's first end of line, up to the end of the
+  // source; with lookFirst each one looked at before it is taken.
+  std::string Lexed(const std::string& text, bool lookFirst = false) {
     host.Slots.clear();
     host.AddSlot("t.asm", text);
     UseSlot(host, 0);
     ResetLexer();
     std::string out;
     for (int guard = 0; guard < 200; ++guard) {
+      if (lookFirst) LookItem();
       GetItem();
       if (asmb::Asm().Lex.Item == I_Null) break;
       if (!out.empty()) out += ' ';
@@ -329,5 +331,14 @@ TEST_F(LexerTest, BlankRunsOfEveryLength) {
     SCOPED_TRACE(n);
     EXPECT_EQ(Lexed(blanks + "a" + blanks + ",b" + blanks + "\n" + blanks), "n:a c:, n:b $");
     EXPECT_EQ(asmb::Asm().Lex.ItemLine(), 2);
+    // A keyword and a name, taken and looked at, before blanks, an item, the
+    // line's end and a line that starts with blanks. (A look at the source's
+    // end gives that end at once.)
+    if (n == 0) continue;
+    for (const bool look : {false, true}) {
+      EXPECT_EQ(Lexed(blanks + "NOP" + blanks + "x" + blanks + "\n" + blanks + "y" + blanks + "NOP\n" + blanks + ",",
+                      look),
+                look ? "k:NOP n:x $ n:y k:NOP $ c:," : "k:NOP n:x $ n:y k:NOP $ c:, $");
+    }
   }
 }
