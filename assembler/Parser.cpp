@@ -778,6 +778,9 @@ template <bool kLook, bool kPassEnds = false>
   }
   switch (cls) {
     case ccDigit:
+      // A lone digit, the commonest number, without a call.
+      if (pos == end || (!IsDigit(first[1]) && EndsDecimal(first[1])))
+        return IntegerItemDone<kLook>(lex, first, pos, pos + 1, uint32_t(c - u'0'));
       return LexDecimal<kLook>(lex, first, pos, end);
     case ccOperator: {
       const bool pair = pos < end && IsOperatorPair(c, first[1]);

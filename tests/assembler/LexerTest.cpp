@@ -96,6 +96,7 @@ TEST_F(LexerTest, ItemsNumbersStringsAndComments) {
       {"\t x_1$ _y", "n:x_1$ n:_y $"},
       {"$1f $G $1G $0", "i31 c:$ n:G i1 n:G i0 $"},
       {"12h 1a 7x 0,5", "i18 ? i7 n:x i0 c:, i5 $"},
+      {"1G 2_ 3$ 4% 5[6]7", "i1 n:G i2 n:_ i3 c:$ i4 c:% i5 c:[ i6 c:] i7 $"},
       {"a;b\n;\nx", "n:a $ $ $ $ n:x $"},
   };
   for (const auto& c : cases) EXPECT_EQ(Lexed(c.Source), c.Items) << c.Source;
