@@ -40,7 +40,9 @@ struct TAssembler {
   // ---- the lexer (Parser) ----
   TLexPos Lex;
   long double IFloatVal = 0;
-  int32_t LexTermLine = 0, LexTermPos = 0, LexTermSrc = 0;
+  // Where the last "," or ")" ended. LexTermLine and LexTermSrc side by side,
+  // as Line and cSourceListPos are in TLexPos: one copy of both.
+  int32_t LexTermLine = 0, LexTermSrc = 0, LexTermPos = 0;
   bool Skipping = false;
   int32_t ParenDepth = 0;
   std::array<TSource, kMaxSources> Sources;

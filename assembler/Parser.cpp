@@ -472,8 +472,8 @@ inline void LexTerm(TLexPos& lex) {
   lex.Item = I_Char;
   TAssembler& a = Asm();
   a.LexTermLine = lex.Line;
-  a.LexTermPos = lex.LPos;
   a.LexTermSrc = lex.cSourceListPos;
+  a.LexTermPos = lex.LPos;
 }
 
 LexNext LexOne() {
