@@ -120,31 +120,50 @@ inline void LexLineEnd(TLexPos& lex) {
   else lex.Item = lex.Item == I_EOL ? I_Null : I_EOL;
 }
 
+#if defined(__SSE2__)
+// The blanks among the eight characters at `text`, two bits each. The source
+// buffer goes on at least eight characters after every line.
+inline unsigned BlankBits8(const char16_t* text) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  return unsigned(_mm_movemask_epi8(
+      _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u' ')), _mm_cmpeq_epi16(v, _mm_set1_epi16(u'\t')))));
+}
+#endif
+
+// A take's blanks from text[pos - 1] on, a blank, mostly an indentation:
+// the position after them, or one beyond the line's end (a take that
+// reaches it leaves LPos to the next line's read, so it need not be the
+// end's exact one).
+inline int32_t TakeBlanksEnd(const char16_t* text, int32_t pos, int32_t end) {
+#if defined(__SSE2__)
+  for (++pos;; pos += 8) {
+    const unsigned blanks = BlankBits8(text + pos - 1);
+    if (blanks != 0xFFFFu) return pos + int32_t(__builtin_ctz(~blanks) / 2);
+    if (pos + 8 > end) return pos + 8;
+  }
+#else
+  while (pos <= end && IsBlank<false>(text[pos - 1])) ++pos;
+  return pos;
+#endif
+}
+
 // The position after the blanks from pos on; locals, so the loop does not
-// go through the lexer state for every character.
-template <bool kPrintableLikely = true>
+// go through the lexer state for every character. A look's runs are mostly
+// none or one blank, tested one by one first; longer runs go eight
+// characters a step.
 inline int32_t BlanksEnd(int32_t pos) {
   const char16_t* const text = Asm().Lex.lTxt.data();
   const int32_t end = Asm().Lex.LEnd;
-  // A look's runs are mostly none or one blank, tested one by one first; a
-  // take's mostly indentation. Longer runs go eight characters a step.
-  auto blank = [text](int32_t p) { return IsBlank<kPrintableLikely>(text[p - 1]); };
+  if (pos > end || !IsBlank(text[pos - 1])) return pos;
+  ++pos;
 #if defined(__SSE2__)
-  if (kPrintableLikely) {
-    if (pos > end || !blank(pos)) return pos;
-    ++pos;
-  }
-  // The source buffer goes on at least eight characters after every line.
-  const __m128i space = _mm_set1_epi16(u' '), tab = _mm_set1_epi16(u'\t');
   for (; pos <= end; pos += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos - 1));
-    const unsigned blanks =
-        unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, space), _mm_cmpeq_epi16(v, tab))));
+    const unsigned blanks = BlankBits8(text + pos - 1);
     if (blanks != 0xFFFFu) return std::min(pos + int32_t(__builtin_ctz(~blanks) / 2), end + 1);
   }
   return end + 1;
 #else
-  while (pos <= end && blank(pos)) ++pos;
+  while (pos <= end && IsBlank(text[pos - 1])) ++pos;
   return pos;
 #endif
 }
@@ -749,7 +768,7 @@ template <bool kLook, bool kPassEnds = false>
     // is the one the vector loop stopped at.
     c = text[pos - 1];
     if (IsBlank<false>(c)) {
-      pos = BlanksEnd<false>(pos + 1);
+      pos = TakeBlanksEnd(text, pos, end);
       if (pos <= end) c = text[pos - 1];
     }
   } else if (kLook && pos <= end && IsBlank(text[pos - 1])) {
