@@ -54,13 +54,11 @@ inline bool IsRomanLetter(char16_t c) {
     default: return false;
   }
 }
-// Gives LastLine and LastLTxt their own values, before Line or lTxt change
-// other than by lexing.
+// Gives LastLine its own value, before Line changes other than by lexing.
 inline void LastItemLine(TLexPos& p) {
   if (!p.LastIsCurrent) return;
   p.LastIsCurrent = false;
   p.LastLine = p.Line;
-  p.LastLTxt = p.lTxt;
 }
 
 // A look mostly starts at a printable character, which one compare rejects;
@@ -394,10 +392,15 @@ void LexOperator() {
     return;
   }
   // Step back over the look-ahead that ended the expression.
+  // LastLine is a line of the current source: every move to another source
+  // starts an item there.
   if (!Asm().Lex.LastIsCurrent && Asm().Lex.Line != Asm().Lex.LastLine) {
-    Asm().Lex.Line = Asm().Lex.LastLine;
-    Asm().Lex.lTxt = Asm().Lex.LastLTxt;
-    Asm().Lex.LEnd = int32_t(Asm().Lex.lTxt.size());
+    TLexPos& lex = Asm().Lex;
+    lex.Line = lex.LastLine;
+    const uint32_t begin = lex.Line > 1 ? lex.SrcEnds[lex.Line - 2] : 0;
+    const uint32_t end = lex.Line > 0 ? lex.SrcEnds[lex.Line - 1] : 0;
+    lex.lTxt = {lex.SrcText + begin, end - begin};
+    lex.LEnd = int32_t(end - begin);
   }
   Asm().Lex.LPos = Asm().Lex.LastLPos;
   Asm().Lex.Item = I_TokenN;
@@ -599,7 +602,6 @@ void BeginItem() {
   lex.LastLPos = lex.LPos;
   lex.LastIsCurrent = false;
   lex.LastLine = lex.Line;
-  lex.LastLTxt = lex.lTxt;
 }
 
 // One item. Parameter substitutions and their ends move the reading position
@@ -1100,7 +1102,6 @@ void ParserDone() {
   ResetMacros();
   LastItemLine(Asm().Lex);
   Asm().Lex.lTxt = {};
-  Asm().Lex.LastLTxt = {};
   for (auto& s : Asm().Sources) s.SourceLines = nullptr;
   Asm().Lex.SrcText = nullptr;
   Asm().Lex.SrcEnds = nullptr;

@@ -97,8 +97,8 @@ struct TLexPos {
   int32_t INumVal = 0;
   TToken ITokVal = tNil;
   bool SValid = false;
-  // LastLine and LastLTxt are Line and lTxt: set by the items that start and
-  // end on one line, so they need not copy them (LastItemLine in Parser.cpp).
+  // LastLine is Line: set by the items that start and end on one line, so
+  // they need not copy it (LastItemLine in Parser.cpp).
   bool LastIsCurrent = false;
   int32_t cItem = 0;
   TRec* cProcLabel = nullptr;
@@ -107,7 +107,6 @@ struct TLexPos {
   int32_t pActiveMacro = 0;
   int32_t LastLPos = 0;
   int32_t LastLine = 0;
-  std::u16string_view LastLTxt;
   // The line the current item starts on. That is LastLine, kept without a
   // store an item, unless SetItemLine gave this item (cItem) another.
   int32_t ItemLine() const { return LineSetFor == cItem ? SetLine : LastIsCurrent ? Line : LastLine; }
