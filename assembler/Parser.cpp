@@ -808,12 +808,12 @@ template <bool kLook, bool kPassEnds = false>
       lex.ITxt.SetView(first, pair ? 2 : 1);
       lex.LPos = pos + (pair ? 2 : 1);
       lex.Item = I_Char;
-      break;
+      return ItemDone<kLook>(lex);
     }
     case ccTerm:
       if (lex.pParserParamStack > 0) return LexFromScratch<kLook, LexItemLoop, kPassEnds>(lex);
       LexTerm(lex);
-      break;
+      return ItemDone<kLook>(lex);
     default:
       if (c == u';') {  // a comment: the line's end, the next line not read yet
         lex.ITxt.clear();
@@ -824,7 +824,6 @@ template <bool kLook, bool kPassEnds = false>
       if (c == u'$') return LexDollarHex<kLook>(lex, first, pos, end);
       return LexFromScratch<kLook, LexItemLoop, kPassEnds>(lex);
   }
-  ItemDone<kLook>(lex);
 }
 
 template <bool kLook, bool kPassEnds>

@@ -92,11 +92,12 @@ struct TLexPos {
   std::u16string_view lTxt;
   int32_t LPos = 1;
   int32_t LEnd = 0;
+  // Item and SValid side by side: a look's last two stores become one.
   TItem Item = I_Null;
+  bool SValid = false;
   TItemText ITxt;
   int32_t INumVal = 0;
   TToken ITokVal = tNil;
-  bool SValid = false;
   // LastLine is Line: set by the items that start and end on one line, so
   // they need not copy it (LastItemLine in Parser.cpp).
   bool LastIsCurrent = false;
