@@ -185,8 +185,8 @@ inline void LookItem() {
 }
 inline void GetItem() {
   TLexPos& lex = Asm().Lex;
-  if (!lex.SValid) GetItemLexing();
-  lex.SValid = false;
+  if (lex.SValid) lex.SValid = false;
+  else GetItemLexing();  // leaves SValid false
 }
 // True when the looked-at item is the one-character (or two-character)
 // operator text c.

@@ -674,11 +674,14 @@ template <bool kLook, bool kPassEnds>
 }
 
 // The items the general lexers take: LexNumber, LexItemLoop.
+// A take leaves SValid false, as GetItem expects: the look-ahead of a
+// keyword substitution's expression would have set it.
 template <bool kLook, void (*kLexer)(), bool kPassEnds = false>
 [[gnu::noinline]] void LexFromScratch(TLexPos& lex) {
   LastItemLine(lex);
   lex.ITxt.clear();
   kLexer();
+  if (!kLook) lex.SValid = false;
   LineEndItemDone<kLook, kPassEnds>(lex);
 }
 
