@@ -40,7 +40,9 @@ struct TAssembler {
   // ---- the lexer (Parser) ----
   TLexPos Lex;
   long double IFloatVal = 0;
-  int32_t LexTermLine = 0, LexTermPos = 0, LexTermSrc = 0;
+  // Where the last "," or ")" ended. LexTermLine and LexTermSrc side by side,
+  // as Line and cSourceListPos are in TLexPos: one copy of both.
+  int32_t LexTermLine = 0, LexTermSrc = 0, LexTermPos = 0;
   bool Skipping = false;
   int32_t ParenDepth = 0;
   std::array<TSource, kMaxSources> Sources;
@@ -179,13 +181,13 @@ void ResetAssembler();
 
 inline void LookItem() {
   const TAssembler& a = Asm();
-  if (a.Lex.SValid && (a.ParenDepth < 1 || a.Lex.Item != I_EOL)) return;
-  LookItemLexing();
+  if (!a.Lex.SValid) return LookItemLexing();
+  if (a.ParenDepth >= 1 && a.Lex.Item == I_EOL) LookPastLineEndLexing();
 }
 inline void GetItem() {
   TLexPos& lex = Asm().Lex;
-  if (!lex.SValid) GetItemLexing();
-  lex.SValid = false;
+  if (lex.SValid) lex.SValid = false;
+  else GetItemLexing();  // leaves SValid false
 }
 // True when the looked-at item is the one-character (or two-character)
 // operator text c.

@@ -55,13 +55,11 @@ inline bool IsRomanLetter(char16_t c) {
     default: return false;
   }
 }
-// Gives LastLine and LastLTxt their own values, before Line or lTxt change
-// other than by lexing.
+// Gives LastLine its own value, before Line changes other than by lexing.
 inline void LastItemLine(TLexPos& p) {
   if (!p.LastIsCurrent) return;
   p.LastIsCurrent = false;
   p.LastLine = p.Line;
-  p.LastLTxt = p.lTxt;
 }
 
 // A look mostly starts at a printable character, which one compare rejects;
@@ -73,28 +71,46 @@ inline bool IsBlank(char16_t c) {
 }
 inline char16_t At(int32_t pos) { return Asm().Lex.lTxt[size_t(pos - 1)]; }
 
-// The next line that is not empty; false at the source's end.
-inline bool ReadNextLine(TLexPos& lex) {
+// The next line that is not empty; false at the source's end. The lines
+// are back to back and lTxt ends where line Line starts (ResetLexer starts
+// with an empty text at the first line's start), so an empty line is one
+// that ends there too. Those are rare: the loop over them is apart.
+[[gnu::noinline]] bool ReadNextLinePastEmpty(TLexPos& lex) {
   lex.LPos = 1;
+  const char16_t* const begin = lex.lTxt.data() + lex.lTxt.size();
   const int32_t count = lex.SrcCount;
   int32_t line = lex.Line;
-  if (line < count) {
-    const TSourceLines& lines = *lex.SrcLines;
-    do {
-      const std::u16string_view text = lines[size_t(line++)];
-      if (!text.empty()) {
-        lex.Line = line;
-        lex.lTxt = text;
-        lex.LEnd = int32_t(text.size());
-        return true;
-      }
-    } while (line < count);
-    lex.Line = line;
+  while (line < count) {
+    const char16_t* const end = lex.SrcText + lex.SrcEnds[line++];
+    if (end != begin) {
+      lex.Line = line;
+      lex.lTxt = {begin, size_t(end - begin)};
+      lex.LEnd = int32_t(end - begin);
+      return true;
+    }
   }
+  lex.Line = line;
   lex.lTxt = {};
   lex.LEnd = 0;
   return false;
 }
+
+// The next line when it is not empty, read; false (nothing changed) when
+// there is none or it is empty.
+inline bool ReadFollowingLine(TLexPos& lex) {
+  const int32_t line = lex.Line;
+  const char16_t* const begin = lex.lTxt.data() + lex.lTxt.size();
+  if (line >= lex.SrcCount) return false;
+  const char16_t* const end = lex.SrcText + lex.SrcEnds[line];
+  if (end == begin) return false;
+  lex.LPos = 1;
+  lex.Line = line + 1;
+  lex.lTxt = {begin, size_t(end - begin)};
+  lex.LEnd = int32_t(end - begin);
+  return true;
+}
+
+inline bool ReadNextLine(TLexPos& lex) { return ReadFollowingLine(lex) || ReadNextLinePastEmpty(lex); }
 
 // At the line's end: the end-of-line item, and the next line to read from;
 // a second end of line at the source's end is its end.
@@ -103,31 +119,50 @@ inline void LexLineEnd(TLexPos& lex) {
   else lex.Item = lex.Item == I_EOL ? I_Null : I_EOL;
 }
 
+#if defined(__SSE2__)
+// The blanks among the eight characters at `text`, two bits each. The source
+// buffer goes on at least eight characters after every line.
+inline unsigned BlankBits8(const char16_t* text) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  return unsigned(_mm_movemask_epi8(
+      _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u' ')), _mm_cmpeq_epi16(v, _mm_set1_epi16(u'\t')))));
+}
+#endif
+
+// A take's blanks from text[pos - 1] on, a blank, mostly an indentation:
+// the position after them, or one beyond the line's end (a take that
+// reaches it leaves LPos to the next line's read, so it need not be the
+// end's exact one).
+inline int32_t TakeBlanksEnd(const char16_t* text, int32_t pos, int32_t end) {
+#if defined(__SSE2__)
+  for (++pos;; pos += 8) {
+    const unsigned blanks = BlankBits8(text + pos - 1);
+    if (blanks != 0xFFFFu) return pos + int32_t(__builtin_ctz(~blanks) / 2);
+    if (pos + 8 > end) return pos + 8;
+  }
+#else
+  while (pos <= end && IsBlank<false>(text[pos - 1])) ++pos;
+  return pos;
+#endif
+}
+
 // The position after the blanks from pos on; locals, so the loop does not
-// go through the lexer state for every character.
-template <bool kPrintableLikely = true>
+// go through the lexer state for every character. A look's runs are mostly
+// none or one blank, tested one by one first; longer runs go eight
+// characters a step.
 inline int32_t BlanksEnd(int32_t pos) {
   const char16_t* const text = Asm().Lex.lTxt.data();
   const int32_t end = Asm().Lex.LEnd;
-  // A look's runs are mostly none or one blank, tested one by one first; a
-  // take's mostly indentation. Longer runs go eight characters a step.
-  auto blank = [text](int32_t p) { return IsBlank<kPrintableLikely>(text[p - 1]); };
+  if (pos > end || !IsBlank(text[pos - 1])) return pos;
+  ++pos;
 #if defined(__SSE2__)
-  if (kPrintableLikely) {
-    if (pos > end || !blank(pos)) return pos;
-    ++pos;
-  }
-  // The source buffer goes on at least eight characters after every line.
-  const __m128i space = _mm_set1_epi16(u' '), tab = _mm_set1_epi16(u'\t');
   for (; pos <= end; pos += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos - 1));
-    const unsigned blanks =
-        unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, space), _mm_cmpeq_epi16(v, tab))));
+    const unsigned blanks = BlankBits8(text + pos - 1);
     if (blanks != 0xFFFFu) return std::min(pos + int32_t(__builtin_ctz(~blanks) / 2), end + 1);
   }
   return end + 1;
 #else
-  while (pos <= end && blank(pos)) ++pos;
+  while (pos <= end && IsBlank(text[pos - 1])) ++pos;
   return pos;
 #endif
 }
@@ -358,10 +393,15 @@ void LexOperator() {
     return;
   }
   // Step back over the look-ahead that ended the expression.
+  // LastLine is a line of the current source: every move to another source
+  // starts an item there.
   if (!Asm().Lex.LastIsCurrent && Asm().Lex.Line != Asm().Lex.LastLine) {
-    Asm().Lex.Line = Asm().Lex.LastLine;
-    Asm().Lex.lTxt = Asm().Lex.LastLTxt;
-    Asm().Lex.LEnd = int32_t(Asm().Lex.lTxt.size());
+    TLexPos& lex = Asm().Lex;
+    lex.Line = lex.LastLine;
+    const uint32_t begin = lex.Line > 1 ? lex.SrcEnds[lex.Line - 2] : 0;
+    const uint32_t end = lex.Line > 0 ? lex.SrcEnds[lex.Line - 1] : 0;
+    lex.lTxt = {lex.SrcText + begin, end - begin};
+    lex.LEnd = int32_t(end - begin);
   }
   Asm().Lex.LPos = Asm().Lex.LastLPos;
   Asm().Lex.Item = I_TokenN;
@@ -455,8 +495,8 @@ inline void LexTerm(TLexPos& lex) {
   lex.Item = I_Char;
   TAssembler& a = Asm();
   a.LexTermLine = lex.Line;
-  a.LexTermPos = lex.LPos;
   a.LexTermSrc = lex.cSourceListPos;
+  a.LexTermPos = lex.LPos;
 }
 
 LexNext LexOne() {
@@ -563,7 +603,6 @@ void BeginItem() {
   lex.LastLPos = lex.LPos;
   lex.LastIsCurrent = false;
   lex.LastLine = lex.Line;
-  lex.LastLTxt = lex.lTxt;
 }
 
 // One item. Parameter substitutions and their ends move the reading position
@@ -604,25 +643,47 @@ inline void ItemDone(TLexPos& lex) {
   if (kLook) lex.SValid = true;
 }
 
+void LookPastLineEnds(TLexPos& lex);
+
+// The ends of the roads that can give an end of line. Inside parentheses a
+// look goes on past it (kPassEnds: the look LookItem asks for; the loop in
+// LookPastLineEnds does that itself).
+template <bool kLook, bool kPassEnds>
+inline void LineEndItemDone(TLexPos& lex) {
+  ItemDone<kLook>(lex);
+  if (kPassEnds && lex.Item == I_EOL && Asm().ParenDepth >= 1) return LookPastLineEnds(lex);
+}
+
 // At the line's end (blanks passed): the end-of-line item; a look marks it
 // one before the next line is read, so at the source's end a look gives its
 // end at once.
-template <bool kLook>
+template <bool kLook, bool kPassEnds>
+[[gnu::noinline]] void LexLineEndPastEmpty(TLexPos& lex) {
+  if (kLook) lex.Item = ReadNextLinePastEmpty(lex) ? I_EOL : I_Null;
+  else if (ReadNextLinePastEmpty(lex)) lex.Item = I_EOL;
+  else lex.Item = lex.Item == I_EOL ? I_Null : I_EOL;
+  LineEndItemDone<kLook, kPassEnds>(lex);
+}
+
+template <bool kLook, bool kPassEnds>
 [[gnu::always_inline]] inline void LexAtLineEnd(TLexPos& lex) {
   LastItemLine(lex);
-  if (kLook) lex.Item = I_EOL;
   lex.ITxt.clear();
-  LexLineEnd(lex);
-  ItemDone<kLook>(lex);
+  if (!ReadFollowingLine(lex)) return LexLineEndPastEmpty<kLook, kPassEnds>(lex);
+  lex.Item = I_EOL;
+  LineEndItemDone<kLook, kPassEnds>(lex);
 }
 
 // The items the general lexers take: LexNumber, LexItemLoop.
-template <bool kLook, void (*kLexer)()>
+// A take leaves SValid false, as GetItem expects: the look-ahead of a
+// keyword substitution's expression would have set it.
+template <bool kLook, void (*kLexer)(), bool kPassEnds = false>
 [[gnu::noinline]] void LexFromScratch(TLexPos& lex) {
   LastItemLine(lex);
   lex.ITxt.clear();
   kLexer();
-  ItemDone<kLook>(lex);
+  if (!kLook) lex.SValid = false;
+  LineEndItemDone<kLook, kPassEnds>(lex);
 }
 
 // A number the fast roads read whole: its own text, value, and the position
@@ -637,9 +698,17 @@ template <bool kLook>
   ItemDone<kLook>(lex);
 }
 
-template <bool kLook>
-[[gnu::noinline]] void LexLongName(TLexPos& lex) {
-  SetNameItem(lex, LookupToken(lex.ITxt));
+// A name that is no keyword may stand for a macro parameter: lexed again
+// from its start (at pos) by the loop that substitutes it. Keywords never do.
+inline bool MayBeParameter(const TLexPos& lex) { return lex.pActiveMacro > 0 && !Asm().Skipping; }
+
+template <bool kLook, bool kPassEnds>
+[[gnu::noinline]] void LexParameterName(TLexPos& lex, int32_t pos);
+
+template <bool kLook, bool kPassEnds>
+[[gnu::noinline]] void LexLongName(TLexPos& lex, int32_t pos) {
+  if (!SetNameItem(lex, LookupToken(lex.ITxt)) && MayBeParameter(lex))
+    return LexParameterName<kLook, kPassEnds>(lex, pos);
   ItemDone<kLook>(lex);
 }
 
@@ -662,14 +731,13 @@ inline bool EndsDecimal(char16_t c) {
 // after it), the common case, in one go; any other number from scratch.
 template <bool kLook>
 [[gnu::noinline]] void LexDecimal(TLexPos& lex, const char16_t* first, int32_t pos, int32_t end) {
-  const char16_t* const text = first - (pos - 1);
-  const char16_t c = *first;
-  int32_t q = pos + 1;
-  uint32_t v = uint32_t(c - u'0');
-  while (q <= end && IsDigit(text[q - 1])) v = v * 10 + uint32_t(text[q++ - 1] - u'0');
-  if ((c == u'0' && q != pos + 1) || (q <= end && !EndsDecimal(text[q - 1])))
+  const char16_t* const lineEnd = first + (end - pos + 1);
+  const char16_t* p = first + 1;
+  uint32_t v = uint32_t(*first - u'0');
+  while (p != lineEnd && IsDigit(*p)) v = v * 10 + uint32_t(*p++ - u'0');
+  if ((*first == u'0' && p != first + 1) || (p != lineEnd && !EndsDecimal(*p)))
     return LexFromScratch<kLook, LexNumber>(lex);
-  IntegerItemDone<kLook>(lex, first, pos, q, v);
+  IntegerItemDone<kLook>(lex, first, pos, pos + int32_t(p - first), v);
 }
 
 // "$" and upper-case hex digits, the line's own text; anything else after a
@@ -694,58 +762,82 @@ template <bool kLook>
 // nothing of LexItemLoop's (names where no macro parameter can stand,
 // operators, a "," or ")" outside a parameter, numbers, the line's end) are
 // lexed here; the rest go to the loop with the blanks passed.
-template <bool kLook>
+template <bool kLook, bool kPassEnds = false>
 [[gnu::always_inline]] inline void LexItem(TLexPos& lex) {
   const char16_t* const text = lex.lTxt.data();
   const int32_t end = lex.LEnd;
   const int32_t start = lex.LPos;
   int32_t pos = start;
-  if (pos <= end && IsBlank<kLook>(text[pos - 1])) pos = BlanksEnd<kLook>(pos + 1);
+  char16_t c = 0;
+  if (!kLook && pos <= end) {
+    // A take's blanks are mostly an indentation: the character after them
+    // is the one the vector loop stopped at.
+    c = text[pos - 1];
+    if (IsBlank<false>(c)) {
+      pos = TakeBlanksEnd(text, pos, end);
+      if (pos <= end) c = text[pos - 1];
+    }
+  } else if (kLook && pos <= end && IsBlank(text[pos - 1])) {
+    pos = BlanksEnd(pos + 1);
+  }
   ++lex.cItem;
   lex.LastLPos = kLook ? pos : start;
   lex.LastIsCurrent = true;
   lex.LPos = pos;
-  if (pos > end) return LexAtLineEnd<kLook>(lex);
+  if (pos > end) return LexAtLineEnd<kLook, kPassEnds>(lex);
   const char16_t* const first = text + (pos - 1);
-  const char16_t c = *first;
+  if (kLook) c = *first;
   const TCharClass cls = kCharClass[c];
   if (cls == ccLetter) {
-    if (lex.pActiveMacro > 0 && !Asm().Skipping) return LexFromScratch<kLook, LexItemLoop>(lex);
     const size_t len = ScanName(first, end - pos + 1);
     lex.ITxt.SetView(first, len);
-    lex.LPos = pos + int32_t(len);
-    if (len > 8) return LexLongName<kLook>(lex);
-    SetNameItem(lex, LookupShortName(PackShortName(first, len)));
+    // A statement's keyword is mostly followed by one space: a take passes
+    // it here rather than the look after it. Only lexing reads LPos, and
+    // lexing passes blanks wherever it starts.
+    const int32_t after = pos + int32_t(len);
+    lex.LPos = !kLook && after <= end && first[len] == u' ' ? after + 1 : after;
+    if (len > 8) return LexLongName<kLook, kPassEnds>(lex, pos);
+    if (!SetNameItem(lex, LookupShortName(PackShortName(first, len))) && MayBeParameter(lex))
+      return LexParameterName<kLook, kPassEnds>(lex, pos);
     return ItemDone<kLook>(lex);
   }
   switch (cls) {
     case ccDigit:
+      // A lone digit, the commonest number, without a call.
+      if (pos == end || (!IsDigit(first[1]) && EndsDecimal(first[1])))
+        return IntegerItemDone<kLook>(lex, first, pos, pos + 1, uint32_t(c - u'0'));
       return LexDecimal<kLook>(lex, first, pos, end);
     case ccOperator: {
       const bool pair = pos < end && IsOperatorPair(c, first[1]);
       lex.ITxt.SetView(first, pair ? 2 : 1);
       lex.LPos = pos + (pair ? 2 : 1);
       lex.Item = I_Char;
-      break;
+      return ItemDone<kLook>(lex);
     }
     case ccTerm:
-      if (lex.pParserParamStack > 0) return LexFromScratch<kLook, LexItemLoop>(lex);
+      if (lex.pParserParamStack > 0) return LexFromScratch<kLook, LexItemLoop, kPassEnds>(lex);
       LexTerm(lex);
-      break;
+      return ItemDone<kLook>(lex);
     default:
       if (c == u';') {  // a comment: the line's end, the next line not read yet
         lex.ITxt.clear();
         lex.LPos = end + 1;
         lex.Item = I_EOL;
-        break;
+        return LineEndItemDone<kLook, kPassEnds>(lex);
       }
       if (c == u'$') return LexDollarHex<kLook>(lex, first, pos, end);
-      return LexFromScratch<kLook, LexItemLoop>(lex);
+      return LexFromScratch<kLook, LexItemLoop, kPassEnds>(lex);
   }
-  ItemDone<kLook>(lex);
 }
 
-// Inside parentheses a look passes the ends of lines.
+template <bool kLook, bool kPassEnds>
+[[gnu::noinline]] void LexParameterName(TLexPos& lex, int32_t pos) {
+  lex.LPos = pos;
+  LexFromScratch<kLook, LexItemLoop, kPassEnds>(lex);
+}
+
+// Inside parentheses a look passes the ends of lines: with an end of line
+// looked at, or none looked at.
 [[gnu::noinline]] void LookPastLineEnds(TLexPos& lex) {
   do {
     if (!lex.SValid) LexItem<true>(lex);
@@ -755,11 +847,10 @@ template <bool kLook>
 
 }  // namespace
 
-void LookItemLexing() {
-  TLexPos& lex = Asm().Lex;  // LexItem never changes the current assembler
-  if (Asm().ParenDepth >= 1) return LookPastLineEnds(lex);
-  LexItem<true>(lex);  // LookItem found no item looked at
-}
+// LexItem never changes the current assembler.
+void LookItemLexing() { LexItem<true, true>(Asm().Lex); }
+
+void LookPastLineEndLexing() { LookPastLineEnds(Asm().Lex); }
 
 void GetItemLexing() { LexItem<false>(Asm().Lex); }
 
@@ -990,9 +1081,11 @@ const TSourceLines* RunSourceLines(int32_t slot) {
 void ResetLexer() {
   LastItemLine(Asm().Lex);
   const TSourceLines* lines = Asm().Sources[uint8_t(Asm().Lex.cSourceListPos)].SourceLines;
-  Asm().Lex.SrcLines = lines;
+  Asm().Lex.SrcText = lines ? lines->TextData() : nullptr;
+  Asm().Lex.SrcEnds = lines ? lines->LineEnds() : nullptr;
   Asm().Lex.SrcCount = lines ? int32_t(lines->size()) : 0;
   Asm().Lex.Line = 0;
+  Asm().Lex.lTxt = {Asm().Lex.SrcText, 0};
   Asm().Lex.LPos = 1;
   Asm().Lex.LEnd = 0;
   Asm().Lex.SValid = false;
@@ -1075,9 +1168,9 @@ void ParserDone() {
   ResetMacros();
   LastItemLine(Asm().Lex);
   Asm().Lex.lTxt = {};
-  Asm().Lex.LastLTxt = {};
   for (auto& s : Asm().Sources) s.SourceLines = nullptr;
-  Asm().Lex.SrcLines = nullptr;
+  Asm().Lex.SrcText = nullptr;
+  Asm().Lex.SrcEnds = nullptr;
   Asm().Lex.SrcCount = 0;
   // The next run takes new copies of the hosts' line lists.
   Asm().SourceCopied.fill(false);

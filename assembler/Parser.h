@@ -45,7 +45,8 @@ class TItemText {
   TItemText& operator=(const char16_t* text) { return *this = std::u16string_view(text); }
   // The line's own characters, text[0, n).
   void SetView(const char16_t* text, size_t n) { View = {text, n}; }
-  void clear() { View = {}; }
+  // Empty, the view's start kept: one store.
+  void clear() { View = {View.data(), 0}; }
   void push_back(char16_t c) {
     if (!Owned()) Own.assign(View);
     Own.push_back(c);
@@ -83,20 +84,23 @@ class TSourceLines;
 struct TLexPos {
   int32_t Line = 0;
   int32_t cSourceListPos = 0;
-  // The lines of source cSourceListPos and their count, taken by ResetLexer
-  // (every change of source goes through it; the lines stay put for the run).
-  const TSourceLines* SrcLines = nullptr;
+  // The lines of source cSourceListPos, taken by ResetLexer (every change of
+  // source goes through it; the lines stay put for the run): their text, one
+  // run of characters, where each line ends in it, and their count.
+  const char16_t* SrcText = nullptr;
+  const uint32_t* SrcEnds = nullptr;
   int32_t SrcCount = 0;
   std::u16string_view lTxt;
   int32_t LPos = 1;
   int32_t LEnd = 0;
+  // Item and SValid side by side: a look's last two stores become one.
   TItem Item = I_Null;
+  bool SValid = false;
   TItemText ITxt;
   int32_t INumVal = 0;
   TToken ITokVal = tNil;
-  bool SValid = false;
-  // LastLine and LastLTxt are Line and lTxt: set by the items that start and
-  // end on one line, so they need not copy them (LastItemLine in Parser.cpp).
+  // LastLine is Line: set by the items that start and end on one line, so
+  // they need not copy it (LastItemLine in Parser.cpp).
   bool LastIsCurrent = false;
   int32_t cItem = 0;
   TRec* cProcLabel = nullptr;
@@ -105,7 +109,6 @@ struct TLexPos {
   int32_t pActiveMacro = 0;
   int32_t LastLPos = 0;
   int32_t LastLine = 0;
-  std::u16string_view LastLTxt;
   // The line the current item starts on. That is LastLine, kept without a
   // store an item, unless SetItemLine gave this item (cItem) another.
   int32_t ItemLine() const { return LineSetFor == cItem ? SetLine : LastIsCurrent ? Line : LastLine; }
@@ -141,7 +144,7 @@ class TSourceLines {
   }
   std::vector<std::u16string> ToVector() const;
   // The lines back to back, line i from LineEnds()[i - 1] (0 for the first)
-  // to LineEnds()[i].
+  // to LineEnds()[i]: what the lexer walks.
   const char16_t* TextData() const { return reinterpret_cast<const char16_t*>(Text.data()); }
   const uint32_t* LineEnds() const { return reinterpret_cast<const uint32_t*>(Ends.data()); }
   // A text file's lines, decoded as every text file is (see DecodeText).
@@ -182,9 +185,12 @@ constexpr int32_t kMaxSources = 256;
 
 // The lexing halves of LookItem and GetItem, called by them alone: the
 // checks before them are inline, as most calls find the item already looked
-// at. Outside parentheses LookItemLexing lexes an item whatever SValid says.
-// LookItem, GetItem and ItemIsChar are inline in Assembler.h.
+// at. LookItemLexing lexes an item with none looked at (inside parentheses
+// on past the ends of lines); LookPastLineEndLexing, inside parentheses,
+// goes on past an end of line looked at. LookItem, GetItem and ItemIsChar
+// are inline in Assembler.h.
 void LookItemLexing();
+void LookPastLineEndLexing();
 void GetItemLexing();
 // The slot's lines as the lexer reads them: the host's own buffer, or a copy
 // of its line list made once per run (a run's lines never change; Assemble

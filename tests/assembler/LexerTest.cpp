@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
-
 #include <cstdio>
 #include <vector>
 
@@ -48,14 +48,16 @@ struct LexerTest : ::testing::Test {
   void TearDown() override {
     SetAssemblerHost(nullptr);
   }
-  // Every item after the reset's first end of line, up to the end of the source.
-  std::string Lexed(const std::string& text) {
+  // Every item after the reset's first end of line, up to the end of the
+  // source; with lookFirst each one looked at before it is taken.
+  std::string Lexed(const std::string& text, bool lookFirst = false) {
     host.Slots.clear();
     host.AddSlot("t.asm", text);
     UseSlot(host, 0);
     ResetLexer();
     std::string out;
     for (int guard = 0; guard < 200; ++guard) {
+      if (lookFirst) LookItem();
       GetItem();
       if (asmb::Asm().Lex.Item == I_Null) break;
       if (!out.empty()) out += ' ';
@@ -95,6 +97,7 @@ TEST_F(LexerTest, ItemsNumbersStringsAndComments) {
       {"\t x_1$ _y", "n:x_1$ n:_y $"},
       {"$1f $G $1G $0", "i31 c:$ n:G i1 n:G i0 $"},
       {"12h 1a 7x 0,5", "i18 ? i7 n:x i0 c:, i5 $"},
+      {"1G 2_ 3$ 4% 5[6]7", "i1 n:G i2 n:_ i3 c:$ i4 c:% i5 c:[ i6 c:] i7 $"},
       {"a;b\n;\nx", "n:a $ $ $ $ n:x $"},
   };
   for (const auto& c : cases) EXPECT_EQ(Lexed(c.Source), c.Items) << c.Source;
@@ -180,6 +183,34 @@ TEST_F(LexerTest, EndOfSourceAndLinesAndPeeking) {
   EXPECT_EQ(asmb::Asm().Lex.Item, I_EOL);
   GetItem();
   EXPECT_EQ(asmb::Asm().Lex.Item, I_Null);
+}
+
+// Every way a line can end, passed by a look inside parentheses: one with
+// no item looked at, and an end of line looked at before the parenthesis.
+TEST_F(LexerTest, LooksInsideParenthesesPassEveryKindOfLineEnd) {
+  for (const std::string src : {"A\nB", "A ;x\nB", "A // x\nB", "A\n  \nB", "A\n\n\nB", "A;x\n;y\n// z\n\t\nB"}) {
+    for (const bool endLookedAt : {false, true}) {
+      SCOPED_TRACE(src + (endLookedAt ? " (end looked at)" : ""));
+      host.Slots.clear();
+      host.AddSlot("t.asm", src);
+      UseSlot(host, 0);
+      ResetLexer();
+      GetItem();
+      ASSERT_EQ(Describe(), "n:A");
+      if (endLookedAt) {
+        LookItem();
+        EXPECT_EQ(asmb::Asm().Lex.Item, I_EOL);
+      }
+      asmb::Asm().ParenDepth = 1;
+      LookItem();
+      EXPECT_EQ(Describe(), "n:B");
+      EXPECT_EQ(asmb::Asm().Lex.ItemLine(), int32_t(std::count(src.begin(), src.end(), '\n')) + 1);
+      GetItem();
+      LookItem();
+      EXPECT_EQ(asmb::Asm().Lex.Item, I_Null);
+      asmb::Asm().ParenDepth = 0;
+    }
+  }
 }
 
 TEST_F(LexerTest, SavedPositionsCarryHandlerStateAsTheRulesSay) {
@@ -320,5 +351,14 @@ TEST_F(LexerTest, BlankRunsOfEveryLength) {
     SCOPED_TRACE(n);
     EXPECT_EQ(Lexed(blanks + "a" + blanks + ",b" + blanks + "\n" + blanks), "n:a c:, n:b $");
     EXPECT_EQ(asmb::Asm().Lex.ItemLine(), 2);
+    // A keyword and a name, taken and looked at, before blanks, an item, the
+    // line's end and a line that starts with blanks. (A look at the source's
+    // end gives that end at once.)
+    if (n == 0) continue;
+    for (const bool look : {false, true}) {
+      EXPECT_EQ(Lexed(blanks + "NOP" + blanks + "x" + blanks + "\n" + blanks + "y" + blanks + "NOP\n" + blanks + ",",
+                      look),
+                look ? "k:NOP n:x $ n:y k:NOP $ c:," : "k:NOP n:x $ n:y k:NOP $ c:, $");
+    }
   }
 }

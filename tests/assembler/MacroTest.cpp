@@ -32,6 +32,9 @@ TEST_F(Macro, ActualTextsAreItemsNotValues) {
   // Formal names match case-sensitively.
   Run("A = 100\nMAC MACRO (a)\n:: r = A + a\nMEND\nMAC(1)");
   EXPECT_EQ(Value(u"r"), 101);
+  // A formal longer than eight characters, and one spelled as no keyword is.
+  EXPECT_TRUE(Run("MAC MACRO (averylongformal, Ld)\n:: r = averylongformal * Ld\nMEND\nMAC(2, 3 + 4)"));
+  EXPECT_EQ(Value(u"r"), 10);
 }
 
 TEST_F(Macro, BackslashMakesAKeywordFromAString) {
