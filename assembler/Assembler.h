@@ -186,6 +186,9 @@ inline void GetItem() {
   if (!lex.SValid) GetItemLexing();
   lex.SValid = false;
 }
+// GetItem right after LookItem: a look always leaves its item valid, so
+// taking it only marks it taken.
+inline void TakeLookedItem() { Asm().Lex.SValid = false; }
 // True when the looked-at item is the one-character (or two-character)
 // operator text c.
 inline bool ItemIsChar(std::u16string_view c) {

@@ -47,7 +47,7 @@ void ItemList(Take take) {
     }
     LookItem();
     if (!ItemIsChar(u",")) return;
-    GetItem();
+    TakeLookedItem();
   }
 }
 

@@ -144,8 +144,9 @@ bool TakeIdentAfterOperator() {
 
 // Name buffers, one per nesting depth, so a name costs no allocation.
 
+// With the name looked at.
 void NamePrimary(TExpRes& r) {
-  GetItem();
+  TakeLookedItem();
   TAssembler& a = Asm();
   std::u16string& name = a.NameBuffers[size_t(a.EvalDepth)];
   std::u16string& prefixed = a.PrefixedBuffers[size_t(a.EvalDepth)];
@@ -373,7 +374,7 @@ void Primary(TExpRes& r) {
   LookItem();
   switch (Asm().Lex.Item) {
     case I_Ident: NamePrimary(r); return;
-    case I_Integer: GetItem(); SetInt(r, Asm().Lex.INumVal); return;
+    case I_Integer: TakeLookedItem(); SetInt(r, Asm().Lex.INumVal); return;
     case I_Float: GetItem(); SetFloat(r, Asm().IFloatVal); return;
     case I_String: GetItem(); SetStr(r, Asm().Lex.ITxt); return;
     case I_Char:
@@ -702,7 +703,7 @@ void Operands(TExpRes& r, int top);
     if (op.Level < level || op.Level > top) return;
     level = op.Level;
     if (!Admitted(level, op.Op, r)) return;
-    GetItem();
+    TakeLookedItem();
     TExpRes b;
     Operands(b, level - 1);
     if (!Step(level, r, op.Op, b)) {
@@ -734,7 +735,7 @@ inline bool TakeIntegerOperand(TExpRes& r) {
   TAssembler& a = Asm();
   if (a.Lex.Item != I_Integer || a.EvalDepth >= kMaxEvalDepth) return false;
   Clear(r);
-  GetItem();
+  TakeLookedItem();
   SetInt(r, a.Lex.INumVal);
   return true;
 }
@@ -788,7 +789,7 @@ int32_t GetIntExpr() {
   if (a.Lex.Item == I_Integer && a.EvalDepth < kMaxEvalDepth) {
     // A lone integer needs no result built; with an operator after it the
     // expression goes on from it as Operands would.
-    GetItem();
+    TakeLookedItem();
     const int32_t v = a.Lex.INumVal;
     LookItem();
     if (LookedAtOperator().Level < 0) return v;

@@ -49,7 +49,7 @@ inline bool TakeChar(char16_t c) {
   LookItem();
   TLexPos& lex = Asm().Lex;
   if (lex.Item != I_Char || lex.ITxt.size() != 1 || lex.ITxt[0] != c) return false;
-  GetItem();
+  lex.SValid = false;  // taken: the look left it valid
   return true;
 }
 
@@ -65,7 +65,7 @@ inline bool TakeRegister(int32_t& n) {
   TLexPos& lex = Asm().Lex;
   if (lex.Item == I_TokenN && lex.ITokVal >= tR0 && lex.ITokVal <= tR127) {
     n = int32_t(lex.ITokVal - tR0);
-    GetItem();
+    lex.SValid = false;  // taken
     return true;
   }
   if (lex.Item != I_TokenN && lex.Item != I_Ident) return false;
@@ -127,7 +127,7 @@ inline bool ConditionAhead(uint32_t& cond) {
   const TLexPos& lex = Asm().Lex;
   if (lex.Item == I_TokenN && lex.ITokVal < tTokenCount && kConditionOf[lex.ITokVal] != kNoCondition) {
     cond = kConditionOf[lex.ITokVal];
-    GetItem();
+    TakeLookedItem();
     return true;
   }
   if (CurrentSegment().LockMode) {
@@ -143,7 +143,7 @@ inline bool FlagSuffixAhead(bool& f) {
   const TLexPos& lex = Asm().Lex;
   if (lex.Item != I_TokenN || (lex.ITokVal != tF && lex.ITokVal != tNF)) return false;
   f = lex.ITokVal == tF;
-  GetItem();
+  TakeLookedItem();
   return true;
 }
 
@@ -409,7 +409,7 @@ bool ParseRegister(int32_t& n) {
   if (Asm().Lex.Item == I_TokenN) {
     const TToken t = Asm().Lex.ITokVal;
     if (t >= tR0 && t <= tR127) {
-      GetItem();
+      TakeLookedItem();
       n = int32_t(t - tR0);
       return true;
     }
@@ -425,7 +425,7 @@ bool ParseRegister(int32_t& n) {
   if (Asm().Lex.Item != I_Ident) return false;
   TRec* sym = FindSymbol(Asm().Lex.ITxt, false);
   if (!sym || sym->Mode != T_Register) return false;
-  GetItem();
+  TakeLookedItem();
   ++sym->ReferenceCount;
   sym->Referenced = true;
   n = sym->IntValue;
@@ -439,7 +439,7 @@ bool ParseRegister(int32_t& n) {
 bool ParseMemoryOperand(uint32_t& mode, int32_t& base, int32_t& disp) {
   LookItem();
   if (ItemIsChar(u"[")) {
-    GetItem();
+    TakeLookedItem();
     if (!BracketedRegister(base)) return false;
     mode = memLoad;
     disp = 0;
