@@ -92,6 +92,9 @@ struct TAssembler {
   TRec* PendingLabel = nullptr;
   int32_t StatementLine = 0;
   std::u16string IdentName, IdentLabel;  // an identifier statement's texts, buffers kept
+  // Where a memory operand's sign was, to read it again as an expression's
+  // when no "[" follows (a kept buffer, not a new position each time).
+  TLexPos SignedOperandStart;
 
   // the option switches, copied from the window's check boxes before a run
   bool bSilentOctal = false;

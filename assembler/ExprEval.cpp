@@ -79,11 +79,11 @@ void Unary(TExpRes& r);
 // "(" expression ")", as a primary and for function arguments.
 void Parenthesised(TExpRes& r) {
   ++Asm().ParenDepth;
-  GetItem();  // "("
+  TakeLookedItem();  // "("
   EvalExpression(r);
   --Asm().ParenDepth;
   LookItem();
-  if (IsOp(u")")) GetItem();
+  if (IsOp(u")")) TakeLookedItem();
   else ReportError(201);
 }
 
@@ -95,7 +95,7 @@ bool TakeOpen() {
     return false;
   }
   ++Asm().ParenDepth;
-  GetItem();
+  TakeLookedItem();
   return true;
 }
 bool TakeSeparator(std::u16string_view sep) {
@@ -104,7 +104,7 @@ bool TakeSeparator(std::u16string_view sep) {
     ReportError(201);
     return false;
   }
-  GetItem();
+  TakeLookedItem();
   return true;
 }
 bool TakeClose() {
@@ -132,13 +132,13 @@ void ValueOf(const TRec* s, TExpRes& r, const std::u16string& name) {
 // Takes the looked-at operator and the identifier after it (now ITxt);
 // without one, error 201.
 bool TakeIdentAfterOperator() {
-  GetItem();
+  TakeLookedItem();
   LookItem();
   if (Asm().Lex.Item != I_Ident) {
     ReportError(201);
     return false;
   }
-  GetItem();
+  TakeLookedItem();
   return true;
 }
 
@@ -375,20 +375,20 @@ void Primary(TExpRes& r) {
   switch (Asm().Lex.Item) {
     case I_Ident: NamePrimary(r); return;
     case I_Integer: TakeLookedItem(); SetInt(r, Asm().Lex.INumVal); return;
-    case I_Float: GetItem(); SetFloat(r, Asm().IFloatVal); return;
-    case I_String: GetItem(); SetStr(r, Asm().Lex.ITxt); return;
+    case I_Float: TakeLookedItem(); SetFloat(r, Asm().IFloatVal); return;
+    case I_String: TakeLookedItem(); SetStr(r, Asm().Lex.ITxt); return;
     case I_Char:
       if (IsOp(u"(")) {
         Parenthesised(r);
         return;
       }
       if (IsOp(u"$")) {
-        GetItem();
+        TakeLookedItem();
         SetInt(r, CurrentSegment().StatementPC);
         return;
       }
       if (IsOp(u".") || IsOp(u"*")) {
-        GetItem();
+        TakeLookedItem();
         SetInt(r, CurrentSegment().ItemPC);
         return;
       }
@@ -421,16 +421,16 @@ void Primary(TExpRes& r) {
 void SliceOf(TExpRes& r) {
   LookItem();
   if (!IsOp(u"[")) return;
-  GetItem();
+  TakeLookedItem();
   const int32_t a = GetIntExpr();
   int32_t b = a;
   LookItem();
   if (IsOp(u"..")) {
-    GetItem();
+    TakeLookedItem();
     b = GetIntExpr();
   }
   LookItem();
-  if (IsOp(u"]")) GetItem();
+  if (IsOp(u"]")) TakeLookedItem();
   else ReportError(201);
   const int64_t len = int64_t(r.Str.size());
   const int64_t from = std::max<int64_t>(a, 1), to = std::min<int64_t>(b, len);
@@ -458,7 +458,7 @@ void Unary(TExpRes& r) {
     Clear(r);
     return;
   }
-  GetItem();
+  TakeLookedItem();
   Unary(r);
   const bool one = IsChar1(r);
   bool mismatch = false;

@@ -326,7 +326,7 @@ void EncodeCall() {
     ReportError(201);
     return;
   }
-  GetItem();
+  TakeLookedItem();
   std::u16string name = Asm().Lex.ITxt.str();
   bool joined = false;
   if (TakeChar(u'.')) {
@@ -452,9 +452,9 @@ bool ParseMemoryOperand(uint32_t& mode, int32_t& base, int32_t& disp) {
   // so the position is saved to read it again from the sign.
   if (ItemIsChar(u"+") || ItemIsChar(u"-")) {
     const int32_t step = ItemIsChar(u"+") ? 1 : -1;
-    TLexPos saved;
+    TLexPos& saved = Asm().SignedOperandStart;
     SaveLexPos(saved);
-    GetItem();
+    TakeLookedItem();
     if (TakeChar(u'[')) {
       if (!BracketedRegister(base)) return false;
       mode = memLoadPre;
