@@ -107,6 +107,8 @@ struct TAssembler {
   // the keyword dispatch and the grammar's hooks
   std::array<TStatementHandler, tTokenCount> Handlers{};
   std::array<KeywordRole, tTokenCount> Roles{};
+  // Handlers of the keywords whose role is Ordinary, null for the others.
+  std::array<TStatementHandler, tTokenCount> OrdinaryHandlers{};
   // "=" and ":=" after a label, and an identifier followed by "("; without
   // them these statements report "Not Yet Implemented".
   TStatementHandler AssignStatementHandler = nullptr;

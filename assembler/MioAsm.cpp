@@ -43,6 +43,7 @@ void DoRand() { SeedRandom(uint32_t(GetIntExpr())); }
 void InitDispatch() {
   Asm().Roles.fill(KeywordRole::NotAStatement);
   Asm().Handlers.fill(nullptr);
+  Asm().OrdinaryHandlers.fill(nullptr);
   // Keywords that consume the pending label themselves.
   for (TToken t : {tORG, tEQU, t_REG, t_ALIASREG, tFREEREG, tMACRO, tPROC, tPEND, tDV,
                    tOPTIONBOOL, tOPTIONINT, tOPTIONFLOAT, tOPTIONLIST})
@@ -59,9 +60,9 @@ void InitDispatch() {
         tFLASH_FILE, tHIGHLIGHT, tOPTIONSIZE, tSETLINKPOOL, tSETFREEPOOL, tRAND, tEND,
         tORVOABORT})
     Asm().Roles[t] = KeywordRole::Ordinary;
-  Asm().Handlers[tEND] = DoEnd;
-  Asm().Handlers[tORVOABORT] = DoOrvoAbort;
-  Asm().Handlers[tRAND] = DoRand;
+  SetStatementHandler(tEND, DoEnd);
+  SetStatementHandler(tORVOABORT, DoOrvoAbort);
+  SetStatementHandler(tRAND, DoRand);
   InstallOptionDirectives();
 }
 
@@ -92,6 +93,14 @@ inline void DefinePendingLabelHere() {
 
 void KeywordStatement(TAssembler& a) {
   const TToken t = a.Lex.ITokVal;
+  // Mostly an ordinary keyword with its handler: one table says both.
+  if (t < tTokenCount) {
+    if (const TStatementHandler h = a.OrdinaryHandlers[t]) {
+      if (a.PendingLabel) DefinePendingLabel(a);
+      h();
+      return;
+    }
+  }
   const KeywordRole role = t < tTokenCount ? a.Roles[t] : KeywordRole::NotAStatement;
   if (role == KeywordRole::NotAStatement) {
     ReportError(201);
@@ -264,7 +273,9 @@ bool Clean() { return Asm().nErrors == 0 && Asm().nRedef == 0 && Asm().nUndef ==
 }  // namespace
 
 void SetStatementHandler(TToken token, TStatementHandler handler) {
-  if (token < tTokenCount) Asm().Handlers[token] = handler;
+  if (token >= tTokenCount) return;
+  Asm().Handlers[token] = handler;
+  Asm().OrdinaryHandlers[token] = Asm().Roles[token] == KeywordRole::Ordinary ? handler : nullptr;
 }
 
 void RequestAbort() {
