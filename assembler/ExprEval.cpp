@@ -75,6 +75,7 @@ bool AsFloat(const TExpRes& r, long double& f) {
 }
 
 void Unary(TExpRes& r);
+void SliceOf(TExpRes& r);
 
 // "(" expression ")", as a primary and for function arguments.
 void Parenthesised(TExpRes& r) {
@@ -144,17 +145,20 @@ bool TakeIdentAfterOperator() {
 
 // Name buffers, one per nesting depth, so a name costs no allocation.
 
-// With the name looked at.
-void NamePrimary(TExpRes& r) {
-  TakeLookedItem();
+// A name with an integer value: what it gives without a "." after it.
+inline bool HasIntValue(const TRec* s) {
+  return s->Mode == T_Addr || s->Mode == T_Var || s->Mode == T_Integer || s->Mode == T_Proc;
+}
+
+// NamePrimary after the name was taken and, without a prefix to try, looked
+// up (known; null otherwise or when not found). `looked`: the item after
+// the name is looked at already (only for a known symbol).
+[[gnu::noinline]] void NameRest(TExpRes& r, TRec* known, bool looked) {
   TAssembler& a = Asm();
   std::u16string& name = a.NameBuffers[size_t(a.EvalDepth)];
   std::u16string& prefixed = a.PrefixedBuffers[size_t(a.EvalDepth)];
-  // Mostly a defined name without a prefix to try first: found while the
-  // item's text is at hand, its text is then the record's own.
-  TRec* const known = a.Lex.LabelPrefix.empty() ? FindSymbol(a.Lex.ITxt, false) : nullptr;
   if (known && known->Mode != T_Undef) {
-    LookItem();
+    if (!looked) LookItem();
     if (!IsOp(u".")) {
       ++known->ReferenceCount;
       known->Referenced = true;
@@ -198,6 +202,46 @@ void NamePrimary(TExpRes& r) {
     if (!undefinedOne) AddSymbol(name);
     Undefined(r, name);
   }
+}
+
+// With the name looked at. Mostly a defined name without a prefix to try
+// first: found while the item's text is at hand, its text is then the
+// record's own.
+void NamePrimary(TExpRes& r) {
+  TakeLookedItem();
+  TAssembler& a = Asm();
+  NameRest(r, a.Lex.LabelPrefix.empty() ? FindSymbol(a.Lex.ITxt, false) : nullptr, false);
+}
+
+// An expression's first operand a name, looked at, within the depth limit
+// and without a prefix to try: taken as OtherOperand and NamePrimary take
+// it. True for a symbol with an integer value and no "." after it, with
+// the value in v and r untouched; otherwise the operand is complete in r
+// (cleared before) and false.
+[[gnu::always_inline]] inline bool IntegerNameOperand(TAssembler& a, TExpRes& r, int32_t& v) {
+  ++a.EvalDepth;
+  TakeLookedItem();
+  TRec* const known = FindSymbol(a.Lex.ITxt, false);
+  bool looked = false;
+  if (known && HasIntValue(known)) {
+    LookItem();
+    if (!IsOp(u".")) {
+      ++known->ReferenceCount;
+      known->Referenced = true;
+      v = known->IntValue;
+      --a.EvalDepth;
+      return true;
+    }
+    looked = true;
+  }
+  Clear(r);
+  NameRest(r, known, looked);
+  --a.EvalDepth;
+  if (r.Sort == erString) SliceOf(r);
+  return false;
+}
+inline bool AtIntegerName(const TAssembler& a) {
+  return a.Lex.Item == I_Ident && a.EvalDepth < kMaxEvalDepth && a.Lex.LabelPrefix.empty();
 }
 
 // 1 when the symbol is an address or integer with a value other than 0.
@@ -769,6 +813,20 @@ int32_t IntegerOf(const TExpRes& r) {
 // themselves.
 [[gnu::noinline]] void OperatorsAfter(TExpRes& r, int top) { Operators(r, top); }
 
+// GetIntExpr from a name (AtIntegerName): a symbol's value alone builds no
+// result either.
+[[gnu::noinline]] int32_t NameIntExpr(TAssembler& a) {
+  TExpRes r;
+  int32_t v;
+  if (IntegerNameOperand(a, r, v)) {
+    LookItem();
+    if (LookedAtOperator().Level < 0) return v;
+    SetInt(r, v);
+  }
+  OperatorsAfter(r, kComparison);
+  return IntegerOf(r);
+}
+
 }  // namespace
 
 void EvalExpression(TExpRes& r) {
@@ -778,6 +836,17 @@ void EvalExpression(TExpRes& r) {
   if (TakeIntegerOperand(r)) {
     LookItem();
     if (LookedAtOperator().Level >= 0) OperatorsAfter(r, kComparison);
+    return;
+  }
+  // Then a name (a label's address, mostly), the same way.
+  TAssembler& a = Asm();
+  if (AtIntegerName(a)) {
+    int32_t v;
+    if (IntegerNameOperand(a, r, v)) {
+      Clear(r);
+      SetInt(r, v);
+    }
+    OperatorsAfter(r, kComparison);
     return;
   }
   Operands(r, kComparison);
@@ -798,6 +867,7 @@ int32_t GetIntExpr() {
     OperatorsAfter(r, kComparison);
     return IntegerOf(r);
   }
+  if (AtIntegerName(a)) return NameIntExpr(a);
   TExpRes r;
   Operands(r, kComparison);
   return IntegerOf(r);
