@@ -139,8 +139,11 @@ TFILE_Def* NewRequest(const std::u16string& fileName, TFileKind kind) {
 void DoDefw() {
   ExecutableDataCheck();
   ItemList([](const TExpRes& r) {
+    if (r.Sort == erInteger) [[likely]] {
+      EmitDataWord(uint32_t(r.Int));
+      return true;
+    }
     switch (r.Sort) {
-      case erInteger: EmitDataWord(uint32_t(r.Int)); return true;
       case erString:
         for (char16_t c : r.Str) EmitDataWord(uint32_t(c));
         return true;
