@@ -85,7 +85,7 @@ struct TAssembler {
   uint32_t MemorySize = 8192;
   bool bHighlight = false;  // the highlight switch: new symbols go to the editors' trie
   bool bFatalErrorReported = false;  // the run then fails whatever its final pass does
-  int32_t StatementTick = 0;
+  int32_t StatementsToMessages = 0;  // statements before the messages are pumped again
   bool bAbortClicked = false;  // ABORT! seen by the latest message pump
 
   // per statement

@@ -187,8 +187,8 @@ void CharStatement() {
 // waits.
 inline bool BeginStatement(TAssembler& a) {
   ++a.StatementCount;
-  if (++a.StatementTick >= kMessageTick) {
-    a.StatementTick = 0;
+  if (--a.StatementsToMessages == 0) {
+    a.StatementsToMessages = kMessageTick;
     Host().ProcessMessages();  // a host that runs another assembler in it selects this one back
   }
   a.ParenDepth = 0;
@@ -242,7 +242,7 @@ void ResetPassState() {
   ResetBlockStacks();
   Asm().PendingLabel = nullptr;
   DefinePredefinedSymbols();
-  Asm().StatementTick = 0;
+  Asm().StatementsToMessages = kMessageTick;
   Asm().ParenDepth = 0;
   Asm().WatchLow = 0x7FFFFFFF;
   Asm().WatchHigh = 0;
