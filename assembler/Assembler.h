@@ -28,6 +28,14 @@
 
 namespace asmb {
 
+// The two flags that end a pass's statements, side by side in two bytes so
+// that the pass loop tests them at once.
+struct TRunStops {
+  bool bAbortAssembly = false;
+  bool bEndSource = false;
+};
+static_assert(sizeof(TRunStops) == 2);
+
 struct TAssembler {
   // Every member has its own initialiser. The constructor is out of line so
   // that a new object (also `new TAssembler()`) is built member by member,
@@ -76,8 +84,7 @@ struct TAssembler {
   int32_t nErrors = 0, nRedef = 0, nUndef = 0;
   int32_t StatementCount = 0;
   int32_t LinkNeeded = 0;
-  bool bAbortAssembly = false;
-  bool bEndSource = false;
+  TRunStops Stops;
   bool bOutputPass = false;
   bool bReportPass = false;
   std::u16string TimeStr;

@@ -1,5 +1,6 @@
 #include "assembler/MioAsm.h"
 
+#include <cstring>
 #include <ctime>
 
 #include "assembler/AssConditional.h"
@@ -35,8 +36,8 @@ std::u16string Dec(int64_t v) { return k41::FromUtf8(std::to_string(v)); }
 
 
 void NotYetImplemented() { ReportError(234); }
-void DoEnd() { Asm().bEndSource = true; }
-void DoOrvoAbort() { Asm().bAbortAssembly = true; }
+void DoEnd() { Asm().Stops.bEndSource = true; }
+void DoOrvoAbort() { Asm().Stops.bAbortAssembly = true; }
 // RAND as a statement reseeds: from here on the numbers follow its operand.
 void DoRand() { SeedRandom(uint32_t(GetIntExpr())); }
 
@@ -215,6 +216,13 @@ void Statement(TAssembler& a) {
   }
 }
 
+// Neither the end of the source nor an abort reached.
+inline bool Running(const TAssembler& a) {
+  uint16_t stops;
+  std::memcpy(&stops, &a.Stops, sizeof stops);
+  return stops == 0;
+}
+
 void ResetPassState() {
   ClearMemoryImage();
   ResetMacroTables();
@@ -279,7 +287,7 @@ void SetStatementHandler(TToken token, TStatementHandler handler) {
 }
 
 void RequestAbort() {
-  Asm().bAbortAssembly = true;
+  Asm().Stops.bAbortAssembly = true;
   Asm().bAbortClicked = true;
 }
 
@@ -324,20 +332,20 @@ void RunPass() {
   bool firstRound = true;
   for (;;) {
     Asm().ParenDepth = 0;
-    Asm().bAbortAssembly = firstRound && clicked;
+    Asm().Stops.bAbortAssembly = firstRound && clicked;
     firstRound = false;
-    Asm().bEndSource = false;
+    Asm().Stops.bEndSource = false;
     TAssembler& a = Asm();
-    while (a.Lex.Item != I_Null && !a.bEndSource && !a.bAbortAssembly) {
+    while (a.Lex.Item != I_Null && Running(a)) {
       if (!BeginStatement(a)) Statement(a);
       GetItem();
     }
-    Asm().bEndSource = true;
+    Asm().Stops.bEndSource = true;
     if (PopInclude()) {
-      Asm().bEndSource = false;
+      Asm().Stops.bEndSource = false;
       GetItem();
     }
-    if (Asm().bEndSource || Asm().bAbortAssembly) break;
+    if (Asm().Stops.bEndSource || Asm().Stops.bAbortAssembly) break;
   }
 
   if (Asm().ForDepth > 0) ReportError(245);
@@ -383,7 +391,7 @@ bool Assemble() {
     const int32_t undefBefore = Asm().nUndef, redefBefore = Asm().nRedef;
     const int32_t previousLinkNeeded = Asm().LinkNeeded;
     ++Asm().Pass;
-    if (!Asm().bAbortAssembly) RunPass();
+    if (!Asm().Stops.bAbortAssembly) RunPass();
     if (Clean()) break;
     if (Asm().Pass > 50) break;
     if (Asm().StatementCount == previousCount && Asm().nRedef >= redefBefore && Asm().nUndef >= undefBefore &&
@@ -393,7 +401,7 @@ bool Assemble() {
   }
 
   Asm().bReportPass = true;
-  if (Asm().bAbortAssembly) {
+  if (Asm().Stops.bAbortAssembly) {
     Asm().bOutputPass = true;
     ++Asm().Pass;
     RunPass();
@@ -414,7 +422,7 @@ bool Assemble() {
   ResetBlockStacks();
   ParserDone();
 
-  const bool ok = !Asm().bAbortAssembly && !Asm().bFatalErrorReported && Clean() && Asm().bOutputPass;
+  const bool ok = !Asm().Stops.bAbortAssembly && !Asm().bFatalErrorReported && Clean() && Asm().bOutputPass;
   if (ok) {
     Host().ExtractRegisterNamesToEmulator();
     FreeUnmarkedOptions();

@@ -225,8 +225,8 @@ void ReportFatalError(int32_t code) {
   const std::u16string msg = GetErrorMessage(code);
   DebugLine(PositionLine(Asm().Lex.cSourceListPos, Asm().StatementLine, u" : ", msg));
   Mark(Asm().Lex.cSourceListPos, Asm().StatementLine, 'E', msg);
-  Asm().bAbortAssembly = true;
-  Asm().bEndSource = true;
+  Asm().Stops.bAbortAssembly = true;
+  Asm().Stops.bEndSource = true;
   Asm().bFatalErrorReported = true;
 }
 
