@@ -36,6 +36,9 @@ struct TRunStops {
 };
 static_assert(sizeof(TRunStops) == 2);
 
+// The host's messages are pumped every this many statements.
+constexpr int32_t kMessageTick = 100000;
+
 struct TAssembler {
   // Every member has its own initialiser. The constructor is out of line so
   // that a new object (also `new TAssembler()`) is built member by member,
@@ -82,7 +85,6 @@ struct TAssembler {
   // ---- the run (MioAsm) ----
   int32_t Pass = 0;
   int32_t nErrors = 0, nRedef = 0, nUndef = 0;
-  int32_t StatementCount = 0;
   int32_t LinkNeeded = 0;
   TRunStops Stops;
   bool bOutputPass = false;
@@ -92,7 +94,11 @@ struct TAssembler {
   uint32_t MemorySize = 8192;
   bool bHighlight = false;  // the highlight switch: new symbols go to the editors' trie
   bool bFatalErrorReported = false;  // the run then fails whatever its final pass does
-  int32_t StatementsToMessages = 0;  // statements before the messages are pumped again
+  // The statements of this pass, counted down to the next message pump
+  // (every kMessageTick of them), and those before that countdown began.
+  int32_t StatementsToMessages = kMessageTick;
+  int32_t StatementsBeforeCountdown = 0;
+  int32_t StatementCount() const { return StatementsBeforeCountdown + (kMessageTick - StatementsToMessages); }
   bool bAbortClicked = false;  // ABORT! seen by the latest message pump
 
   // per statement

@@ -28,7 +28,6 @@ namespace asmb {
 
 namespace {
 
-constexpr int32_t kMessageTick = 100000;
 
 std::u16string Dec(int64_t v) { return k41::FromUtf8(std::to_string(v)); }
 
@@ -187,9 +186,9 @@ void CharStatement() {
 // line (about every other one), which needs nothing more unless a label
 // waits.
 inline bool BeginStatement(TAssembler& a) {
-  ++a.StatementCount;
   if (--a.StatementsToMessages == 0) {
     a.StatementsToMessages = kMessageTick;
+    a.StatementsBeforeCountdown += kMessageTick;
     Host().ProcessMessages();  // a host that runs another assembler in it selects this one back
   }
   a.ParenDepth = 0;
@@ -241,7 +240,7 @@ void ResetPassState() {
   for (TSegmentEntry& seg : Asm().SegmentTable) seg.FlowContinues = seg.LockMode = 0;
   Asm().Lex.cItem = 0;
   Asm().Lex.LineSetFor = -1;  // counted afresh: a line set before must not come back
-  Asm().StatementCount = 0;
+  Asm().StatementsBeforeCountdown = 0;
   Asm().Lex.cProcLabel = nullptr;
   Asm().Lex.LabelPrefix.clear();
   Host().ClearRegisterNames();
@@ -394,10 +393,10 @@ bool Assemble() {
     if (!Asm().Stops.bAbortAssembly) RunPass();
     if (Clean()) break;
     if (Asm().Pass > 50) break;
-    if (Asm().StatementCount == previousCount && Asm().nRedef >= redefBefore && Asm().nUndef >= undefBefore &&
+    if (Asm().StatementCount() == previousCount && Asm().nRedef >= redefBefore && Asm().nUndef >= undefBefore &&
         Asm().LinkNeeded > previousLinkNeeded)
       break;
-    previousCount = Asm().StatementCount;
+    previousCount = Asm().StatementCount();
   }
 
   Asm().bReportPass = true;
