@@ -399,7 +399,7 @@ void DoHighlight() {
   for (;;) {
     std::u16string name;
     GetStrExpr(name);
-    Host().AddHighlightIdentifier(k41::ToCodePage(name), 0x80000000u);
+    Host().AddHighlightIdentifier(name, 0x80000000u);
     if (!IsComma()) return;
     GetItem();
   }
