@@ -337,7 +337,10 @@ void RunPass() {
     TAssembler& a = Asm();
     while (a.Lex.Item != I_Null && Running(a)) {
       if (!BeginStatement(a)) Statement(a);
-      GetItem();
+      // GetItem on the assembler at hand: a host that runs another one
+      // while a statement pumps its messages selects this one back.
+      if (!a.Lex.SValid) GetItemLexing();
+      a.Lex.SValid = false;
     }
     Asm().Stops.bEndSource = true;
     if (PopInclude()) {
