@@ -738,6 +738,31 @@ bool Step(int level, TExpRes& a, int o, const TExpRes& b) {
 // at the same item, so one look stands for them all.
 void Operands(TExpRes& r, int top);
 
+void OperatorsAfter(TExpRes& r, int top);
+
+// With an integer r and its "+" or "-" taken: an integer item as the right
+// operand added at once, a result built only when a tighter operator
+// follows it (Operands and AddStep, which cannot fail here, the same way).
+// False, with nothing taken, for any other right operand.
+inline bool AddIntegerOperand(TExpRes& r, bool plus) {
+  LookItem();
+  TAssembler& a = Asm();
+  if (a.Lex.Item != I_Integer || a.EvalDepth >= kMaxEvalDepth) return false;
+  TakeLookedItem();
+  const int32_t y = a.Lex.INumVal;
+  LookItem();
+  const int next = LookedAtOperator().Level;
+  if (next < kBitwise || next > kMultiplicative) {
+    r.Int = plus ? Add(r.Int, y) : Sub(r.Int, y);
+    return true;
+  }
+  TExpRes b;
+  SetInt(b, y);
+  OperatorsAfter(b, kMultiplicative);
+  AddStep(r, plus, b);
+  return true;
+}
+
 // The operators of the levels 0..top after the left operand r.
 [[gnu::always_inline]] inline void Operators(TExpRes& r, int top) {
   int level = kBitwise;
@@ -748,6 +773,7 @@ void Operands(TExpRes& r, int top);
     level = op.Level;
     if (!Admitted(level, op.Op, r)) return;
     TakeLookedItem();
+    if (level == kAdditive && r.Sort == erInteger && AddIntegerOperand(r, op.Op == 1)) continue;
     TExpRes b;
     Operands(b, level - 1);
     if (!Step(level, r, op.Op, b)) {
