@@ -214,15 +214,19 @@ void NamePrimary(TExpRes& r) {
 }
 
 // An expression's first operand a name, looked at, within the depth limit
-// and without a prefix to try: taken as OtherOperand and NamePrimary take
-// it. True for a symbol with an integer value and no "." after it, with
-// the value in v and r untouched; otherwise the operand is complete in r
-// (cleared before) and false.
-[[gnu::always_inline]] inline bool IntegerNameOperand(TAssembler& a, TExpRes& r, int32_t& v) {
+// and without a prefix to try (AtIntegerName): taken as OtherOperand and
+// NamePrimary take it. True for a symbol with an integer value and no "."
+// after it, with the value in v; otherwise false, and OtherName completes
+// the operand.
+struct TNameSeen {
+  TRec* Known;
+  bool Looked;  // the item after the name looked at
+};
+[[gnu::always_inline]] inline bool IntegerName(TAssembler& a, int32_t& v, TNameSeen& seen) {
   ++a.EvalDepth;
   TakeLookedItem();
   TRec* const known = FindSymbol(a.Lex.ITxt, false);
-  bool looked = false;
+  seen = {known, false};
   if (known && HasIntValue(known)) {
     LookItem();
     if (!IsOp(u".")) {
@@ -232,13 +236,15 @@ void NamePrimary(TExpRes& r) {
       --a.EvalDepth;
       return true;
     }
-    looked = true;
+    seen.Looked = true;
   }
+  return false;
+}
+[[gnu::noinline]] void OtherName(TAssembler& a, TExpRes& r, TNameSeen seen) {
   Clear(r);
-  NameRest(r, known, looked);
+  NameRest(r, seen.Known, seen.Looked);
   --a.EvalDepth;
   if (r.Sort == erString) SliceOf(r);
-  return false;
 }
 inline bool AtIntegerName(const TAssembler& a) {
   return a.Lex.Item == I_Ident && a.EvalDepth < kMaxEvalDepth && a.Lex.LabelPrefix.empty();
@@ -839,16 +845,26 @@ int32_t IntegerOf(const TExpRes& r) {
 // themselves.
 [[gnu::noinline]] void OperatorsAfter(TExpRes& r, int top) { Operators(r, top); }
 
+// GetIntExpr's integer v with an operator after it.
+[[gnu::noinline]] int32_t IntegerWithOperators(int32_t v) {
+  TExpRes r;
+  SetInt(r, v);
+  OperatorsAfter(r, kComparison);
+  return IntegerOf(r);
+}
+
 // GetIntExpr from a name (AtIntegerName): a symbol's value alone builds no
 // result either.
 [[gnu::noinline]] int32_t NameIntExpr(TAssembler& a) {
-  TExpRes r;
   int32_t v;
-  if (IntegerNameOperand(a, r, v)) {
+  TNameSeen seen;
+  if (IntegerName(a, v, seen)) {
     LookItem();
     if (LookedAtOperator().Level < 0) return v;
-    SetInt(r, v);
+    return IntegerWithOperators(v);
   }
+  TExpRes r;
+  OtherName(a, r, seen);
   OperatorsAfter(r, kComparison);
   return IntegerOf(r);
 }
@@ -868,11 +884,16 @@ void EvalExpression(TExpRes& r) {
   TAssembler& a = Asm();
   if (AtIntegerName(a)) {
     int32_t v;
-    if (IntegerNameOperand(a, r, v)) {
-      Clear(r);
-      SetInt(r, v);
+    TNameSeen seen;
+    if (!IntegerName(a, v, seen)) {
+      OtherName(a, r, seen);
+      OperatorsAfter(r, kComparison);
+      return;
     }
-    OperatorsAfter(r, kComparison);
+    Clear(r);
+    SetInt(r, v);
+    LookItem();
+    if (LookedAtOperator().Level >= 0) OperatorsAfter(r, kComparison);
     return;
   }
   Operands(r, kComparison);
@@ -888,10 +909,7 @@ int32_t GetIntExpr() {
     const int32_t v = a.Lex.INumVal;
     LookItem();
     if (LookedAtOperator().Level < 0) return v;
-    TExpRes r;
-    SetInt(r, v);
-    OperatorsAfter(r, kComparison);
-    return IntegerOf(r);
+    return IntegerWithOperators(v);
   }
   if (AtIntegerName(a)) return NameIntExpr(a);
   TExpRes r;
