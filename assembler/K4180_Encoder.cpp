@@ -171,7 +171,8 @@ const std::array<uint8_t, tTokenCount> kHeadRoleOf = [] {
   return h;
 }
 
-void EncodeAluOp(uint32_t op) {
+// Inline in each keyword's handler (WithOp), the operation a constant there.
+[[gnu::always_inline]] inline void EncodeAluOp(uint32_t op) {
   const Head h = ReadHead(true);
   int32_t rd, ra, rb;
   if (!TakeRegister(rd)) {
@@ -195,7 +196,7 @@ void EncodeAluOp(uint32_t op) {
   else PlantRegImm(h.Cond, h.F, op, rd, rd, v);
 }
 
-void EncodeCompare(uint32_t op) {
+[[gnu::always_inline]] inline void EncodeCompare(uint32_t op) {
   const Head h = ReadHead(true);
   if (!h.F) Warn(kPointless);
   int32_t ra, rb;
