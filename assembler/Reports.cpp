@@ -230,8 +230,10 @@ void ReportFatalError(int32_t code) {
   Asm().bFatalErrorReported = true;
 }
 
-void ReportWarning(int32_t line, std::u16string_view text) { WarnOrNote(line, u" : Warning! ", text, true); }
-void ReportNote(int32_t line, std::u16string_view text) { WarnOrNote(line, u" : Note - ", text, false); }
+// The kinds as views of known length, not texts measured at every call.
+constexpr std::u16string_view kWarningKind = u" : Warning! ", kNoteKind = u" : Note - ";
+void ReportWarning(int32_t line, std::u16string_view text) { WarnOrNote(line, kWarningKind, text, true); }
+void ReportNote(int32_t line, std::u16string_view text) { WarnOrNote(line, kNoteKind, text, false); }
 
 void DebugLine(const std::u16string& text) {
   if (Asm().bReportPass) Host().DebugLog(text);
