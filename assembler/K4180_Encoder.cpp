@@ -439,7 +439,9 @@ bool ParseRegister(int32_t& n) {
 
 bool ParseMemoryOperand(uint32_t& mode, int32_t& base, int32_t& disp) {
   LookItem();
-  if (ItemIsChar(u"[")) {
+  const TLexPos& lex = Asm().Lex;
+  const char16_t c = lex.Item == I_Char && lex.ITxt.size() == 1 ? lex.ITxt[0] : u'\0';  // one test for them all
+  if (c == u'[') {
     TakeLookedItem();
     if (!BracketedRegister(base)) return false;
     mode = memLoad;
@@ -451,8 +453,8 @@ bool ParseMemoryOperand(uint32_t& mode, int32_t& base, int32_t& disp) {
   }
   // "+[" and "-[" step the base first; any other sign starts an expression,
   // so the position is saved to read it again from the sign.
-  if (ItemIsChar(u"+") || ItemIsChar(u"-")) {
-    const int32_t step = ItemIsChar(u"+") ? 1 : -1;
+  if (c == u'+' || c == u'-') {
+    const int32_t step = c == u'+' ? 1 : -1;
     TLexPos& saved = Asm().SignedOperandStart;
     SaveLexPos(saved);
     TakeLookedItem();
