@@ -28,6 +28,17 @@
 
 namespace asmb {
 
+// The two flags that end a pass's statements, side by side in two bytes so
+// that the pass loop tests them at once.
+struct TRunStops {
+  bool bAbortAssembly = false;
+  bool bEndSource = false;
+};
+static_assert(sizeof(TRunStops) == 2);
+
+// The host's messages are pumped every this many statements.
+constexpr int32_t kMessageTick = 100000;
+
 struct TAssembler {
   // Every member has its own initialiser. The constructor is out of line so
   // that a new object (also `new TAssembler()`) is built member by member,
@@ -77,10 +88,8 @@ struct TAssembler {
   // ---- the run (MioAsm) ----
   int32_t Pass = 0;
   int32_t nErrors = 0, nRedef = 0, nUndef = 0;
-  int32_t StatementCount = 0;
   int32_t LinkNeeded = 0;
-  bool bAbortAssembly = false;
-  bool bEndSource = false;
+  TRunStops Stops;
   bool bOutputPass = false;
   bool bReportPass = false;
   std::u16string TimeStr;
@@ -88,13 +97,20 @@ struct TAssembler {
   uint32_t MemorySize = 8192;
   bool bHighlight = false;  // the highlight switch: new symbols go to the editors' trie
   bool bFatalErrorReported = false;  // the run then fails whatever its final pass does
-  int32_t StatementTick = 0;
+  // The statements of this pass, counted down to the next message pump
+  // (every kMessageTick of them), and those before that countdown began.
+  int32_t StatementsToMessages = kMessageTick;
+  int32_t StatementsBeforeCountdown = 0;
+  int32_t StatementCount() const { return StatementsBeforeCountdown + (kMessageTick - StatementsToMessages); }
   bool bAbortClicked = false;  // ABORT! seen by the latest message pump
 
   // per statement
   TRec* PendingLabel = nullptr;
   int32_t StatementLine = 0;
   std::u16string IdentName, IdentLabel;  // an identifier statement's texts, buffers kept
+  // Where a memory operand's sign was, to read it again as an expression's
+  // when no "[" follows (a kept buffer, not a new position each time).
+  TLexPos SignedOperandStart;
 
   // the option switches, copied from the window's check boxes before a run
   bool bSilentOctal = false;
@@ -107,6 +123,8 @@ struct TAssembler {
   // the keyword dispatch and the grammar's hooks
   std::array<TStatementHandler, tTokenCount> Handlers{};
   std::array<KeywordRole, tTokenCount> Roles{};
+  // Handlers of the keywords whose role is Ordinary, null for the others.
+  std::array<TStatementHandler, tTokenCount> OrdinaryHandlers{};
   // "=" and ":=" after a label, and an identifier followed by "("; without
   // them these statements report "Not Yet Implemented".
   TStatementHandler AssignStatementHandler = nullptr;
@@ -189,6 +207,9 @@ inline void GetItem() {
   if (lex.SValid) lex.SValid = false;
   else GetItemLexing();  // leaves SValid false
 }
+// GetItem right after LookItem: a look always leaves its item valid, so
+// taking it only marks it taken.
+inline void TakeLookedItem() { Asm().Lex.SValid = false; }
 // True when the looked-at item is the one-character (or two-character)
 // operator text c.
 inline bool ItemIsChar(std::u16string_view c) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Files.h"
@@ -55,8 +56,9 @@ class AssemblerHost {
   // Handle pending window messages; a click on ABORT! calls RequestAbort().
   virtual void ProcessMessages() {}
 
-  // The highlight switch's identifier trie (8-bit name, data value).
-  virtual void AddHighlightIdentifier(const std::string& /*name*/, uint32_t /*data*/) {}
+  // The highlight switch's identifier trie (data value); the trie keeps the
+  // 8-bit name (k41::ToCodePage), which a host without one need not make.
+  virtual void AddHighlightIdentifier(std::u16string_view /*name*/, uint32_t /*data*/) {}
 
   // The link console's evaluator, refilled with every symbol after a run.
   virtual void ClearConsoleSymbols() {}

@@ -47,7 +47,7 @@ void ItemList(Take take) {
     }
     LookItem();
     if (!ItemIsChar(u",")) return;
-    GetItem();
+    TakeLookedItem();
   }
 }
 
@@ -139,8 +139,11 @@ TFILE_Def* NewRequest(const std::u16string& fileName, TFileKind kind) {
 void DoDefw() {
   ExecutableDataCheck();
   ItemList([](const TExpRes& r) {
+    if (r.Sort == erInteger) [[likely]] {
+      EmitDataWord(uint32_t(r.Int));
+      return true;
+    }
     switch (r.Sort) {
-      case erInteger: EmitDataWord(uint32_t(r.Int)); return true;
       case erString:
         for (char16_t c : r.Str) EmitDataWord(uint32_t(c));
         return true;
@@ -396,7 +399,7 @@ void DoHighlight() {
   for (;;) {
     std::u16string name;
     GetStrExpr(name);
-    Host().AddHighlightIdentifier(k41::ToCodePage(name), 0x80000000u);
+    Host().AddHighlightIdentifier(name, 0x80000000u);
     if (!IsComma()) return;
     GetItem();
   }

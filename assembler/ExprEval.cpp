@@ -75,15 +75,16 @@ bool AsFloat(const TExpRes& r, long double& f) {
 }
 
 void Unary(TExpRes& r);
+void SliceOf(TExpRes& r);
 
 // "(" expression ")", as a primary and for function arguments.
 void Parenthesised(TExpRes& r) {
   ++Asm().ParenDepth;
-  GetItem();  // "("
+  TakeLookedItem();  // "("
   EvalExpression(r);
   --Asm().ParenDepth;
   LookItem();
-  if (IsOp(u")")) GetItem();
+  if (IsOp(u")")) TakeLookedItem();
   else ReportError(201);
 }
 
@@ -95,7 +96,7 @@ bool TakeOpen() {
     return false;
   }
   ++Asm().ParenDepth;
-  GetItem();
+  TakeLookedItem();
   return true;
 }
 bool TakeSeparator(std::u16string_view sep) {
@@ -104,7 +105,7 @@ bool TakeSeparator(std::u16string_view sep) {
     ReportError(201);
     return false;
   }
-  GetItem();
+  TakeLookedItem();
   return true;
 }
 bool TakeClose() {
@@ -132,28 +133,32 @@ void ValueOf(const TRec* s, TExpRes& r, const std::u16string& name) {
 // Takes the looked-at operator and the identifier after it (now ITxt);
 // without one, error 201.
 bool TakeIdentAfterOperator() {
-  GetItem();
+  TakeLookedItem();
   LookItem();
   if (Asm().Lex.Item != I_Ident) {
     ReportError(201);
     return false;
   }
-  GetItem();
+  TakeLookedItem();
   return true;
 }
 
 // Name buffers, one per nesting depth, so a name costs no allocation.
 
-void NamePrimary(TExpRes& r) {
-  GetItem();
+// A name with an integer value: what it gives without a "." after it.
+inline bool HasIntValue(const TRec* s) {
+  return s->Mode == T_Addr || s->Mode == T_Var || s->Mode == T_Integer || s->Mode == T_Proc;
+}
+
+// NamePrimary after the name was taken and, without a prefix to try, looked
+// up (known; null otherwise or when not found). `looked`: the item after
+// the name is looked at already (only for a known symbol).
+[[gnu::noinline]] void NameRest(TExpRes& r, TRec* known, bool looked) {
   TAssembler& a = Asm();
   std::u16string& name = a.NameBuffers[size_t(a.EvalDepth)];
   std::u16string& prefixed = a.PrefixedBuffers[size_t(a.EvalDepth)];
-  // Mostly a defined name without a prefix to try first: found while the
-  // item's text is at hand, its text is then the record's own.
-  TRec* const known = a.Lex.LabelPrefix.empty() ? FindSymbol(a.Lex.ITxt, false) : nullptr;
   if (known && known->Mode != T_Undef) {
-    LookItem();
+    if (!looked) LookItem();
     if (!IsOp(u".")) {
       ++known->ReferenceCount;
       known->Referenced = true;
@@ -197,6 +202,52 @@ void NamePrimary(TExpRes& r) {
     if (!undefinedOne) AddSymbol(name);
     Undefined(r, name);
   }
+}
+
+// With the name looked at. Mostly a defined name without a prefix to try
+// first: found while the item's text is at hand, its text is then the
+// record's own.
+void NamePrimary(TExpRes& r) {
+  TakeLookedItem();
+  TAssembler& a = Asm();
+  NameRest(r, a.Lex.LabelPrefix.empty() ? FindSymbol(a.Lex.ITxt, false) : nullptr, false);
+}
+
+// An expression's first operand a name, looked at, within the depth limit
+// and without a prefix to try (AtIntegerName): taken as OtherOperand and
+// NamePrimary take it. True for a symbol with an integer value and no "."
+// after it, with the value in v; otherwise false, and OtherName completes
+// the operand.
+struct TNameSeen {
+  TRec* Known;
+  bool Looked;  // the item after the name looked at
+};
+[[gnu::always_inline]] inline bool IntegerName(TAssembler& a, int32_t& v, TNameSeen& seen) {
+  ++a.EvalDepth;
+  TakeLookedItem();
+  TRec* const known = FindSymbol(a.Lex.ITxt, false);
+  seen = {known, false};
+  if (known && HasIntValue(known)) {
+    LookItem();
+    if (!IsOp(u".")) {
+      ++known->ReferenceCount;
+      known->Referenced = true;
+      v = known->IntValue;
+      --a.EvalDepth;
+      return true;
+    }
+    seen.Looked = true;
+  }
+  return false;
+}
+[[gnu::noinline]] void OtherName(TAssembler& a, TExpRes& r, TNameSeen seen) {
+  Clear(r);
+  NameRest(r, seen.Known, seen.Looked);
+  --a.EvalDepth;
+  if (r.Sort == erString) SliceOf(r);
+}
+inline bool AtIntegerName(const TAssembler& a) {
+  return a.Lex.Item == I_Ident && a.EvalDepth < kMaxEvalDepth && a.Lex.LabelPrefix.empty();
 }
 
 // 1 when the symbol is an address or integer with a value other than 0.
@@ -373,21 +424,21 @@ void Primary(TExpRes& r) {
   LookItem();
   switch (Asm().Lex.Item) {
     case I_Ident: NamePrimary(r); return;
-    case I_Integer: GetItem(); SetInt(r, Asm().Lex.INumVal); return;
-    case I_Float: GetItem(); SetFloat(r, Asm().IFloatVal); return;
-    case I_String: GetItem(); SetStr(r, Asm().Lex.ITxt); return;
+    case I_Integer: TakeLookedItem(); SetInt(r, Asm().Lex.INumVal); return;
+    case I_Float: TakeLookedItem(); SetFloat(r, Asm().IFloatVal); return;
+    case I_String: TakeLookedItem(); SetStr(r, Asm().Lex.ITxt); return;
     case I_Char:
       if (IsOp(u"(")) {
         Parenthesised(r);
         return;
       }
       if (IsOp(u"$")) {
-        GetItem();
+        TakeLookedItem();
         SetInt(r, CurrentSegment().StatementPC);
         return;
       }
       if (IsOp(u".") || IsOp(u"*")) {
-        GetItem();
+        TakeLookedItem();
         SetInt(r, CurrentSegment().ItemPC);
         return;
       }
@@ -420,16 +471,16 @@ void Primary(TExpRes& r) {
 void SliceOf(TExpRes& r) {
   LookItem();
   if (!IsOp(u"[")) return;
-  GetItem();
+  TakeLookedItem();
   const int32_t a = GetIntExpr();
   int32_t b = a;
   LookItem();
   if (IsOp(u"..")) {
-    GetItem();
+    TakeLookedItem();
     b = GetIntExpr();
   }
   LookItem();
-  if (IsOp(u"]")) GetItem();
+  if (IsOp(u"]")) TakeLookedItem();
   else ReportError(201);
   const int64_t len = int64_t(r.Str.size());
   const int64_t from = std::max<int64_t>(a, 1), to = std::min<int64_t>(b, len);
@@ -457,7 +508,7 @@ void Unary(TExpRes& r) {
     Clear(r);
     return;
   }
-  GetItem();
+  TakeLookedItem();
   Unary(r);
   const bool one = IsChar1(r);
   bool mismatch = false;
@@ -693,6 +744,31 @@ bool Step(int level, TExpRes& a, int o, const TExpRes& b) {
 // at the same item, so one look stands for them all.
 void Operands(TExpRes& r, int top);
 
+void OperatorsAfter(TExpRes& r, int top);
+
+// With an integer r and its "+" or "-" taken: an integer item as the right
+// operand added at once, a result built only when a tighter operator
+// follows it (Operands and AddStep, which cannot fail here, the same way).
+// False, with nothing taken, for any other right operand.
+inline bool AddIntegerOperand(TExpRes& r, bool plus) {
+  LookItem();
+  TAssembler& a = Asm();
+  if (a.Lex.Item != I_Integer || a.EvalDepth >= kMaxEvalDepth) return false;
+  TakeLookedItem();
+  const int32_t y = a.Lex.INumVal;
+  LookItem();
+  const int next = LookedAtOperator().Level;
+  if (next < kBitwise || next > kMultiplicative) {
+    r.Int = plus ? Add(r.Int, y) : Sub(r.Int, y);
+    return true;
+  }
+  TExpRes b;
+  SetInt(b, y);
+  OperatorsAfter(b, kMultiplicative);
+  AddStep(r, plus, b);
+  return true;
+}
+
 // The operators of the levels 0..top after the left operand r.
 [[gnu::always_inline]] inline void Operators(TExpRes& r, int top) {
   int level = kBitwise;
@@ -702,7 +778,8 @@ void Operands(TExpRes& r, int top);
     if (op.Level < level || op.Level > top) return;
     level = op.Level;
     if (!Admitted(level, op.Op, r)) return;
-    GetItem();
+    TakeLookedItem();
+    if (level == kAdditive && r.Sort == erInteger && AddIntegerOperand(r, op.Op == 1)) continue;
     TExpRes b;
     Operands(b, level - 1);
     if (!Step(level, r, op.Op, b)) {
@@ -734,7 +811,7 @@ inline bool TakeIntegerOperand(TExpRes& r) {
   TAssembler& a = Asm();
   if (a.Lex.Item != I_Integer || a.EvalDepth >= kMaxEvalDepth) return false;
   Clear(r);
-  GetItem();
+  TakeLookedItem();
   SetInt(r, a.Lex.INumVal);
   return true;
 }
@@ -768,6 +845,30 @@ int32_t IntegerOf(const TExpRes& r) {
 // themselves.
 [[gnu::noinline]] void OperatorsAfter(TExpRes& r, int top) { Operators(r, top); }
 
+// GetIntExpr's integer v with an operator after it.
+[[gnu::noinline]] int32_t IntegerWithOperators(int32_t v) {
+  TExpRes r;
+  SetInt(r, v);
+  OperatorsAfter(r, kComparison);
+  return IntegerOf(r);
+}
+
+// GetIntExpr from a name (AtIntegerName): a symbol's value alone builds no
+// result either.
+[[gnu::noinline]] int32_t NameIntExpr(TAssembler& a) {
+  int32_t v;
+  TNameSeen seen;
+  if (IntegerName(a, v, seen)) {
+    LookItem();
+    if (LookedAtOperator().Level < 0) return v;
+    return IntegerWithOperators(v);
+  }
+  TExpRes r;
+  OtherName(a, r, seen);
+  OperatorsAfter(r, kComparison);
+  return IntegerOf(r);
+}
+
 }  // namespace
 
 void EvalExpression(TExpRes& r) {
@@ -775,6 +876,22 @@ void EvalExpression(TExpRes& r) {
   // it but without entering its frame; an operator after it goes on there.
   LookItem();
   if (TakeIntegerOperand(r)) {
+    LookItem();
+    if (LookedAtOperator().Level >= 0) OperatorsAfter(r, kComparison);
+    return;
+  }
+  // Then a name (a label's address, mostly), the same way.
+  TAssembler& a = Asm();
+  if (AtIntegerName(a)) {
+    int32_t v;
+    TNameSeen seen;
+    if (!IntegerName(a, v, seen)) {
+      OtherName(a, r, seen);
+      OperatorsAfter(r, kComparison);
+      return;
+    }
+    Clear(r);
+    SetInt(r, v);
     LookItem();
     if (LookedAtOperator().Level >= 0) OperatorsAfter(r, kComparison);
     return;
@@ -788,15 +905,13 @@ int32_t GetIntExpr() {
   if (a.Lex.Item == I_Integer && a.EvalDepth < kMaxEvalDepth) {
     // A lone integer needs no result built; with an operator after it the
     // expression goes on from it as Operands would.
-    GetItem();
+    TakeLookedItem();
     const int32_t v = a.Lex.INumVal;
     LookItem();
     if (LookedAtOperator().Level < 0) return v;
-    TExpRes r;
-    SetInt(r, v);
-    OperatorsAfter(r, kComparison);
-    return IntegerOf(r);
+    return IntegerWithOperators(v);
   }
+  if (AtIntegerName(a)) return NameIntExpr(a);
   TExpRes r;
   Operands(r, kComparison);
   return IntegerOf(r);

@@ -49,7 +49,7 @@ inline bool TakeChar(char16_t c) {
   LookItem();
   TLexPos& lex = Asm().Lex;
   if (lex.Item != I_Char || lex.ITxt.size() != 1 || lex.ITxt[0] != c) return false;
-  GetItem();
+  lex.SValid = false;  // taken: the look left it valid
   return true;
 }
 
@@ -65,7 +65,7 @@ inline bool TakeRegister(int32_t& n) {
   TLexPos& lex = Asm().Lex;
   if (lex.Item == I_TokenN && lex.ITokVal >= tR0 && lex.ITokVal <= tR127) {
     n = int32_t(lex.ITokVal - tR0);
-    GetItem();
+    lex.SValid = false;  // taken
     return true;
   }
   if (lex.Item != I_TokenN && lex.Item != I_Ident) return false;
@@ -127,7 +127,7 @@ inline bool ConditionAhead(uint32_t& cond) {
   const TLexPos& lex = Asm().Lex;
   if (lex.Item == I_TokenN && lex.ITokVal < tTokenCount && kConditionOf[lex.ITokVal] != kNoCondition) {
     cond = kConditionOf[lex.ITokVal];
-    GetItem();
+    TakeLookedItem();
     return true;
   }
   if (CurrentSegment().LockMode) {
@@ -143,7 +143,7 @@ inline bool FlagSuffixAhead(bool& f) {
   const TLexPos& lex = Asm().Lex;
   if (lex.Item != I_TokenN || (lex.ITokVal != tF && lex.ITokVal != tNF)) return false;
   f = lex.ITokVal == tF;
-  GetItem();
+  TakeLookedItem();
   return true;
 }
 
@@ -171,7 +171,8 @@ const std::array<uint8_t, tTokenCount> kHeadRoleOf = [] {
   return h;
 }
 
-void EncodeAluOp(uint32_t op) {
+// Inline in each keyword's handler (WithOp), the operation a constant there.
+[[gnu::always_inline]] inline void EncodeAluOp(uint32_t op) {
   const Head h = ReadHead(true);
   int32_t rd, ra, rb;
   if (!TakeRegister(rd)) {
@@ -195,7 +196,7 @@ void EncodeAluOp(uint32_t op) {
   else PlantRegImm(h.Cond, h.F, op, rd, rd, v);
 }
 
-void EncodeCompare(uint32_t op) {
+[[gnu::always_inline]] inline void EncodeCompare(uint32_t op) {
   const Head h = ReadHead(true);
   if (!h.F) Warn(kPointless);
   int32_t ra, rb;
@@ -326,7 +327,7 @@ void EncodeCall() {
     ReportError(201);
     return;
   }
-  GetItem();
+  TakeLookedItem();
   std::u16string name = Asm().Lex.ITxt.str();
   bool joined = false;
   if (TakeChar(u'.')) {
@@ -409,7 +410,7 @@ bool ParseRegister(int32_t& n) {
   if (Asm().Lex.Item == I_TokenN) {
     const TToken t = Asm().Lex.ITokVal;
     if (t >= tR0 && t <= tR127) {
-      GetItem();
+      TakeLookedItem();
       n = int32_t(t - tR0);
       return true;
     }
@@ -425,7 +426,7 @@ bool ParseRegister(int32_t& n) {
   if (Asm().Lex.Item != I_Ident) return false;
   TRec* sym = FindSymbol(Asm().Lex.ITxt, false);
   if (!sym || sym->Mode != T_Register) return false;
-  GetItem();
+  TakeLookedItem();
   ++sym->ReferenceCount;
   sym->Referenced = true;
   n = sym->IntValue;
@@ -438,8 +439,10 @@ bool ParseRegister(int32_t& n) {
 
 bool ParseMemoryOperand(uint32_t& mode, int32_t& base, int32_t& disp) {
   LookItem();
-  if (ItemIsChar(u"[")) {
-    GetItem();
+  const TLexPos& lex = Asm().Lex;
+  const char16_t c = lex.Item == I_Char && lex.ITxt.size() == 1 ? lex.ITxt[0] : u'\0';  // one test for them all
+  if (c == u'[') {
+    TakeLookedItem();
     if (!BracketedRegister(base)) return false;
     mode = memLoad;
     disp = 0;
@@ -450,11 +453,11 @@ bool ParseMemoryOperand(uint32_t& mode, int32_t& base, int32_t& disp) {
   }
   // "+[" and "-[" step the base first; any other sign starts an expression,
   // so the position is saved to read it again from the sign.
-  if (ItemIsChar(u"+") || ItemIsChar(u"-")) {
-    const int32_t step = ItemIsChar(u"+") ? 1 : -1;
-    TLexPos saved;
+  if (c == u'+' || c == u'-') {
+    const int32_t step = c == u'+' ? 1 : -1;
+    TLexPos& saved = Asm().SignedOperandStart;
     SaveLexPos(saved);
-    GetItem();
+    TakeLookedItem();
     if (TakeChar(u'[')) {
       if (!BracketedRegister(base)) return false;
       mode = memLoadPre;

@@ -1,5 +1,6 @@
 #include "assembler/MioAsm.h"
 
+#include <cstring>
 #include <ctime>
 
 #include "assembler/AssConditional.h"
@@ -27,7 +28,6 @@ namespace asmb {
 
 namespace {
 
-constexpr int32_t kMessageTick = 100000;
 
 std::u16string Dec(int64_t v) { return k41::FromUtf8(std::to_string(v)); }
 
@@ -35,14 +35,15 @@ std::u16string Dec(int64_t v) { return k41::FromUtf8(std::to_string(v)); }
 
 
 void NotYetImplemented() { ReportError(234); }
-void DoEnd() { Asm().bEndSource = true; }
-void DoOrvoAbort() { Asm().bAbortAssembly = true; }
+void DoEnd() { Asm().Stops.bEndSource = true; }
+void DoOrvoAbort() { Asm().Stops.bAbortAssembly = true; }
 // RAND as a statement reseeds: from here on the numbers follow its operand.
 void DoRand() { SeedRandom(uint32_t(GetIntExpr())); }
 
 void InitDispatch() {
   Asm().Roles.fill(KeywordRole::NotAStatement);
   Asm().Handlers.fill(nullptr);
+  Asm().OrdinaryHandlers.fill(nullptr);
   // Keywords that consume the pending label themselves.
   for (TToken t : {tORG, tEQU, t_REG, t_ALIASREG, tFREEREG, tMACRO, tPROC, tPEND, tDV,
                    tOPTIONBOOL, tOPTIONINT, tOPTIONFLOAT, tOPTIONLIST})
@@ -59,9 +60,9 @@ void InitDispatch() {
         tFLASH_FILE, tHIGHLIGHT, tOPTIONSIZE, tSETLINKPOOL, tSETFREEPOOL, tRAND, tEND,
         tORVOABORT})
     Asm().Roles[t] = KeywordRole::Ordinary;
-  Asm().Handlers[tEND] = DoEnd;
-  Asm().Handlers[tORVOABORT] = DoOrvoAbort;
-  Asm().Handlers[tRAND] = DoRand;
+  SetStatementHandler(tEND, DoEnd);
+  SetStatementHandler(tORVOABORT, DoOrvoAbort);
+  SetStatementHandler(tRAND, DoRand);
   InstallOptionDirectives();
 }
 
@@ -92,6 +93,14 @@ inline void DefinePendingLabelHere() {
 
 void KeywordStatement(TAssembler& a) {
   const TToken t = a.Lex.ITokVal;
+  // Mostly an ordinary keyword with its handler: one table says both.
+  if (t < tTokenCount) {
+    if (const TStatementHandler h = a.OrdinaryHandlers[t]) {
+      if (a.PendingLabel) DefinePendingLabel(a);
+      h();
+      return;
+    }
+  }
   const KeywordRole role = t < tTokenCount ? a.Roles[t] : KeywordRole::NotAStatement;
   if (role == KeywordRole::NotAStatement) {
     ReportError(201);
@@ -177,9 +186,9 @@ void CharStatement() {
 // line (about every other one), which needs nothing more unless a label
 // waits.
 inline bool BeginStatement(TAssembler& a) {
-  ++a.StatementCount;
-  if (++a.StatementTick >= kMessageTick) {
-    a.StatementTick = 0;
+  if (--a.StatementsToMessages == 0) {
+    a.StatementsToMessages = kMessageTick;
+    a.StatementsBeforeCountdown += kMessageTick;
     Host().ProcessMessages();  // a host that runs another assembler in it selects this one back
   }
   a.ParenDepth = 0;
@@ -206,6 +215,13 @@ void Statement(TAssembler& a) {
   }
 }
 
+// Neither the end of the source nor an abort reached.
+inline bool Running(const TAssembler& a) {
+  uint16_t stops;
+  std::memcpy(&stops, &a.Stops, sizeof stops);
+  return stops == 0;
+}
+
 void ResetPassState() {
   ClearMemoryImage();
   ResetMacroTables();
@@ -224,7 +240,7 @@ void ResetPassState() {
   for (TSegmentEntry& seg : Asm().SegmentTable) seg.FlowContinues = seg.LockMode = 0;
   Asm().Lex.cItem = 0;
   Asm().Lex.LineSetFor = -1;  // counted afresh: a line set before must not come back
-  Asm().StatementCount = 0;
+  Asm().StatementsBeforeCountdown = 0;
   Asm().Lex.cProcLabel = nullptr;
   Asm().Lex.LabelPrefix.clear();
   Host().ClearRegisterNames();
@@ -233,7 +249,7 @@ void ResetPassState() {
   ResetBlockStacks();
   Asm().PendingLabel = nullptr;
   DefinePredefinedSymbols();
-  Asm().StatementTick = 0;
+  Asm().StatementsToMessages = kMessageTick;
   Asm().ParenDepth = 0;
   Asm().WatchLow = 0x7FFFFFFF;
   Asm().WatchHigh = 0;
@@ -264,11 +280,13 @@ bool Clean() { return Asm().nErrors == 0 && Asm().nRedef == 0 && Asm().nUndef ==
 }  // namespace
 
 void SetStatementHandler(TToken token, TStatementHandler handler) {
-  if (token < tTokenCount) Asm().Handlers[token] = handler;
+  if (token >= tTokenCount) return;
+  Asm().Handlers[token] = handler;
+  Asm().OrdinaryHandlers[token] = Asm().Roles[token] == KeywordRole::Ordinary ? handler : nullptr;
 }
 
 void RequestAbort() {
-  Asm().bAbortAssembly = true;
+  Asm().Stops.bAbortAssembly = true;
   Asm().bAbortClicked = true;
 }
 
@@ -313,20 +331,23 @@ void RunPass() {
   bool firstRound = true;
   for (;;) {
     Asm().ParenDepth = 0;
-    Asm().bAbortAssembly = firstRound && clicked;
+    Asm().Stops.bAbortAssembly = firstRound && clicked;
     firstRound = false;
-    Asm().bEndSource = false;
+    Asm().Stops.bEndSource = false;
     TAssembler& a = Asm();
-    while (a.Lex.Item != I_Null && !a.bEndSource && !a.bAbortAssembly) {
+    while (a.Lex.Item != I_Null && Running(a)) {
       if (!BeginStatement(a)) Statement(a);
-      GetItem();
+      // GetItem on the assembler at hand: a host that runs another one
+      // while a statement pumps its messages selects this one back.
+      if (!a.Lex.SValid) GetItemLexing();
+      a.Lex.SValid = false;
     }
-    Asm().bEndSource = true;
+    Asm().Stops.bEndSource = true;
     if (PopInclude()) {
-      Asm().bEndSource = false;
+      Asm().Stops.bEndSource = false;
       GetItem();
     }
-    if (Asm().bEndSource || Asm().bAbortAssembly) break;
+    if (Asm().Stops.bEndSource || Asm().Stops.bAbortAssembly) break;
   }
 
   if (Asm().ForDepth > 0) ReportError(245);
@@ -372,17 +393,17 @@ bool Assemble() {
     const int32_t undefBefore = Asm().nUndef, redefBefore = Asm().nRedef;
     const int32_t previousLinkNeeded = Asm().LinkNeeded;
     ++Asm().Pass;
-    if (!Asm().bAbortAssembly) RunPass();
+    if (!Asm().Stops.bAbortAssembly) RunPass();
     if (Clean()) break;
     if (Asm().Pass > 50) break;
-    if (Asm().StatementCount == previousCount && Asm().nRedef >= redefBefore && Asm().nUndef >= undefBefore &&
+    if (Asm().StatementCount() == previousCount && Asm().nRedef >= redefBefore && Asm().nUndef >= undefBefore &&
         Asm().LinkNeeded > previousLinkNeeded)
       break;
-    previousCount = Asm().StatementCount;
+    previousCount = Asm().StatementCount();
   }
 
   Asm().bReportPass = true;
-  if (Asm().bAbortAssembly) {
+  if (Asm().Stops.bAbortAssembly) {
     Asm().bOutputPass = true;
     ++Asm().Pass;
     RunPass();
@@ -403,7 +424,7 @@ bool Assemble() {
   ResetBlockStacks();
   ParserDone();
 
-  const bool ok = !Asm().bAbortAssembly && !Asm().bFatalErrorReported && Clean() && Asm().bOutputPass;
+  const bool ok = !Asm().Stops.bAbortAssembly && !Asm().bFatalErrorReported && Clean() && Asm().bOutputPass;
   if (ok) {
     Host().ExtractRegisterNamesToEmulator();
     FreeUnmarkedOptions();

@@ -14,6 +14,7 @@ namespace asmb {
 struct TRec;
 
 // A segment: where words go and the location counter.
+// 32 bytes, so that finding the current one is a shift.
 struct TSegmentEntry {
   uint32_t Start = 0;
   uint32_t Size = 0;
@@ -21,10 +22,11 @@ struct TSegmentEntry {
   int32_t StatementPC = 0;
   int32_t ItemPC = 0;
   int32_t Displacement = 0;
-  uint8_t FlowContinues = 0;
   uint32_t AddressSpace = 0;
+  uint8_t FlowContinues = 0;
   uint8_t LockMode = 0;
 };
+static_assert(sizeof(TSegmentEntry) == 32);
 
 // The run. True when the image is complete and output may be written.
 bool Assemble();

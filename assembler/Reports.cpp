@@ -1,6 +1,7 @@
 #include "assembler/Reports.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "assembler/AssemblerHost.h"
@@ -103,20 +104,29 @@ bool CountError() {
 // padding, ": ", the number right-aligned in five places and a blank. Returns
 // its length (at most 44).
 size_t PositionTail(size_t nameSize, int32_t line, char16_t* tail) {
-  size_t k = 0;
-  for (size_t used = nameSize + 2; used < 24; ++used) tail[k++] = u' ';
+  // Blanks first, in whole runs: the padding and the number's are among them.
+  static constexpr std::array<char16_t, 32> kBlanks = [] {
+    std::array<char16_t, 32> b{};
+    b.fill(u' ');
+    return b;
+  }();
+  std::copy(kBlanks.begin(), kBlanks.end(), tail);
+  size_t k = nameSize + 2 < 24 ? 22 - nameSize : 0;
   tail[k++] = u':';
-  tail[k++] = u' ';
-  char digits[12];
+  k++;  // the blank after it
+  // The number right-aligned in five places (more when longer), written
+  // from its last digit back.
+  char16_t digits[12];
   int n = 0;
   uint32_t magnitude = line < 0 ? 0u - uint32_t(line) : uint32_t(line);
   do {
-    digits[n++] = char('0' + magnitude % 10);
+    digits[n++] = char16_t(u'0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude != 0);
-  if (line < 0) digits[n++] = '-';
-  for (int pad = n; pad < 5; ++pad) tail[k++] = u' ';
-  while (n > 0) tail[k++] = char16_t(digits[--n]);
+  if (line < 0) digits[n++] = u'-';
+  const size_t width = n < 5 ? 5 : size_t(n);
+  for (int i = 0; i < n; ++i) tail[k + width - 1 - size_t(i)] = digits[i];
+  k += width;
   tail[k++] = u' ';
   return k;
 }
@@ -225,13 +235,15 @@ void ReportFatalError(int32_t code) {
   const std::u16string msg = GetErrorMessage(code);
   DebugLine(PositionLine(Asm().Lex.cSourceListPos, Asm().StatementLine, u" : ", msg));
   Mark(Asm().Lex.cSourceListPos, Asm().StatementLine, 'E', msg);
-  Asm().bAbortAssembly = true;
-  Asm().bEndSource = true;
+  Asm().Stops.bAbortAssembly = true;
+  Asm().Stops.bEndSource = true;
   Asm().bFatalErrorReported = true;
 }
 
-void ReportWarning(int32_t line, std::u16string_view text) { WarnOrNote(line, u" : Warning! ", text, true); }
-void ReportNote(int32_t line, std::u16string_view text) { WarnOrNote(line, u" : Note - ", text, false); }
+// The kinds as views of known length, not texts measured at every call.
+constexpr std::u16string_view kWarningKind = u" : Warning! ", kNoteKind = u" : Note - ";
+void ReportWarning(int32_t line, std::u16string_view text) { WarnOrNote(line, kWarningKind, text, true); }
+void ReportNote(int32_t line, std::u16string_view text) { WarnOrNote(line, kNoteKind, text, false); }
 
 void DebugLine(const std::u16string& text) {
   if (Asm().bReportPass) Host().DebugLog(text);

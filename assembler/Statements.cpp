@@ -77,7 +77,8 @@ bool AtEndOfStatement() {
 
 void WarnExecutableData() {
   static constexpr std::u16string_view kText = u" - this creates data or space that could be executed. (Use noflow?)";
-  if (!Asm().bExecutingChecks) ReportWarning(Asm().StatementLine, kText);
+  // Only the report pass writes warnings: the others need not call.
+  if (!Asm().bExecutingChecks && Asm().bReportPass) ReportWarning(Asm().StatementLine, kText);
 }
 
 namespace {

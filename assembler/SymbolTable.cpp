@@ -55,7 +55,7 @@ TRec* NewSymbol(std::u16string_view name, uint32_t bucket) {
   Asm().SymbolsTail = r;
   r->ListNext = Asm().SymbolBuckets[bucket];
   Asm().SymbolBuckets[bucket] = r;
-  if (Asm().bHighlight) Host().AddHighlightIdentifier(k41::ToCodePage(name), 0x80000000u);
+  if (Asm().bHighlight) Host().AddHighlightIdentifier(name, 0x80000000u);
   return r;
 }
 

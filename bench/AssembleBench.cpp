@@ -107,7 +107,7 @@ void BM_AssembleRun(benchmark::State& state) {
     ok = asmb::Assemble();
     passes = asmb::Asm().Pass;
     statements += state.range(0) * passes;
-    dispatched += int64_t(asmb::Asm().StatementCount) * passes;
+    dispatched += int64_t(asmb::Asm().StatementCount()) * passes;
   }
   asmb::SetAssemblerHost(nullptr);
   if (!ok) state.SkipWithError("the generated program did not assemble");

@@ -77,7 +77,7 @@ void BM_Pass(benchmark::State& state) {
   for (auto _ : state) {
     ++asmb::Asm().Pass;
     asmb::RunPass();
-    statements += asmb::Asm().StatementCount;
+    statements += asmb::Asm().StatementCount();
   }
   if (asmb::Asm().nErrors || asmb::Asm().nUndef) state.SkipWithError("the source does not assemble cleanly");
   state.counters["statements/s"] = benchmark::Counter(double(statements), benchmark::Counter::kIsRate);

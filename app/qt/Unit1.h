@@ -259,7 +259,7 @@ class TForm1 : public QMainWindow,
   int32_t FindSourceTab(const std::u16string& tabName) override;
   std::string ResolvePath(const std::u16string& name) override;
   void ProcessMessages() override;
-  void AddHighlightIdentifier(const std::string& name, uint32_t data) override;
+  void AddHighlightIdentifier(std::u16string_view name, uint32_t data) override;
   void ClearConsoleSymbols() override;
   void AddConsoleSymbol(const std::u16string& name, int64_t value) override;
   void ClearRegisterNames() override;

@@ -179,8 +179,8 @@ std::string TForm1::ResolvePath(const std::u16string& name) {
 
 void TForm1::ProcessMessages() { QCoreApplication::processEvents(); }
 
-void TForm1::AddHighlightIdentifier(const std::string& name, uint32_t data) {
-  if (IdentHashTrieK41) IdentHashTrieK41->Add(name, data);
+void TForm1::AddHighlightIdentifier(std::u16string_view name, uint32_t data) {
+  if (IdentHashTrieK41) IdentHashTrieK41->Add(k41::ToCodePage(name), data);
 }
 
 void TForm1::ClearConsoleSymbols() { lnk::ClearConsoleSymbols(); }

@@ -100,7 +100,9 @@ struct TestHost : asmb::RegisterNamesHost {
   int32_t AddSource(const std::u16string& fileName, std::u16string& tabName) override {
     return OnAddSource ? OnAddSource(fileName, tabName) : -1;
   }
-  void AddHighlightIdentifier(const std::string& name, uint32_t) override { Highlighted.push_back(name); }
+  void AddHighlightIdentifier(std::u16string_view name, uint32_t) override {
+    Highlighted.push_back(k41::ToCodePage(name));
+  }
   void ClearConsoleSymbols() override { ConsoleSymbols.clear(); }
   void AddConsoleSymbol(const std::u16string& name, int64_t value) override {
     ConsoleSymbols.emplace_back(name, value);

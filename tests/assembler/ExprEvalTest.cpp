@@ -89,6 +89,7 @@ TEST_F(ExprEvalTest, PrecedenceIsTheAssemblersOwn) {
       {"1 < 2 = 1", "i1"}, {"7 AND 3 OR 8", "i11"}, {"5 XOR 1 ^ 1", "i5"}, {"-1 >> 28", "i15"},
       {"(1 + 2) * 3", "i9"}, {"(1 +\n 2)", "i3"}, {"NOT 0 + INV 0", "i0"}, {"! 3", "i0"},
       {"1 < 2 < 3", "i1"}, {"3 >= 3", "i1"}, {"2 <> 2", "i0"}, {"2 != 3", "i1"}, {"4 <= 3", "i0"},
+      {"1 - 2 * 3 + 4", "i-1"}, {"1 + 2 << 3", "i17"}, {"10 - 3 = 7", "i1"}, {"1 + 2 * 1.5", "f4"},
   });
 }
 
@@ -106,7 +107,7 @@ TEST_F(ExprEvalTest, SortCombinations) {
   Check(*this, {
       {"7 / 2.0", "f3.5"}, {"1 + 0.5", "f1.5"}, {"1.5 * 2", "f3"}, {"FL + 1", "f3.5"},
       {"\"ab\" + \"cd\"", "s:abcd"}, {"\"a\" + 1", "i98"}, {"1 + \"a\"", "i98"}, {"\"ab\" + 1", "EType Mismatch"},
-      {"1 + \"ab\"", "EType Mismatch"}, {"\"b\" - \"a\"", "i1"}, {"\"ab\" - \"a\"", "ESyntax Error"},
+      {"1 + \"ab\"", "EType Mismatch"}, {"1 + 2 * \"ab\"", "EType Mismatch"}, {"\"b\" - \"a\"", "i1"}, {"\"ab\" - \"a\"", "ESyntax Error"},
       {"\"a\" * 2", "i194"}, {"\"a\" * 0.5", "f48.5"}, {"\"ab\" * 2", "EType Mismatch"}, {"2 * \"ab\"", "EType Mismatch"},
       {"5 % \"ab\"", "i5"}, {"5 % 1.5", "EType Mismatch"}, {"9 / \"\x03\"", "i3"},
       {"\"A\" | \"B\"", "i67"}, {"\"A\" & \"B\"", "i64"}, {"\"A\" ^ \"B\"", "i3"}, {"1 & 1.0", "EType Mismatch"},

@@ -113,7 +113,7 @@ TEST_F(PassDriverTest, AbortClickAtPassStartIsNotLost) {
   host.OnProcessMessages = [&] {
     ++pumps;
     if (pumps == 2) RequestAbort();  // during the pump at the start of pass 2
-    if (pumps == 3) pass2Statements = asmb::Asm().StatementCount;
+    if (pumps == 3) pass2Statements = asmb::Asm().StatementCount();
   };
   // The final pass after a user's abort assembles the whole source and
   // decides the result.
@@ -122,7 +122,7 @@ TEST_F(PassDriverTest, AbortClickAtPassStartIsNotLost) {
   const std::vector<std::string> expected = {"Pass = 1", "Pass = 2", "Pass = 3", "ABORTED!"};
   EXPECT_EQ(host.Log, expected);
   EXPECT_EQ(pass2Statements, 0);  // pass 2 ended at once
-  EXPECT_EQ(asmb::Asm().StatementCount, 7);   // the final pass ran the whole source
+  EXPECT_EQ(asmb::Asm().StatementCount(), 7);   // the final pass ran the whole source
   host.OnProcessMessages = nullptr;
 }
 

@@ -126,8 +126,8 @@ TEST_F(ReportsTest, WarningsNotesAndFatalErrors) {
   asmb::Asm().Pass = 1;
   ReportFatalError(212);
   EXPECT_EQ(host.Log, std::vector<std::string>{"\"abc\"                   :     3  : Ran out of resources - endless loop?"});
-  EXPECT_TRUE(asmb::Asm().bAbortAssembly);
-  EXPECT_TRUE(asmb::Asm().bEndSource);
+  EXPECT_TRUE(asmb::Asm().Stops.bAbortAssembly);
+  EXPECT_TRUE(asmb::Asm().Stops.bEndSource);
   EXPECT_EQ(asmb::Asm().nErrors, 1);
 }
 

@@ -40,7 +40,7 @@ struct FuzzHost : asmb::AssemblerHost {
   }
   // Assembly-time loops may never end; the user would click ABORT!.
   void ProcessMessages() override {
-    if (asmb::Asm().StatementCount >= 100000) asmb::RequestAbort();
+    if (asmb::Asm().StatementCount() >= 100000) asmb::RequestAbort();
   }
 };
 
