@@ -99,7 +99,9 @@ struct TLexPos {
   int32_t INumVal = 0;
   TToken ITokVal = tNil;
   // LastLine is Line: set by the items that start and end on one line, so
-  // they need not copy it (LastItemLine in Parser.cpp).
+  // they need not copy it (LastItemLine in Parser.cpp). When clear, LastLine
+  // is the current item's line: the one it started on, or one SetItemLine
+  // gave it.
   bool LastIsCurrent = false;
   int32_t cItem = 0;
   TRec* cProcLabel = nullptr;
