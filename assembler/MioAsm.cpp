@@ -239,7 +239,6 @@ void ResetPassState() {
   Asm().SegmentTable[0].Size = 0x10000000u;
   for (TSegmentEntry& seg : Asm().SegmentTable) seg.FlowContinues = seg.LockMode = 0;
   Asm().Lex.cItem = 0;
-  Asm().Lex.LineSetFor = -1;  // counted afresh: a line set before must not come back
   Asm().StatementsBeforeCountdown = 0;
   Asm().Lex.cProcLabel = nullptr;
   Asm().Lex.LabelPrefix.clear();

@@ -384,8 +384,10 @@ void LexOperator() {
     ok = tok != tNil;
     if (!ok) ReportError(201);
   }
-  Asm().Lex.SetItemLine(line);  // the expression's items lexed over it
+  // The expression's items lexed over the item's line: it is given back
+  // (after the step back below reads the look-ahead's).
   if (!ok) {
+    Asm().Lex.SetItemLine(line);
     // The rest of the line goes; the source after it is still assembled.
     if (Asm().Lex.Line == physicalLine && Asm().Lex.cSourceListPos == source) Asm().Lex.LPos = Asm().Lex.LEnd + 1;
     Asm().Lex.ITxt.clear();
@@ -404,6 +406,7 @@ void LexOperator() {
     lex.LEnd = int32_t(end - begin);
   }
   Asm().Lex.LPos = Asm().Lex.LastLPos;
+  Asm().Lex.SetItemLine(line);
   Asm().Lex.Item = I_TokenN;
   Asm().Lex.ITokVal = tok;
   Asm().Lex.ITxt = r.Str;

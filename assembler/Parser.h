@@ -100,7 +100,9 @@ struct TLexPos {
   int32_t INumVal = 0;
   TToken ITokVal = tNil;
   // LastLine is Line: set by the items that start and end on one line, so
-  // they need not copy it (LastItemLine in Parser.cpp).
+  // they need not copy it (LastItemLine in Parser.cpp). When clear, LastLine
+  // is the current item's line: the one it started on, or one SetItemLine
+  // gave it.
   bool LastIsCurrent = false;
   int32_t cItem = 0;
   TRec* cProcLabel = nullptr;
@@ -109,15 +111,13 @@ struct TLexPos {
   int32_t pActiveMacro = 0;
   int32_t LastLPos = 0;
   int32_t LastLine = 0;
-  // The line the current item starts on. That is LastLine, kept without a
-  // store an item, unless SetItemLine gave this item (cItem) another.
-  int32_t ItemLine() const { return LineSetFor == cItem ? SetLine : LastIsCurrent ? Line : LastLine; }
+  // The line the current item starts on.
+  int32_t ItemLine() const { return LastIsCurrent ? Line : LastLine; }
+  // Another line for the current item, until the next item starts.
   void SetItemLine(int32_t line) {
-    SetLine = line;
-    LineSetFor = cItem;
+    LastLine = line;
+    LastIsCurrent = false;
   }
-  int32_t SetLine = 0;
-  int32_t LineSetFor = -1;
   int32_t pParserParamStack = 0;
 };
 

@@ -51,6 +51,11 @@ TEST_F(Macro, BackslashMakesAKeywordFromAString) {
   // line repeats it.
   ASSERT_EQ(Errors().size(), 2u);
   EXPECT_EQ(Errors()[1], At(4, "Syntax Error"));
+  // An expression over two lines: the keyword's statement is on the line of
+  // the backslash.
+  EXPECT_FALSE(Run("MAC MACRO ()\n\\(\"LD\"\n)\nMEND\nMAC()"));
+  ASSERT_EQ(Errors().size(), 2u);
+  EXPECT_EQ(Errors()[0], At(2, "Syntax Error"));
 }
 
 TEST_F(Macro, EveryInvocationHasItsOwnLocalLabels) {
