@@ -164,11 +164,12 @@ class TForm1 : public QMainWindow,
   // False when the file failed to load: it is reported, and slot 0 keeps its
   // name and text.
   bool OrvoLoadMainSource(const std::u16string& fileName);
-  // False when the save failed (reported; the old file and the modified flag
-  // stay); a cancelled dialog is no failure.
+  // False when nothing was saved: the save failed (reported; the old file and
+  // the modified flag stay) or its dialog was cancelled.
   bool SaveOrvoFile(int32_t n, bool bUseName);
   QMessageBox::StandardButton OrvoCheckSave();
   void OrvoSaveAll();
+  // The same for the definition.
   bool MirelSave();
   bool SaveMirelAs();
   // Makes a file the definition; false (reported, the definition as it was)

@@ -501,7 +501,7 @@ bool TForm1::SaveOrvoFile(int32_t n, bool bUseName) {
     FLastSaveDialogName = Q(s.FileName);
     HistoryFiles.UpdateList(s.FileName);
     const QString name = FileDialog(TFileDialogKind::SaveOrvo, FLastSaveDialogName);
-    if (name.isEmpty()) return true;
+    if (name.isEmpty()) return false;
     FLastSaveDialogName = name;
     SaveEditorFile(n, U(name));
     s.FileName = U(name);
@@ -526,7 +526,8 @@ QMessageBox::StandardButton TForm1::OrvoCheckSave() {
     answer = Box(TBoxKind::Confirmation,
                  named ? "(Orvo) Save changes to " + Q(s.FileName) + " ?" : QString("(Orvo) Save the new source ?"),
                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    // A save that failed stops what asked, as Cancel does: the text would be lost.
+    // A save that failed or whose dialog was cancelled stops what asked, as
+    // Cancel does: the text would be lost.
     if (answer == QMessageBox::Yes && !SaveOrvoFile(i, named)) answer = QMessageBox::Cancel;
   }
   return answer;
@@ -565,7 +566,7 @@ bool TForm1::MirelSave() {
 
 bool TForm1::SaveMirelAs() {
   const QString name = FileDialog(TFileDialogKind::SaveMirel, Q(DefFileName));
-  if (name.isEmpty()) return true;
+  if (name.isEmpty()) return false;
   try {
     SaveTextFileCRLF(U(name), TMemoText(mDefn).GetLines());
   } catch (const std::exception& e) {

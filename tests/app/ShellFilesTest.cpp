@@ -1,0 +1,51 @@
+// The shell's file paths as a user walks them: the save questions and what
+// each answer keeps.
+#include "tests/app/MainWindowFixture.h"
+
+#include "app/SourceSlots.h"
+
+namespace {
+
+using app::TForm1;
+using k41test::Q;
+using k41test::TempDir;
+namespace fs = std::filesystem;
+
+using ShellFilesTest = k41test::MainWindowTest;
+
+// Yes to a save question, then Cancel in the Save dialog: nothing was saved,
+// so whatever asked stops as it would on Cancel and the typed text stays.
+TEST_F(ShellFilesTest, ACancelledSaveDialogAfterYesKeepsTheText) {
+  const std::string other = dir.Write("other.asm", " other\n");
+  const std::pair<const char*, std::function<void(TForm1&)>> askers[] = {
+      {"close", [](TForm1& f) { f.close(); }},
+      {"New", [](TForm1& f) { f.New1Click(); }},
+      {"Open", [&](TForm1& f) {
+         Names.push_back(Q(other));  // the Open dialog's name, after the Save dialog's cancel
+         f.Open1Click();
+       }},
+      {"recent file", [&](TForm1& f) { f.HistoryFilesClickHistoryItem(k41::FromUtf8(other)); }},
+  };
+  for (const auto& [what, ask] : askers) {
+    TForm1& f = Start();  // the new source "NEWFILE.ASM", which has no file yet
+    SetMain(" typed\n");
+    Answers = {QMessageBox::Yes};
+    Names = {QString()};
+    ask(f);
+    EXPECT_TRUE(f.isVisible()) << what;
+    EXPECT_EQ(f.SlotMemo(0)->toPlainText(), " typed\n") << what;
+    EXPECT_TRUE(f.bEditorModified(0)) << what;
+    EXPECT_EQ(app::SourceSlots[0].FileName, u"NEWFILE.ASM") << what;
+    form.reset();
+  }
+  // The definition's question the same way, at the close.
+  TForm1& f = Start();
+  f.mDefn->setPlainText("b4\n");
+  f.mDefn->document()->setModified(true);
+  Answers = {QMessageBox::Yes};
+  f.close();
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_TRUE(f.mDefn->document()->isModified());
+}
+
+}  // namespace
