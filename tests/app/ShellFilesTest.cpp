@@ -2,6 +2,8 @@
 // each answer keeps.
 #include "tests/app/MainWindowFixture.h"
 
+#include <sys/stat.h>
+
 #include "app/SourceSlots.h"
 
 namespace {
@@ -46,6 +48,22 @@ TEST_F(ShellFilesTest, ACancelledSaveDialogAfterYesKeepsTheText) {
   f.close();
   EXPECT_TRUE(f.isVisible());
   EXPECT_TRUE(f.mDefn->document()->isModified());
+}
+
+// A read-only source is not saved over: the save says why and the text
+// stays modified, so the close waits.
+TEST_F(ShellFilesTest, AReadOnlySourceIsNotSavedOver) {
+  const std::string main = dir.Write("main.asm", " old\n");
+  chmod(main.c_str(), 0444);
+  TForm1& f = Start({Q(main)});
+  SetMain(" new\n");
+  f.SaveClick();
+  EXPECT_EQ(Boxes, QStringList{"Cannot write " + Q(main) + ": Permission denied"});
+  EXPECT_TRUE(f.bEditorModified(0));
+  EXPECT_EQ(TempDir::Read(main), " old\n");
+  Answers = {QMessageBox::Yes};
+  f.close();
+  EXPECT_TRUE(f.isVisible());
 }
 
 }  // namespace
