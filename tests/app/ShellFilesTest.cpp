@@ -66,4 +66,24 @@ TEST_F(ShellFilesTest, AReadOnlySourceIsNotSavedOver) {
   EXPECT_TRUE(f.isVisible());
 }
 
+// What the box holds is what is saved and assembled: a no-break space stays
+// one and a line separator stays inside its line, in either encoding.
+TEST_F(ShellFilesTest, TheBoxsOwnCharactersAreSavedAndAssembledAsTheyAre) {
+  const std::pair<std::string, std::string> files[] = {
+      {" org 0x10\n defw \"a\xC2\xA0" "b\", \"c\xE2\x80\xA8" "d\"\n", "00000061 000000A0 00000062 00000063 00002028 00000064"},
+      {" org 0x10\r\n defw \"a\xA0" "b\"\r\n", "00000061 000000A0 00000062 FFFFFFFF"},  // Windows-1252
+  };
+  for (const auto& [bytes, words] : files) {
+    const std::string main = dir.Write("main.asm", bytes);
+    TForm1& f = Start({Q(main)});
+    f.btnAssemble->click();
+    EXPECT_TRUE(f.bAssemblyOK) << bytes;
+    EXPECT_TRUE(f.OrvoHexMemo->toPlainText().contains(Q(words))) << bytes;
+    f.SlotMemo(0)->document()->setModified(true);
+    f.SaveClick();
+    EXPECT_EQ(TempDir::Read(main), bytes);
+    form.reset();
+  }
+}
+
 }  // namespace
