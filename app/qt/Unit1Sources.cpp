@@ -503,6 +503,12 @@ bool TForm1::SaveOrvoFile(int32_t n, bool bUseName) {
     const QString name = FileDialog(TFileDialogKind::SaveOrvo, FLastSaveDialogName);
     if (name.isEmpty()) return false;
     FLastSaveDialogName = name;
+    // Two tabs of one file would build from the one that no longer holds
+    // what was saved, and a save of either would undo the other's.
+    const int32_t holder = FindSourceFN(U(name));
+    if (holder >= 0 && holder != n)
+      throw k41::Exception(u"Cannot save as " + U(name) + u": it is open in the tab " +
+                           SourceSlots[size_t(holder)].ShortName);
     SaveEditorFile(n, U(name));
     s.FileName = U(name);
     UpdateTabName(n);

@@ -86,4 +86,32 @@ TEST_F(ShellFilesTest, TheBoxsOwnCharactersAreSavedAndAssembledAsTheyAre) {
   }
 }
 
+// Save As onto a file that another tab holds is refused: the next build
+// would read that tab's text, not the one just saved.
+TEST_F(ShellFilesTest, SaveAsOntoAFileAnotherTabHoldsIsRefused) {
+  const std::string inc = dir.Write("inc.asm", " ld r2, #6\n");
+  const std::string other = dir.Write("other.asm", " ld r3, #7\n");
+  const std::string main = dir.Write("main.asm", " org 0x10\n include \"inc.asm\"\n include \"other.asm\"\n");
+  TForm1& f = Start({Q(main)});
+  f.btnAssemble->click();
+  ASSERT_EQ(f.pcOrvo->count(), 3);
+  f.pcOrvo->setCurrentIndex(2);
+  f.SlotMemo(2)->setPlainText(" ld r4, #8\n");
+  f.SlotMemo(2)->document()->setModified(true);
+  for (const std::string& taken : {inc, main}) {
+    Boxes.clear();
+    Names = {Q(taken)};
+    f.SaveAsClick();
+    EXPECT_EQ(Boxes, QStringList{"Cannot save as " + Q(taken) + ": it is open in the tab " +
+                                 Q(fs::path(taken).filename())});
+  }
+  EXPECT_EQ(TempDir::Read(inc), " ld r2, #6\n");
+  EXPECT_EQ(app::SourceSlots[2].FileName, k41::FromUtf8(other));
+  EXPECT_TRUE(f.bEditorModified(2));
+  // Its own name, or a free one, saves as before.
+  Names = {Q(other)};
+  f.SaveAsClick();
+  EXPECT_EQ(TempDir::Read(other), " ld r4, #8\n");
+}
+
 }  // namespace
