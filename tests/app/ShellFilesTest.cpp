@@ -14,6 +14,7 @@ using k41test::TempDir;
 namespace fs = std::filesystem;
 
 using ShellFilesTest = k41test::MainWindowTest;
+using EditorShellFilesTest = k41test::EditorWindowTest;
 
 // Yes to a save question, then Cancel in the Save dialog: nothing was saved,
 // so whatever asked stops as it would on Cancel and the typed text stays.
@@ -112,6 +113,29 @@ TEST_F(ShellFilesTest, SaveAsOntoAFileAnotherTabHoldsIsRefused) {
   Names = {Q(other)};
   f.SaveAsClick();
   EXPECT_EQ(TempDir::Read(other), " ld r4, #8\n");
+}
+
+// A tidy in the editor mode changes the text as an edit does: the close asks
+// about it. A text that was tidy already, or one that is read-only (it holds
+// a character the editor cannot keep), is left as it was.
+TEST_F(EditorShellFilesTest, ATidiedEditorTextIsMarkedModified) {
+  const std::string tidy = std::string(24, ' ') + "nop\n";
+  const std::pair<std::string, bool> files[] = {
+      {"start: nop\n", true}, {tidy, false}, {"start: nop ; \xCE\xA9\n", false}};
+  for (const auto& [bytes, changes] : files) {
+    const std::string main = dir.Write("main.asm", bytes);
+    TForm1& f = Start({Q(main)});
+    const std::string before = f.SlotEditor(0)->Line(1).Text;
+    f.mnuTextTidyClick();
+    EXPECT_EQ(f.bEditorModified(0), changes) << bytes;
+    EXPECT_EQ(f.SlotEditor(0)->Line(1).Text != before, changes) << bytes;
+    Boxes.clear();
+    Answers = {QMessageBox::Yes};
+    f.close();
+    EXPECT_EQ(Boxes.size(), changes ? 1u : 0u) << bytes;
+    if (changes) EXPECT_EQ(TempDir::Read(main), "start:" + std::string(18, ' ') + "nop\n");
+    form.reset();
+  }
 }
 
 }  // namespace
