@@ -138,4 +138,36 @@ TEST_F(EditorShellFilesTest, ATidiedEditorTextIsMarkedModified) {
   }
 }
 
+// A formatted document is not read as text, in the memo mode or under a
+// name that is not a document's: written back as text it would be lost.
+TEST_F(EditorShellFilesTest, AFormattedDocumentOpensOnlyAsOne) {
+  const std::string doc = dir / "doc.kvx";
+  {
+    TForm1& f = Start();
+    Editor(0).LoadTextStrings({u" nop"});
+    Editor(0).FDocChanged = true;
+    Names = {Q(doc)};
+    f.SaveAsClick();
+    form.reset();
+  }
+  const std::string bytes = TempDir::Read(doc);
+  const std::string renamed = dir.Write("doc.asm", bytes);
+  const std::string main = dir.Write("main.asm", " include \"doc.kvx\"\n");
+  k41::RegWriteBool(app::kRegBase, app::kRegVersion, u"UseVanTrelEditor", false, app::kRegUser);
+  TForm1& f = Start({Q(main)});
+  for (const std::string& name : {doc, renamed}) {
+    Boxes.clear();
+    Names = {Q(name)};
+    f.Open1Click();
+    EXPECT_EQ(Boxes, QStringList{"Cannot read " + Q(name) + ": it is a formatted document, which only the editor mode opens"});
+    EXPECT_EQ(app::SourceSlots[0].FileName, k41::FromUtf8(main));
+    f.SaveClick();
+  }
+  EXPECT_EQ(TempDir::Read(renamed), bytes);
+  f.btnAssemble->click();
+  EXPECT_FALSE(f.bAssemblyOK);
+  EXPECT_EQ(f.pcOrvo->count(), 1);
+  EXPECT_EQ(TempDir::Read(doc), bytes);
+}
+
 }  // namespace
