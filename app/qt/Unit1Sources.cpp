@@ -494,7 +494,9 @@ void TForm1::SaveAsClick() {
 bool TForm1::SaveOrvoFile(int32_t n, bool bUseName) {
   TSource& s = SourceSlots[size_t(n)];
   try {
-    if (bUseName && k41::FileExists(k41::ToUtf8(s.FileName))) {
+    // The new source's own name stands for no file: a file of that name in
+    // the current folder is another one, never saved over unasked.
+    if (bUseName && s.FileName != kNewSourceName && k41::FileExists(k41::ToUtf8(s.FileName))) {
       SaveEditorFile(n, s.FileName);
       return true;
     }

@@ -170,4 +170,25 @@ TEST_F(EditorShellFilesTest, AFormattedDocumentOpensOnlyAsOne) {
   EXPECT_EQ(TempDir::Read(doc), bytes);
 }
 
+// A new source is saved through the dialog even when the current folder holds
+// a file of its placeholder name: that file is another one.
+TEST_F(ShellFilesTest, ANewSourceNeverGoesOverAFileOfItsPlaceholderName) {
+  const std::string earlier = dir.Write("NEWFILE.ASM", " earlier\n");
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir.Path());
+  TForm1& f = Start();
+  f.New1Click();
+  SetMain(" typed\n");
+  f.SaveClick();
+  Answers = {QMessageBox::Yes};
+  f.close();  // the question's Yes shows the dialog too
+  fs::current_path(cwd);
+  ASSERT_EQ(Dialogs.size(), 2u);
+  EXPECT_EQ(Dialogs[0].first, app::TFileDialogKind::SaveOrvo);
+  EXPECT_EQ(Dialogs[0].second, "NEWFILE.ASM");
+  EXPECT_EQ(TempDir::Read(earlier), " earlier\n");
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_TRUE(f.bEditorModified(0));
+}
+
 }  // namespace
