@@ -136,7 +136,7 @@ TTextFormat WriteLines(const std::u16string& fileName, const std::vector<std::u1
                        TTextFormat format) {
   if (format.Encoding == k41::TextEncoding::CodePage && !FitsCodePage(lines))
     format.Encoding = k41::TextEncoding::Utf8;
-  const char16_t* eol = format.LineEnding == k41::LineEnding::CRLF ? u"\r\n" : u"\n";
+  const std::u16string_view eol = k41::LineEndText(format.LineEnding);
   std::u16string text;
   for (size_t i = 0; i < lines.size(); ++i) {
     text += lines[i];
