@@ -355,6 +355,10 @@ class TForm1 : public QMainWindow,
   // A file that failed to open or save: one error box, or a line of the
   // report that GatherSaveFailures shows once its saves are done.
   void ReportFileError(const QString& text);
+  // Raises when a tab other than slot own holds the file: two tabs of one
+  // file would build from the one that no longer holds what is on disk, and
+  // a save of either would undo the other's.
+  void CheckNoOtherTabHolds(const std::u16string& fileName, int32_t own) const;
   void GatherSaveFailures(const QString& heading, const std::function<void()>& saves);
   static QString OpenFailureText(const std::u16string& fileName, const std::exception& e);
   QStringList* FSaveFailures = nullptr;

@@ -427,6 +427,13 @@ QString TForm1::OpenFailureText(const std::u16string& fileName, const std::excep
   return QString::fromUtf8(e.what());
 }
 
+void TForm1::CheckNoOtherTabHolds(const std::u16string& fileName, int32_t own) const {
+  const int32_t holder = FindSourceFN(fileName);
+  if (holder >= 0 && holder != own)
+    throw k41::Exception(u"Cannot save as " + fileName + u": it is open in the tab " +
+                         SourceSlots[size_t(holder)].ShortName);
+}
+
 void TForm1::ReportFileError(const QString& text) {
   if (FSaveFailures)
     FSaveFailures->push_back(text);
@@ -505,12 +512,7 @@ bool TForm1::SaveOrvoFile(int32_t n, bool bUseName) {
     const QString name = FileDialog(TFileDialogKind::SaveOrvo, FLastSaveDialogName);
     if (name.isEmpty()) return false;
     FLastSaveDialogName = name;
-    // Two tabs of one file would build from the one that no longer holds
-    // what was saved, and a save of either would undo the other's.
-    const int32_t holder = FindSourceFN(U(name));
-    if (holder >= 0 && holder != n)
-      throw k41::Exception(u"Cannot save as " + U(name) + u": it is open in the tab " +
-                           SourceSlots[size_t(holder)].ShortName);
+    CheckNoOtherTabHolds(U(name), n);
     SaveEditorFile(n, U(name));
     s.FileName = U(name);
     UpdateTabName(n);
@@ -576,6 +578,7 @@ bool TForm1::SaveMirelAs() {
   const QString name = FileDialog(TFileDialogKind::SaveMirel, Q(DefFileName));
   if (name.isEmpty()) return false;
   try {
+    CheckNoOtherTabHolds(U(name), -1);
     SaveTextFileCRLF(U(name), TMemoText(mDefn).GetLines());
   } catch (const std::exception& e) {
     ReportFileError(QString::fromUtf8(e.what()));
@@ -607,6 +610,7 @@ void TForm1::SaveSymbolFile() {
   const QString name = FileDialog(TFileDialogKind::SaveSymbols, initial);
   if (name.isEmpty()) return;
   try {
+    CheckNoOtherTabHolds(U(name), -1);
     SaveTextFileCRLF(U(name), TMemoText(mSymbols).GetLines());
   } catch (const std::exception& e) {
     ReportFileError(QString::fromUtf8(e.what()));

@@ -113,6 +113,15 @@ TEST_F(ShellFilesTest, SaveAsOntoAFileAnotherTabHoldsIsRefused) {
   Names = {Q(other)};
   f.SaveAsClick();
   EXPECT_EQ(TempDir::Read(other), " ld r4, #8\n");
+  // Nor do the symbol listing and the definition go over a source in a tab.
+  for (QWidget* page : {f.tsOrvoSyms, f.tsMirel}) {
+    Boxes.clear();
+    f.pcMainApp->setCurrentWidget(page);
+    Names = {Q(main)};
+    f.SaveAsClick();
+    EXPECT_EQ(Boxes, QStringList{"Cannot save as " + Q(main) + ": it is open in the tab main.asm"});
+  }
+  EXPECT_EQ(TempDir::Read(main), " org 0x10\n include \"inc.asm\"\n include \"other.asm\"\n");
 }
 
 // A tidy in the editor mode changes the text as an edit does: the close asks
