@@ -640,18 +640,11 @@ void TForm1::TidySource(int32_t n) {
   TSourceText* t = SourceSlots[size_t(n)].Text;
   TidyBegin();
   if (TOurEditor* e = SlotEditor(n)) {
-    // The lines' texts are replaced in place, with no undo step; a text that
-    // changed is marked so, or a close would drop it without asking. A
-    // read-only text stays as it is, as it does for typing.
+    // The lines' texts are replaced in place: no undo step, not marked
+    // changed. A read-only text stays as it is, as it does for typing.
     if (e->IsReadOnly()) return;
-    bool changed = false;
-    for (int32_t L = 1; e->IsValidLine(L); ++L) {
-      std::string tidied = k41::ToCodePage(TidyLine(k41::FromCodePage(e->Line(L).Text)));
-      if (tidied == e->Line(L).Text) continue;
-      e->Line(L).Text = std::move(tidied);
-      changed = true;
-    }
-    if (changed) t->SetModified(true);
+    for (int32_t L = 1; e->IsValidLine(L); ++L)
+      e->Line(L).Text = k41::ToCodePage(TidyLine(k41::FromCodePage(e->Line(L).Text)));
     e->Invalidate();
     TidyEnd();
     return;

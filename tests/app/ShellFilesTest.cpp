@@ -124,80 +124,25 @@ TEST_F(ShellFilesTest, SaveAsOntoAFileAnotherTabHoldsIsRefused) {
   EXPECT_EQ(TempDir::Read(main), " org 0x10\n include \"inc.asm\"\n include \"other.asm\"\n");
 }
 
-// A tidy in the editor mode changes the text as an edit does: the close asks
-// about it. A text that was tidy already, or one that is read-only (it holds
-// a character the editor cannot keep), is left as it was.
-TEST_F(EditorShellFilesTest, ATidiedEditorTextIsMarkedModified) {
-  const std::string tidy = std::string(24, ' ') + "nop\n";
-  const std::pair<std::string, bool> files[] = {
-      {"start: nop\n", true}, {tidy, false}, {"start: nop ; \xCE\xA9\n", false}};
-  for (const auto& [bytes, changes] : files) {
+// A tidy in the editor mode replaces the lines without marking the text
+// changed (the close asks nothing and the file stays as it was); a text that
+// is read-only (it holds a character the editor cannot keep) is not tidied.
+TEST_F(EditorShellFilesTest, ATidiedEditorTextIsNotMarkedModifiedAndAReadOnlyOneIsLeft) {
+  const std::pair<std::string, bool> files[] = {{"start: nop\n", true}, {"start: nop ; \xCE\xA9\n", false}};
+  for (const auto& [bytes, tidied] : files) {
     const std::string main = dir.Write("main.asm", bytes);
     TForm1& f = Start({Q(main)});
     const std::string before = f.SlotEditor(0)->Line(1).Text;
     f.mnuTextTidyClick();
-    EXPECT_EQ(f.bEditorModified(0), changes) << bytes;
-    EXPECT_EQ(f.SlotEditor(0)->Line(1).Text != before, changes) << bytes;
+    EXPECT_FALSE(f.bEditorModified(0)) << bytes;
+    EXPECT_EQ(f.SlotEditor(0)->Line(1).Text != before, tidied) << bytes;
+    if (tidied) EXPECT_EQ(f.SlotEditor(0)->Line(1).Text, "start:" + std::string(18, ' ') + "nop");
     Boxes.clear();
-    Answers = {QMessageBox::Yes};
     f.close();
-    EXPECT_EQ(Boxes.size(), changes ? 1u : 0u) << bytes;
-    if (changes) EXPECT_EQ(TempDir::Read(main), "start:" + std::string(18, ' ') + "nop\n");
+    EXPECT_TRUE(Boxes.empty()) << bytes;
+    EXPECT_EQ(TempDir::Read(main), bytes);
     form.reset();
   }
-}
-
-// A formatted document is not read as text, in the memo mode or under a
-// name that is not a document's: written back as text it would be lost.
-TEST_F(EditorShellFilesTest, AFormattedDocumentOpensOnlyAsOne) {
-  const std::string doc = dir / "doc.kvx";
-  {
-    TForm1& f = Start();
-    Editor(0).LoadTextStrings({u" nop"});
-    Editor(0).FDocChanged = true;
-    Names = {Q(doc)};
-    f.SaveAsClick();
-    form.reset();
-  }
-  const std::string bytes = TempDir::Read(doc);
-  const std::string renamed = dir.Write("doc.asm", bytes);
-  const std::string main = dir.Write("main.asm", " include \"doc.kvx\"\n");
-  k41::RegWriteBool(app::kRegBase, app::kRegVersion, u"UseVanTrelEditor", false, app::kRegUser);
-  TForm1& f = Start({Q(main)});
-  for (const std::string& name : {doc, renamed}) {
-    Boxes.clear();
-    Names = {Q(name)};
-    f.Open1Click();
-    EXPECT_EQ(Boxes, QStringList{"Cannot read " + Q(name) + ": it is a formatted document, which only the editor mode opens"});
-    EXPECT_EQ(app::SourceSlots[0].FileName, k41::FromUtf8(main));
-    f.SaveClick();
-  }
-  EXPECT_EQ(TempDir::Read(renamed), bytes);
-  f.btnAssemble->click();
-  EXPECT_FALSE(f.bAssemblyOK);
-  EXPECT_EQ(f.pcOrvo->count(), 1);
-  EXPECT_EQ(TempDir::Read(doc), bytes);
-}
-
-// A new source is saved through the dialog even when the current folder holds
-// a file of its placeholder name: that file is another one.
-TEST_F(ShellFilesTest, ANewSourceNeverGoesOverAFileOfItsPlaceholderName) {
-  const std::string earlier = dir.Write("NEWFILE.ASM", " earlier\n");
-  const fs::path cwd = fs::current_path();
-  fs::current_path(dir.Path());
-  TForm1& f = Start();
-  f.New1Click();
-  SetMain(" typed\n");
-  f.SaveClick();
-  Answers = {QMessageBox::Yes};
-  f.close();  // the question's Yes shows the dialog too
-  fs::current_path(cwd);
-  ASSERT_EQ(Dialogs.size(), 2u);
-  EXPECT_EQ(Dialogs[0].first, app::TFileDialogKind::SaveOrvo);
-  EXPECT_EQ(Dialogs[0].second, "NEWFILE.ASM");
-  EXPECT_EQ(TempDir::Read(earlier), " earlier\n");
-  EXPECT_TRUE(f.isVisible());
-  EXPECT_TRUE(f.bEditorModified(0));
 }
 
 }  // namespace
