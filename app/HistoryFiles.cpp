@@ -125,6 +125,7 @@ void THistoryFiles::SetParentMenu(THistoryMenu* menu) {
     FNumberOfItems = 0;
     FCount = 0;
     FItems.clear();
+    FItemTags.clear();
   }
   FParentMenu = menu;
   if (!menu) return;
@@ -158,6 +159,7 @@ void THistoryFiles::UpdateParentMenu() {
   FNumberOfItems = 0;
   FCount = 0;
   FItems.clear();
+  FItemTags.clear();
 
   TIniFile ini(IniFile);
   bool iniChanged = false;
@@ -181,6 +183,7 @@ void THistoryFiles::UpdateParentMenu() {
     std::u16string caption = text;
     if (ShowNumber) caption = std::u16string(u"&").append(Num(i)).append(u" ").append(text);
     FItems.push_back(s);
+    FItemTags.push_back(i);
     FParentMenu->Insert(FPosition + FNumberOfItems, caption, i, false);
     if (OnHistoryCreateItem) OnHistoryCreateItem(i, s);
     ++FNumberOfItems;
@@ -194,8 +197,12 @@ void THistoryFiles::UpdateParentMenu() {
 }
 
 void THistoryFiles::ItemClick(int32_t tag) {
-  if (!OnClickHistoryItem || tag < 1 || size_t(tag) > FItems.size()) return;
-  const std::u16string name = FItems[size_t(tag - 1)];
+  if (!OnClickHistoryItem) return;
+  // By the item's own key: a list with empty keys between names (edited by
+  // hand) holds its names in menu order, not at their key numbers.
+  const auto it = std::find(FItemTags.begin(), FItemTags.end(), tag);
+  if (it == FItemTags.end()) return;
+  const std::u16string name = FItems[size_t(it - FItemTags.begin())];
   if (!name.empty()) OnClickHistoryItem(tag, name);
 }
 

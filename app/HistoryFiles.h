@@ -89,6 +89,7 @@ class THistoryFiles {
   void Store(TIniFile& ini);
 
   std::vector<std::u16string> FItems;
+  std::vector<int32_t> FItemTags;  // each item's key number, its menu item's tag
   THistoryMenu* FParentMenu = nullptr;
   int32_t FPosition = 0;
   int32_t FNumberOfItems = 0;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "assembler/Common.h"
+#include "controls/KyvEditorFormat.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
 
@@ -104,6 +105,11 @@ bool LoadSourceFile(const std::u16string& fileName, std::vector<std::u16string>&
     if (errno == ENOENT) return false;
     RaiseFileError(u"Cannot read ", fileName, errno);
   }
+  // Read as text, a formatted document would be written back as text,
+  // destroying it: it opens only as itself, in the editor mode.
+  const std::string_view head(bytes);
+  if (head.substr(0, 2) == std::string_view("\x35\0", 2) && head.substr(2, ctl::kKvxHeader.size()) == ctl::kKvxHeader)
+    throw k41::Exception(u"Cannot read " + fileName + u": it is a formatted document, which only the editor mode opens");
   try {
     const k41::DecodedText d = k41::DecodeText(bytes);
     std::string().swap(bytes);
@@ -130,7 +136,7 @@ TTextFormat WriteLines(const std::u16string& fileName, const std::vector<std::u1
                        TTextFormat format) {
   if (format.Encoding == k41::TextEncoding::CodePage && !FitsCodePage(lines))
     format.Encoding = k41::TextEncoding::Utf8;
-  const char16_t* eol = format.LineEnding == k41::LineEnding::CRLF ? u"\r\n" : u"\n";
+  const std::u16string_view eol = k41::LineEndText(format.LineEnding);
   std::u16string text;
   for (size_t i = 0; i < lines.size(); ++i) {
     text += lines[i];

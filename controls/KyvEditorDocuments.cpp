@@ -219,7 +219,7 @@ void TKyvEditor::SaveTextDocument(std::u16string Filename, bool ForceOverwrite) 
     throw k41::Exception(u"Cannot create the folder of \"" + Filename + u"\"");
   if (!AskOverwrite(Filename, ForceOverwrite)) return;
   RefuseDamagedTarget(Filename);
-  const std::u16string eol = FLineEnding == k41::LineEnding::CRLF ? u"\r\n" : u"\n";
+  const std::u16string eol(k41::LineEndText(FLineEnding));
   std::u16string text;
   for (int32_t L = 1; L <= FnLines; ++L) text += k41::FromCodePage(TextLineForSave(ReadLine(L).Text)) + eol;
   WriteDocumentFile(Filename, k41::EncodeText(text, FTextEncoding));

@@ -139,11 +139,19 @@ DecodedText DecodeText(std::string_view bytes) {
   for (size_t i = 0; i < d.text.size(); ++i) {
     if (d.text[i] == u'\n') { d.lineEnding = LineEnding::LF; break; }
     if (d.text[i] == u'\r') {
-      d.lineEnding = (i + 1 < d.text.size() && d.text[i + 1] == u'\n') ? LineEnding::CRLF : LineEnding::LF;
+      d.lineEnding = (i + 1 < d.text.size() && d.text[i + 1] == u'\n') ? LineEnding::CRLF : LineEnding::CR;
       break;
     }
   }
   return d;
+}
+
+std::u16string_view LineEndText(LineEnding e) {
+  switch (e) {
+    case LineEnding::CRLF: return u"\r\n";
+    case LineEnding::CR: return u"\r";
+    default: return u"\n";
+  }
 }
 
 std::string EncodeText(std::u16string_view text, TextEncoding enc) {

@@ -26,7 +26,9 @@ bool IsValidUtf8(std::string_view s);
 
 // How a text file was encoded, so a source can be written back the same way.
 enum class TextEncoding { Utf8, Utf8Bom, CodePage };
-enum class LineEnding { LF, CRLF };
+enum class LineEnding { LF, CRLF, CR };
+// The line end's own characters.
+std::u16string_view LineEndText(LineEnding e);
 
 struct DecodedText {
   std::u16string text;      // line ends kept as they were

@@ -239,6 +239,13 @@ bool WriteFileAtomic(const std::string& target, std::string_view bytes) {
     errno = S_ISDIR(st.st_mode) ? EISDIR : kErrNotRegularFile;
     return false;
   }
+  // A rename asks only the folder's permission: a file marked read-only (no
+  // write bit, or none for us) is refused as a write into it would be.
+  if (replacing && (st.st_mode & 0222) == 0) {
+    errno = EACCES;
+    return false;
+  }
+  if (replacing && access(path.c_str(), W_OK) != 0) return false;  // errno says why
   std::string tmp;
   int fd = CreateBeside(path, 0666, tmp);
   if (fd < 0) return false;

@@ -12,8 +12,15 @@ class TMemoText : public TSourceText {
   explicit TMemoText(QPlainTextEdit* memo) : FMemo(memo) {}
   QPlainTextEdit* Memo() const { return FMemo; }
 
-  std::vector<std::u16string> GetLines() const override {
-    return k41::SplitLines(FMemo->toPlainText().toStdU16String());
+  std::vector<std::u16string> GetLines() const override { return k41::SplitLines(Text(FMemo)); }
+  // The box's text as it holds it: toPlainText would give a no-break space
+  // as a blank and a line separator as a line end, changing what is saved
+  // and assembled.
+  static std::u16string Text(const QPlainTextEdit* memo) {
+    std::u16string text = memo->document()->toRawText().toStdU16String();
+    for (char16_t& c : text)
+      if (c == u'\u2029') c = u'\n';  // between the blocks
+    return text;
   }
   void SetLines(const std::vector<std::u16string>& lines) override {
     FMemo->setPlainText(QString::fromStdU16String(Text(lines)));

@@ -164,11 +164,12 @@ class TForm1 : public QMainWindow,
   // False when the file failed to load: it is reported, and slot 0 keeps its
   // name and text.
   bool OrvoLoadMainSource(const std::u16string& fileName);
-  // False when the save failed (reported; the old file and the modified flag
-  // stay); a cancelled dialog is no failure.
+  // False when nothing was saved: the save failed (reported; the old file and
+  // the modified flag stay) or its dialog was cancelled.
   bool SaveOrvoFile(int32_t n, bool bUseName);
   QMessageBox::StandardButton OrvoCheckSave();
   void OrvoSaveAll();
+  // The same for the definition.
   bool MirelSave();
   bool SaveMirelAs();
   // Makes a file the definition; false (reported, the definition as it was)
@@ -354,6 +355,10 @@ class TForm1 : public QMainWindow,
   // A file that failed to open or save: one error box, or a line of the
   // report that GatherSaveFailures shows once its saves are done.
   void ReportFileError(const QString& text);
+  // Raises when a tab other than slot own holds the file: two tabs of one
+  // file would build from the one that no longer holds what is on disk, and
+  // a save of either would undo the other's.
+  void CheckNoOtherTabHolds(const std::u16string& fileName, int32_t own) const;
   void GatherSaveFailures(const QString& heading, const std::function<void()>& saves);
   static QString OpenFailureText(const std::u16string& fileName, const std::exception& e);
   QStringList* FSaveFailures = nullptr;

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "app/qt/Dialogs.h"
+#include "app/qt/MemoText.h"
 #include "app/qt/OurEditor.h"
 #include "app/qt/Unit1.h"
 #include "assembler/Parser.h"
@@ -213,7 +214,7 @@ void TForm1::FindFind() {
   QPlainTextEdit* m = ActiveMemo();
   if (!m) return;
   const std::u16string find = Find->FindText().toStdU16String();
-  const TMemoFindResult r = MemoFindFind(FSelPos, Find->bFindNext, m->toPlainText().toStdU16String(), find);
+  const TMemoFindResult r = MemoFindFind(FSelPos, Find->bFindNext, TMemoText::Text(m), find);
   if (!r.Found) {
     Box(TBoxKind::Error, Q(r.Message), QMessageBox::Ok);
     return;

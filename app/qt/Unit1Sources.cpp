@@ -427,6 +427,13 @@ QString TForm1::OpenFailureText(const std::u16string& fileName, const std::excep
   return QString::fromUtf8(e.what());
 }
 
+void TForm1::CheckNoOtherTabHolds(const std::u16string& fileName, int32_t own) const {
+  const int32_t holder = FindSourceFN(fileName);
+  if (holder >= 0 && holder != own)
+    throw k41::Exception(u"Cannot save as " + fileName + u": it is open in the tab " +
+                         SourceSlots[size_t(holder)].ShortName);
+}
+
 void TForm1::ReportFileError(const QString& text) {
   if (FSaveFailures)
     FSaveFailures->push_back(text);
@@ -494,15 +501,18 @@ void TForm1::SaveAsClick() {
 bool TForm1::SaveOrvoFile(int32_t n, bool bUseName) {
   TSource& s = SourceSlots[size_t(n)];
   try {
-    if (bUseName && k41::FileExists(k41::ToUtf8(s.FileName))) {
+    // The new source's own name stands for no file: a file of that name in
+    // the current folder is another one, never saved over unasked.
+    if (bUseName && s.FileName != kNewSourceName && k41::FileExists(k41::ToUtf8(s.FileName))) {
       SaveEditorFile(n, s.FileName);
       return true;
     }
     FLastSaveDialogName = Q(s.FileName);
     HistoryFiles.UpdateList(s.FileName);
     const QString name = FileDialog(TFileDialogKind::SaveOrvo, FLastSaveDialogName);
-    if (name.isEmpty()) return true;
+    if (name.isEmpty()) return false;
     FLastSaveDialogName = name;
+    CheckNoOtherTabHolds(U(name), n);
     SaveEditorFile(n, U(name));
     s.FileName = U(name);
     UpdateTabName(n);
@@ -526,7 +536,8 @@ QMessageBox::StandardButton TForm1::OrvoCheckSave() {
     answer = Box(TBoxKind::Confirmation,
                  named ? "(Orvo) Save changes to " + Q(s.FileName) + " ?" : QString("(Orvo) Save the new source ?"),
                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    // A save that failed stops what asked, as Cancel does: the text would be lost.
+    // A save that failed or whose dialog was cancelled stops what asked, as
+    // Cancel does: the text would be lost.
     if (answer == QMessageBox::Yes && !SaveOrvoFile(i, named)) answer = QMessageBox::Cancel;
   }
   return answer;
@@ -565,8 +576,9 @@ bool TForm1::MirelSave() {
 
 bool TForm1::SaveMirelAs() {
   const QString name = FileDialog(TFileDialogKind::SaveMirel, Q(DefFileName));
-  if (name.isEmpty()) return true;
+  if (name.isEmpty()) return false;
   try {
+    CheckNoOtherTabHolds(U(name), -1);
     SaveTextFileCRLF(U(name), TMemoText(mDefn).GetLines());
   } catch (const std::exception& e) {
     ReportFileError(QString::fromUtf8(e.what()));
@@ -598,6 +610,7 @@ void TForm1::SaveSymbolFile() {
   const QString name = FileDialog(TFileDialogKind::SaveSymbols, initial);
   if (name.isEmpty()) return;
   try {
+    CheckNoOtherTabHolds(U(name), -1);
     SaveTextFileCRLF(U(name), TMemoText(mSymbols).GetLines());
   } catch (const std::exception& e) {
     ReportFileError(QString::fromUtf8(e.what()));
@@ -627,7 +640,9 @@ void TForm1::TidySource(int32_t n) {
   TSourceText* t = SourceSlots[size_t(n)].Text;
   TidyBegin();
   if (TOurEditor* e = SlotEditor(n)) {
-    // The lines' texts are replaced in place: no undo step, not marked changed.
+    // The lines' texts are replaced in place: no undo step, not marked
+    // changed. A read-only text stays as it is, as it does for typing.
+    if (e->IsReadOnly()) return;
     for (int32_t L = 1; e->IsValidLine(L); ++L)
       e->Line(L).Text = k41::ToCodePage(TidyLine(k41::FromCodePage(e->Line(L).Text)));
     e->Invalidate();

@@ -74,6 +74,18 @@ TEST_F(HistoryTest, ClicksReportTheNameAndOtherSectionsSurvive) {
   EXPECT_NE(Ini().find("1=/w/c.asm\r\n2=/w/a.asm\r\n3=/w/b.asm"), std::string::npos);
 }
 
+// A list edited by hand may leave keys empty between names: a pick opens
+// the name its item shows.
+TEST_F(HistoryTest, APickOpensTheNameItsItemShowsWhateverTheGaps) {
+  dir.Write("orvo.ini", "[History Files]\n1=\n2=/w/b.asm\n3=/w/c.asm\n");
+  h.UpdateParentMenu();
+  EXPECT_EQ(menu.Captions(), (std::vector<std::u16string>{u"&2 /w/b.asm", u"&3 /w/c.asm", u"fixed"}));
+  std::vector<std::u16string> picked;
+  h.OnClickHistoryItem = [&](int32_t, const std::u16string& f) { picked.push_back(f); };
+  for (const FakeMenu::Item& item : menu.Items) h.ItemClick(item.Tag);  // "fixed" has no item's tag
+  EXPECT_EQ(picked, (std::vector<std::u16string>{u"/w/b.asm", u"/w/c.asm"}));
+}
+
 TEST_F(HistoryTest, SeparatorsVanishedFilesAndErrors) {
   const std::string keep = dir.Write("k.asm", "");
   dir.Write("orvo.ini", "[History Files]\n1=/gone/x.asm\n2=" + keep + "\n");

@@ -442,7 +442,8 @@ TEST_F(MainWindowTest, OpenEntersTheRecentFilesAndAPickOpensAgain) {
 TEST_F(MainWindowTest, ASaveKeepsTheBlankLinesAtTheEndOfAFile) {
   TForm1& f = Start();
   for (const std::string& text : {std::string(" nop\r\n\r\n"), std::string(" nop\n\n\n"), std::string("\n"),
-                                  std::string(" nop\n\n nop"), std::string(" nop\n"), std::string(" nop")}) {
+                                  std::string(" nop\n\n nop"), std::string(" nop\n"), std::string(" nop"),
+                                  std::string(" nop\r nop\r\r")}) {
     SCOPED_TRACE(text);
     const std::string name = dir.Write("main.asm", text);
     Names = {Q(name)};

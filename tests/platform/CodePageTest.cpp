@@ -34,6 +34,7 @@ TEST(CodePage, DecodeTextPicksEncodingAndLineEnd) {
   EXPECT_EQ(b.text, u"caf\u00E9\n");
   EXPECT_EQ(b.lineEnding, LineEnding::LF);
   EXPECT_EQ(EncodeText(b.text, b.encoding), "caf\xE9\n");
+  EXPECT_EQ(DecodeText("x\ry\r").lineEnding, LineEnding::CR);  // an old Mac file's
 }
 
 TEST(CodePage, SplitLines) {

@@ -190,6 +190,23 @@ TEST(Files, ReadWholeFileTakesBoundedRegularFilesOnly) {
   EXPECT_GE(k41::kMaxWholeFileBytes, int64_t(256) << 20);
 }
 
+// A rename needs only the folder's permission; a file marked read-only is
+// still not replaced.
+TEST(Files, AtomicWriteLeavesAReadOnlyFileAsItIs) {
+  TempDir dir;
+  for (const mode_t mode : {0444u, 0400u, 0000u}) {
+    const std::string p = dir.Write("ro.asm", "kept");
+    chmod(p.c_str(), mode);
+    errno = 0;
+    EXPECT_FALSE(k41::WriteFileAtomic(p, "lost")) << mode;
+    EXPECT_EQ(errno, EACCES) << mode;
+    chmod(p.c_str(), 0600);
+    EXPECT_EQ(TempDir::Read(p), "kept") << mode;
+    ExpectOnly(dir, 1);
+    fs::remove(p);
+  }
+}
+
 // Renaming over a FIFO or a socket would put a regular file in its place.
 TEST(Files, AtomicWriteRefusesWhatIsNotARegularFile) {
   TempDir dir;
