@@ -182,15 +182,18 @@ void CharStatement() {
   }
 }
 
+// Every kMessageTick statements, out of line.
+[[gnu::noinline]] void PumpMessages(TAssembler& a) {
+  a.StatementsToMessages = kMessageTick;
+  a.StatementsBeforeCountdown += kMessageTick;
+  Host().ProcessMessages();  // a host that runs another assembler in it selects this one back
+}
+
 // What every statement starts with; true when the statement is an end of
 // line (about every other one), which needs nothing more unless a label
 // waits.
 inline bool BeginStatement(TAssembler& a) {
-  if (--a.StatementsToMessages == 0) {
-    a.StatementsToMessages = kMessageTick;
-    a.StatementsBeforeCountdown += kMessageTick;
-    Host().ProcessMessages();  // a host that runs another assembler in it selects this one back
-  }
+  if (--a.StatementsToMessages == 0) [[unlikely]] PumpMessages(a);
   a.ParenDepth = 0;
   TSegmentEntry& seg = a.SegmentTable[uint8_t(a.Lex.pCurrSegment)];
   seg.StatementPC = seg.ItemPC = seg.PC;
