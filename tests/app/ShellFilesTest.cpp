@@ -145,4 +145,57 @@ TEST_F(EditorShellFilesTest, ATidiedEditorTextIsNotMarkedModifiedAndAReadOnlyOne
   }
 }
 
+// A formatted document is not read as text, in the memo mode or under a
+// name that is not a document's: written back as text it would be lost.
+TEST_F(EditorShellFilesTest, AFormattedDocumentOpensOnlyAsOne) {
+  const std::string doc = dir / "doc.kvx";
+  {
+    TForm1& f = Start();
+    Editor(0).LoadTextStrings({u" nop"});
+    Editor(0).FDocChanged = true;
+    Names = {Q(doc)};
+    f.SaveAsClick();
+    form.reset();
+  }
+  const std::string bytes = TempDir::Read(doc);
+  const std::string renamed = dir.Write("doc.asm", bytes);
+  const std::string main = dir.Write("main.asm", " include \"doc.kvx\"\n");
+  k41::RegWriteBool(app::kRegBase, app::kRegVersion, u"UseVanTrelEditor", false, app::kRegUser);
+  TForm1& f = Start({Q(main)});
+  for (const std::string& name : {doc, renamed}) {
+    Boxes.clear();
+    Names = {Q(name)};
+    f.Open1Click();
+    EXPECT_EQ(Boxes, QStringList{"Cannot read " + Q(name) + ": it is a formatted document, which only the editor mode opens"});
+    EXPECT_EQ(app::SourceSlots[0].FileName, k41::FromUtf8(main));
+    f.SaveClick();
+  }
+  EXPECT_EQ(TempDir::Read(renamed), bytes);
+  f.btnAssemble->click();
+  EXPECT_FALSE(f.bAssemblyOK);
+  EXPECT_EQ(f.pcOrvo->count(), 1);
+  EXPECT_EQ(TempDir::Read(doc), bytes);
+}
+
+// A new source is saved through the dialog even when the current folder holds
+// a file of its placeholder name: that file is another one.
+TEST_F(ShellFilesTest, ANewSourceNeverGoesOverAFileOfItsPlaceholderName) {
+  const std::string earlier = dir.Write("NEWFILE.ASM", " earlier\n");
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir.Path());
+  TForm1& f = Start();
+  f.New1Click();
+  SetMain(" typed\n");
+  f.SaveClick();
+  Answers = {QMessageBox::Yes};
+  f.close();  // the question's Yes shows the dialog too
+  fs::current_path(cwd);
+  ASSERT_EQ(Dialogs.size(), 2u);
+  EXPECT_EQ(Dialogs[0].first, app::TFileDialogKind::SaveOrvo);
+  EXPECT_EQ(Dialogs[0].second, "NEWFILE.ASM");
+  EXPECT_EQ(TempDir::Read(earlier), " earlier\n");
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_TRUE(f.bEditorModified(0));
+}
+
 }  // namespace
