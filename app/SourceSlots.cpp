@@ -107,8 +107,7 @@ bool LoadSourceFile(const std::u16string& fileName, std::vector<std::u16string>&
   }
   // Read as text, a formatted document would be written back as text,
   // destroying it: it opens only as itself, in the editor mode.
-  const std::string_view head(bytes);
-  if (head.substr(0, 2) == std::string_view("\x35\0", 2) && head.substr(2, ctl::kKvxHeader.size()) == ctl::kKvxHeader)
+  if (ctl::StartsAsKvxFile(bytes))
     throw k41::Exception(u"Cannot read " + fileName + u": it is a formatted document, which only the editor mode opens");
   try {
     const k41::DecodedText d = k41::DecodeText(bytes);

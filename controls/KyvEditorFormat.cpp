@@ -205,6 +205,12 @@ void TKvxBuffer::ReadBlock(void* Data, uint32_t Length) {
 
 void SaveKvxHeader(TKvxBuffer& b) { b.SaveString(kKvxHeader); }
 
+bool StartsAsKvxFile(std::string_view bytes) {
+  const size_t n = kKvxHeader.size();
+  return bytes.size() >= 2 + n && static_cast<uint8_t>(bytes[0]) == (n & 0xFF) &&
+         static_cast<uint8_t>(bytes[1]) == (n >> 8) && bytes.substr(2, n) == kKvxHeader;
+}
+
 void SaveKvxDocRecord(TKvxBuffer& b, const TKvxDocRecord& d, const TKvxUserWriter& user) {
   const uint32_t p = BeginRecord(b);
   const uint16_t F = d.Flags;

@@ -15,6 +15,9 @@ namespace ctl {
 
 // The header string's text (the file starts with its length word, 53).
 extern const std::string_view kKvxHeader;
+// Whether bytes begin as a formatted document does: the length word, then
+// the header.
+bool StartsAsKvxFile(std::string_view bytes);
 
 // Bits of the document flag word: which optional fields the records hold.
 namespace KvxFlag {

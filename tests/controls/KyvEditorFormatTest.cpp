@@ -123,11 +123,14 @@ TEST(KvxFormat, HeaderOnlyFilesAndPlainText) {
   r.BeginLoad(Header() + PlainDocRecord());
   ASSERT_TRUE(ReadKvxFile(r, f));
   EXPECT_TRUE(f.Lines.empty());
+  EXPECT_TRUE(StartsAsKvxFile(Header()));
   for (const std::string& text : {std::string(), std::string("5"), std::string("some text\n"),
                                   Bytes({53, 0}) + std::string(kKvxHeader.substr(0, 52)) + "X",
-                                  Bytes({53, 0}) + std::string(kKvxHeader.substr(0, 40))}) {
+                                  Bytes({53, 0}) + std::string(kKvxHeader.substr(0, 40)),
+                                  Bytes({53, 1}) + std::string(kKvxHeader)}) {
     r.BeginLoad(text);
     EXPECT_FALSE(ReadKvxFile(r, f)) << text;
+    EXPECT_FALSE(StartsAsKvxFile(text)) << text;
   }
 }
 
