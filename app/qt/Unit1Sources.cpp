@@ -638,11 +638,13 @@ void TForm1::HistoryFilesClickHistoryItem(const std::u16string& fileName) {
 void TForm1::TidySource(int32_t n) {
   if (n < 0 || n >= kSourceSlotCount || !SourceSlots[size_t(n)].Text) return;
   TSourceText* t = SourceSlots[size_t(n)].Text;
+  TOurEditor* e = SlotEditor(n);
+  // A read-only text stays as it is, as it does for typing.
+  if (e && e->IsReadOnly()) return;
   TidyBegin();
-  if (TOurEditor* e = SlotEditor(n)) {
+  if (e) {
     // The lines' texts are replaced in place: no undo step, not marked
-    // changed. A read-only text stays as it is, as it does for typing.
-    if (e->IsReadOnly()) return;
+    // changed.
     for (int32_t L = 1; e->IsValidLine(L); ++L)
       e->Line(L).Text = k41::ToCodePage(TidyLine(k41::FromCodePage(e->Line(L).Text)));
     e->Invalidate();
