@@ -287,19 +287,15 @@ int OpenWhole(const std::string& path, int64_t maxBytes, int& refusal, int64_t& 
   return fd;
 }
 
-// Reads fd whole through read(to, room) -> where the next bytes go (nullptr:
-// no memory) and grown(n) (the bytes just read), with the shared failures:
-// more than maxBytes (the file grew while read) or no memory.
+// Reads fd whole: room(n) gives where the next bytes go and sets n to how
+// many fit, grown(n) takes the n bytes just read. More than maxBytes (the
+// file grew while read) fails with EFBIG.
 template <class Room, class Grown>
-bool ReadOpened(int fd, int64_t maxBytes, int64_t& total, Room room, Grown grown) {
-  total = 0;
+bool ReadOpened(int fd, int64_t maxBytes, Room room, Grown grown) {
+  int64_t total = 0;
   for (;;) {
     size_t n = 0;
     char* to = room(n);
-    if (!to) {
-      errno = ENOMEM;
-      return false;
-    }
     const ssize_t r = read(fd, to, n);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return r == 0;
@@ -313,7 +309,7 @@ bool ReadOpened(int fd, int64_t maxBytes, int64_t& total, Room room, Grown grown
 }
 
 template <class Room, class Grown>
-bool ReadWhole(const std::string& path, int64_t maxBytes, int64_t& total, Room room, Grown grown, int64_t& size) {
+bool ReadWhole(const std::string& path, int64_t maxBytes, Room room, Grown grown, int64_t& size) {
   int refusal = 0;
   const int fd = OpenWhole(path, maxBytes, refusal, size);
   if (fd < 0) {
@@ -322,7 +318,7 @@ bool ReadWhole(const std::string& path, int64_t maxBytes, int64_t& total, Room r
   }
   bool ok;
   try {
-    ok = ReadOpened(fd, maxBytes, total, room, grown);
+    ok = ReadOpened(fd, maxBytes, room, grown);
   } catch (const std::bad_alloc&) {
     ok = false;
     errno = ENOMEM;
@@ -335,14 +331,12 @@ bool ReadWhole(const std::string& path, int64_t maxBytes, int64_t& total, Room r
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, int64_t maxBytes) {
   bytes.clear();
-  int64_t size = 0, total = 0;
+  int64_t size = 0;
   char buf[65536];
-  bool reserved = false;
   const bool ok = ReadWhole(
-      path, maxBytes, total,
+      path, maxBytes,
       [&](size_t& n) {
-        if (!reserved) bytes.reserve(static_cast<size_t>(size));
-        reserved = true;
+        bytes.reserve(static_cast<size_t>(size));  // at once on the first call, after it a no-op
         n = sizeof buf;
         return buf;
       },
@@ -357,12 +351,12 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, int64_t maxBytes
 bool ReadWholeFile(const std::string& path, TBigBlock& bytes, size_t& read, int64_t maxBytes) {
   bytes.Release();
   read = 0;
-  int64_t size = 0, total = 0;
+  int64_t size = 0;
   // Read straight into the block, which has a byte more than the file had,
   // so the end is seen without growing it; a file that grows meanwhile
   // grows it.
   const bool ok = ReadWhole(
-      path, maxBytes, total,
+      path, maxBytes,
       [&](size_t& n) {
         if (bytes.size() == 0) bytes = TBigBlock(static_cast<size_t>(size) + 1);
         if (read == bytes.size()) {
