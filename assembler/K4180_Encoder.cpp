@@ -47,9 +47,9 @@ const std::array<uint8_t, tTokenCount> kConditionOf = [] {
 // the common cases stay inline, the rest goes to the routines after them.
 inline bool TakeChar(char16_t c) {
   LookItem();
-  TLexPos& lex = Asm().Lex;
+  const TLexPos& lex = Asm().Lex;
   if (lex.Item != I_Char || lex.ITxt.size() != 1 || lex.ITxt[0] != c) return false;
-  lex.SValid = false;  // taken: the look left it valid
+  TakeLookedItem();
   return true;
 }
 
@@ -62,10 +62,10 @@ inline bool ExpectComma() {
 // R0..R127 at once; LLR and register names through ParseRegister.
 inline bool TakeRegister(int32_t& n) {
   LookItem();
-  TLexPos& lex = Asm().Lex;
+  const TLexPos& lex = Asm().Lex;
   if (lex.Item == I_TokenN && lex.ITokVal >= tR0 && lex.ITokVal <= tR127) {
     n = int32_t(lex.ITokVal - tR0);
-    lex.SValid = false;  // taken
+    TakeLookedItem();
     return true;
   }
   if (lex.Item != I_TokenN && lex.Item != I_Ident) return false;

@@ -287,15 +287,15 @@ int OpenWhole(const std::string& path, int64_t maxBytes, int& refusal, int64_t& 
   return fd;
 }
 
-// Reads fd whole: room(n) gives where the next bytes go and sets n to how
-// many fit, grown(n) takes the n bytes just read. More than maxBytes (the
-// file grew while read) fails with EFBIG.
+// Reads fd whole: room(n) says where the next bytes go (n of them at most)
+// and grown(n) takes the bytes just read. More than maxBytes (the file grew
+// while read) fails with EFBIG.
 template <class Room, class Grown>
 bool ReadOpened(int fd, int64_t maxBytes, Room room, Grown grown) {
   int64_t total = 0;
   for (;;) {
     size_t n = 0;
-    char* to = room(n);
+    char* const to = room(n);
     const ssize_t r = read(fd, to, n);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return r == 0;
@@ -308,9 +308,12 @@ bool ReadOpened(int fd, int64_t maxBytes, Room room, Grown grown) {
   }
 }
 
-template <class Room, class Grown>
-bool ReadWhole(const std::string& path, int64_t maxBytes, Room room, Grown grown, int64_t& size) {
+// OpenWhole, then begin(the file's size) and ReadOpened; no memory for
+// either is ENOMEM.
+template <class Begin, class Room, class Grown>
+bool ReadWhole(const std::string& path, int64_t maxBytes, Begin begin, Room room, Grown grown) {
   int refusal = 0;
+  int64_t size = 0;
   const int fd = OpenWhole(path, maxBytes, refusal, size);
   if (fd < 0) {
     if (refusal) errno = refusal;
@@ -318,6 +321,7 @@ bool ReadWhole(const std::string& path, int64_t maxBytes, Room room, Grown grown
   }
   bool ok;
   try {
+    begin(static_cast<size_t>(size));
     ok = ReadOpened(fd, maxBytes, room, grown);
   } catch (const std::bad_alloc&) {
     ok = false;
@@ -331,16 +335,14 @@ bool ReadWhole(const std::string& path, int64_t maxBytes, Room room, Grown grown
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, int64_t maxBytes) {
   bytes.clear();
-  int64_t size = 0;
   char buf[65536];
   const bool ok = ReadWhole(
-      path, maxBytes,
+      path, maxBytes, [&](size_t size) { bytes.reserve(size); },
       [&](size_t& n) {
-        bytes.reserve(static_cast<size_t>(size));  // at once on the first call, after it a no-op
         n = sizeof buf;
         return buf;
       },
-      [&](size_t n) { bytes.append(buf, n); }, size);
+      [&](size_t n) { bytes.append(buf, n); });
   if (!ok) {
     ErrnoKeeper keep;
     std::string().swap(bytes);
@@ -351,14 +353,12 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, int64_t maxBytes
 bool ReadWholeFile(const std::string& path, TBigBlock& bytes, size_t& read, int64_t maxBytes) {
   bytes.Release();
   read = 0;
-  int64_t size = 0;
   // Read straight into the block, which has a byte more than the file had,
   // so the end is seen without growing it; a file that grows meanwhile
   // grows it.
   const bool ok = ReadWhole(
-      path, maxBytes,
+      path, maxBytes, [&](size_t size) { bytes = TBigBlock(size + 1); },
       [&](size_t& n) {
-        if (bytes.size() == 0) bytes = TBigBlock(static_cast<size_t>(size) + 1);
         if (read == bytes.size()) {
           TBigBlock more(bytes.size() * 2);
           std::memcpy(more.data(), bytes.data(), read);
@@ -367,7 +367,7 @@ bool ReadWholeFile(const std::string& path, TBigBlock& bytes, size_t& read, int6
         n = bytes.size() - read;
         return bytes.data() + read;
       },
-      [&](size_t n) { read += n; }, size);
+      [&](size_t n) { read += n; });
   if (!ok) {
     ErrnoKeeper keep;
     bytes.Release();

@@ -1,3 +1,5 @@
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -6,6 +8,7 @@
 #include "assembler/ExprEval.h"
 #include "assembler/Reports.h"
 #include "assembler/Assembler.h"
+#include "platform/CodePage.h"
 
 using namespace asmb;
 
@@ -166,6 +169,28 @@ TEST_F(SymbolTableTest, RegisterNamesCountEveryChange) {
   EXPECT_EQ(r->IntValue, 6);
   DefineInteger(r, 1);
   EXPECT_EQ(asmb::Asm().nErrors, 1);
+}
+
+// The records live in blocks that a cleared table fills again: tables of
+// several blocks, one after another and of other sizes, each keep every
+// record apart and intact (a macro's body position is freed with it).
+TEST_F(SymbolTableTest, ClearedTablesRefillTheirRecordsIntact) {
+  const auto name = [](int i) { return u"S" + k41::FromUtf8(std::to_string(i)); };
+  for (const int n : {30000, 700, 45000}) {
+    ClearSymbols();
+    for (int i = 0; i < n; ++i) {
+      TRec* r = Sym(name(i).c_str());
+      r->IntValue = i;
+      if (i % 1000 == 0) r->StartLex = std::make_unique<TLexPos>();
+    }
+    int count = 0;
+    for (TRec* r = FirstSymbol(); r; r = r->AllSymbolsNext, ++count) {
+      ASSERT_EQ(r->Name, name(count)) << n;
+      ASSERT_EQ(r->IntValue, count) << n;
+    }
+    EXPECT_EQ(count, n);
+    EXPECT_EQ(FindSymbol(name(n - 1), false)->IntValue, n - 1) << n;
+  }
 }
 
 }  // namespace
