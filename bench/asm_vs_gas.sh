@@ -107,6 +107,7 @@ for n in $SIZES; do
   read -r kt kb gt gb r rb rp < <(python3 "$here/pair_time.py" --core "$CORE" --runs "$RUNS" \
     -- "$K41ASM" "$work/k.asm" -- as -o "$work/g.o" "$work/g.s" |
     awk '/^A / { a = $2; af = $4 } /^B / { b = $2; bf = $4 } /^ratio/ { print a, af, b, bf, $2, $4, $6 }')
+  [ -n "$rp" ] || { echo "timing the $n-statement sources failed" >&2; exit 1; }
   kr=$(peak_kb "$K41ASM" "$work/k.asm")
   gr=$(peak_kb as -o "$work/g.o" "$work/g.s")
   awk -v n="$n" -v kt="$kt" -v gt="$gt" -v r="$r" -v rb="$rb" -v rp="$rp" -v kr="$kr" -v gr="$gr" 'BEGIN {
