@@ -241,7 +241,8 @@ TEST_F(LexerTest, SavedPositionsCarryHandlerStateAsTheRulesSay) {
   EXPECT_EQ(asmb::Asm().Lex.pParserParamStack, 2);
   ClearLexPos(saved);
   EXPECT_TRUE(saved.LabelPrefix.empty());
-  EXPECT_TRUE(saved.lTxt.empty());
+  EXPECT_EQ(saved.LText, nullptr);
+  EXPECT_EQ(saved.LEnd, 0);
   asmb::Asm().Lex.pParserParamStack = 0;
   asmb::Asm().Lex.LabelPrefix.clear();
   asmb::Asm().Lex.pCurrSegment = 0;
