@@ -69,28 +69,28 @@ inline bool IsBlank(char16_t c) {
   if (kPrintableLikely) return c <= u' ' && (c == u' ' || c == u'\t');
   return c == u' ' || c == u'\t';
 }
-inline char16_t At(int32_t pos) { return Asm().Lex.lTxt[size_t(pos - 1)]; }
+inline char16_t At(int32_t pos) { return Asm().Lex.LText[pos - 1]; }
 
 // The next line that is not empty; false at the source's end. The lines
-// are back to back and lTxt ends where line Line starts (ResetLexer starts
+// are back to back and LText ends where line Line starts (ResetLexer starts
 // with an empty text at the first line's start), so an empty line is one
 // that ends there too. Those are rare: the loop over them is apart.
 [[gnu::noinline]] bool ReadNextLinePastEmpty(TLexPos& lex) {
   lex.LPos = 1;
-  const char16_t* const begin = lex.lTxt.data() + lex.lTxt.size();
+  const char16_t* const begin = lex.LText + lex.LEnd;
   const int32_t count = lex.SrcCount;
   int32_t line = lex.Line;
   while (line < count) {
     const char16_t* const end = lex.SrcText + lex.SrcEnds[line++];
     if (end != begin) {
       lex.Line = line;
-      lex.lTxt = {begin, size_t(end - begin)};
+      lex.LText = begin;
       lex.LEnd = int32_t(end - begin);
       return true;
     }
   }
   lex.Line = line;
-  lex.lTxt = {};
+  lex.LText = nullptr;
   lex.LEnd = 0;
   return false;
 }
@@ -99,13 +99,13 @@ inline char16_t At(int32_t pos) { return Asm().Lex.lTxt[size_t(pos - 1)]; }
 // there is none or it is empty.
 inline bool ReadFollowingLine(TLexPos& lex) {
   const int32_t line = lex.Line;
-  const char16_t* const begin = lex.lTxt.data() + lex.lTxt.size();
+  const char16_t* const begin = lex.LText + lex.LEnd;
   if (line >= lex.SrcCount) return false;
   const char16_t* const end = lex.SrcText + lex.SrcEnds[line];
   if (end == begin) return false;
   lex.LPos = 1;
   lex.Line = line + 1;
-  lex.lTxt = {begin, size_t(end - begin)};
+  lex.LText = begin;
   lex.LEnd = int32_t(end - begin);
   return true;
 }
@@ -151,7 +151,7 @@ inline int32_t TakeBlanksEnd(const char16_t* text, int32_t pos, int32_t end) {
 // none or one blank, tested one by one first; longer runs go eight
 // characters a step.
 inline int32_t BlanksEnd(int32_t pos) {
-  const char16_t* const text = Asm().Lex.lTxt.data();
+  const char16_t* const text = Asm().Lex.LText;
   const int32_t end = Asm().Lex.LEnd;
   if (pos > end || !IsBlank(text[pos - 1])) return pos;
   ++pos;
@@ -193,7 +193,7 @@ bool ConvertRun(size_t from, size_t to, uint32_t radix) {
 // digit is lower-case, that is the line's own text.
 void LexHexAfter(int32_t firstDigit) {
   TLexPos& lex = Asm().Lex;
-  const char16_t* const text = lex.lTxt.data();
+  const char16_t* const text = lex.LText;
   uint32_t v = 0;
   bool lower = false;
   int32_t p = firstDigit;
@@ -247,7 +247,7 @@ void OctalWarning() {
   // A plain decimal (no leading zero, no suffix, hex digit or fraction
   // after it), the common case, in one go.
   {
-    const char16_t* const text = lex.lTxt.data();
+    const char16_t* const text = lex.LText;
     int32_t q = p;
     uint32_t v = 0;
     while (q <= lex.LEnd && IsDigit(text[q - 1])) {
@@ -356,7 +356,7 @@ inline bool IsOperatorPair(char16_t c, char16_t n) {
 
 void LexOperator() {
   TLexPos& lex = Asm().Lex;
-  const char16_t* const text = lex.lTxt.data() + (lex.LPos - 1);
+  const char16_t* const text = lex.LText + (lex.LPos - 1);
   const bool pair = lex.LPos < lex.LEnd && IsOperatorPair(text[0], text[1]);
   lex.ITxt.SetView(text, pair ? 2 : 1);
   lex.LPos += pair ? 2 : 1;
@@ -402,7 +402,7 @@ void LexOperator() {
     lex.Line = lex.LastLine;
     const uint32_t begin = lex.Line > 1 ? lex.SrcEnds[lex.Line - 2] : 0;
     const uint32_t end = lex.Line > 0 ? lex.SrcEnds[lex.Line - 1] : 0;
-    lex.lTxt = {lex.SrcText + begin, end - begin};
+    lex.LText = lex.SrcText + begin;
     lex.LEnd = int32_t(end - begin);
   }
   Asm().Lex.LPos = Asm().Lex.LastLPos;
@@ -484,7 +484,7 @@ inline bool SetNameItem(TLexPos& lex, TToken tok) {
 // The identifier at LPos (its first character a letter or "_"), a keyword's
 // item or a name's. True for a keyword.
 bool LexName(TLexPos& lex) {
-  const char16_t* const first = lex.lTxt.data() + (lex.LPos - 1);
+  const char16_t* const first = lex.LText + (lex.LPos - 1);
   const size_t len = ScanName(first, lex.LEnd - lex.LPos + 1);
   lex.ITxt.SetView(first, len);
   lex.LPos += int32_t(len);
@@ -493,7 +493,7 @@ bool LexName(TLexPos& lex) {
 
 // "," and ")": what ends a macro's actual text.
 inline void LexTerm(TLexPos& lex) {
-  lex.ITxt.SetView(lex.lTxt.data() + (lex.LPos - 1), 1);
+  lex.ITxt.SetView(lex.LText + (lex.LPos - 1), 1);
   ++lex.LPos;
   lex.Item = I_Char;
   TAssembler& a = Asm();
@@ -767,7 +767,7 @@ template <bool kLook>
 // lexed here; the rest go to the loop with the blanks passed.
 template <bool kLook, bool kPassEnds = false>
 [[gnu::always_inline]] inline void LexItem(TLexPos& lex) {
-  const char16_t* const text = lex.lTxt.data();
+  const char16_t* const text = lex.LText;
   const int32_t end = lex.LEnd;
   const int32_t start = lex.LPos;
   int32_t pos = start;
@@ -1088,7 +1088,7 @@ void ResetLexer() {
   Asm().Lex.SrcEnds = lines ? lines->LineEnds() : nullptr;
   Asm().Lex.SrcCount = lines ? int32_t(lines->size()) : 0;
   Asm().Lex.Line = 0;
-  Asm().Lex.lTxt = {Asm().Lex.SrcText, 0};
+  Asm().Lex.LText = Asm().Lex.SrcText;
   Asm().Lex.LPos = 1;
   Asm().Lex.LEnd = 0;
   Asm().Lex.SValid = false;
@@ -1116,7 +1116,8 @@ void RestoreLexPosInSource(const TLexPos& p) {
 
 void ClearLexPos(TLexPos& p) {
   LastItemLine(p);
-  p.lTxt = {};
+  p.LText = nullptr;
+  p.LEnd = 0;
   p.ITxt.clear();
   p.LabelPrefix.clear();
   p.cProcLabel = nullptr;
@@ -1170,7 +1171,8 @@ void ResetMacros() {
 void ParserDone() {
   ResetMacros();
   LastItemLine(Asm().Lex);
-  Asm().Lex.lTxt = {};
+  Asm().Lex.LText = nullptr;
+  Asm().Lex.LEnd = 0;
   for (auto& s : Asm().Sources) s.SourceLines = nullptr;
   Asm().Lex.SrcText = nullptr;
   Asm().Lex.SrcEnds = nullptr;

@@ -90,7 +90,8 @@ struct TLexPos {
   const char16_t* SrcText = nullptr;
   const uint32_t* SrcEnds = nullptr;
   int32_t SrcCount = 0;
-  std::u16string_view lTxt;
+  // The current line: LEnd characters from LText.
+  const char16_t* LText = nullptr;
   int32_t LPos = 1;
   int32_t LEnd = 0;
   // Item and SValid side by side: a look's last two stores become one.

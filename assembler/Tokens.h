@@ -61,9 +61,11 @@ constexpr int kFastBits = 12;
 constexpr size_t kFastSlots = size_t{1} << kFastBits;
 
 // The length is left out: a name of up to eight characters is then found
-// from K0 alone, with one multiply.
+// from K0 alone, with one multiply. The multiplier is the one of 20000
+// random odd ones that spreads this keyword table best: its keys take 18
+// probes beyond their first in all, against 54 with the golden ratio's.
 inline size_t FastSlot(uint64_t k0, uint64_t k1) {
-  const uint64_t h = (k0 ^ k1 * 0xC2B2AE3D27D4EB4Full) * 0x9E3779B97F4A7C15ull;
+  const uint64_t h = (k0 ^ k1 * 0xC2B2AE3D27D4EB4Full) * 0x52BED9B00BCFE45Bull;
   return size_t(h >> (64 - kFastBits));
 }
 

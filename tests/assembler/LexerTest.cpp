@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <cstdio>
 #include <vector>
@@ -241,7 +242,8 @@ TEST_F(LexerTest, SavedPositionsCarryHandlerStateAsTheRulesSay) {
   EXPECT_EQ(asmb::Asm().Lex.pParserParamStack, 2);
   ClearLexPos(saved);
   EXPECT_TRUE(saved.LabelPrefix.empty());
-  EXPECT_TRUE(saved.lTxt.empty());
+  EXPECT_EQ(saved.LText, nullptr);
+  EXPECT_EQ(saved.LEnd, 0);
   asmb::Asm().Lex.pParserParamStack = 0;
   asmb::Asm().Lex.LabelPrefix.clear();
   asmb::Asm().Lex.pCurrSegment = 0;
@@ -270,6 +272,48 @@ TEST_F(LexerTest, NamesOfEveryLengthAndWhatEndsThem) {
   EXPECT_EQ(Lexed("setlinkpool SETLINKPOOL SetLinkPool nop,NOP r12345678 SETLINKP setlinkpoo"),
             "k:setlinkpool k:SETLINKPOOL n:SetLinkPool k:nop c:, k:NOP n:r12345678 n:SETLINKP n:setlinkpoo $");
   EXPECT_EQ(Lexed("  ld r127,abcdefgh;x"), "k:ld k:r127 c:, n:abcdefgh $");
+}
+
+// Every keyword, all upper and all lower case, taken and looked at, is its
+// own token, and a mixed-case spelling is a name: the packed table finds
+// each of its keys wherever they collide in it.
+TEST_F(LexerTest, EveryKeywordInBothSpellings) {
+  const auto tokensOf = [&](const std::string& text, bool look) {
+    host.Slots.clear();
+    host.AddSlot("t.asm", text);
+    UseSlot(host, 0);
+    ResetLexer();
+    std::vector<int> out;
+    for (int guard = 0; guard < 8; ++guard) {
+      if (look) LookItem();
+      GetItem();
+      const asmb::TLexPos& lex = asmb::Asm().Lex;
+      if (lex.Item == I_EOL || lex.Item == I_Null) break;
+      out.push_back(lex.Item == I_TokenN ? int(lex.ITokVal) : -int(lex.Item));
+    }
+    return out;
+  };
+  int keywords = 0;
+  for (int t = 1; t < asmb::tTokenCount; ++t) {
+    const std::string upper(asmb::TokenText(asmb::TToken(t)));
+    if (upper.empty()) continue;
+    ++keywords;
+    std::string lower = upper, mixed = upper;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    std::vector<int> expected{t, t};
+    std::string text = upper + " " + lower;
+    // the first letter upper, a later one lower
+    for (size_t i = 1; i < mixed.size(); ++i) {
+      if (!std::isalpha(static_cast<unsigned char>(mixed[i]))) continue;
+      mixed[i] = lower[i];
+      text += ',';
+      text += mixed;
+      expected.insert(expected.end(), {-int(I_Char), -int(I_Ident)});
+      break;
+    }
+    for (bool look : {false, true}) EXPECT_EQ(tokensOf(text, look), expected) << text << (look ? " looked at" : "");
+  }
+  EXPECT_GT(keywords, 128 + 100);  // the registers and the rest
 }
 
 // A saved position keeps its item's text whether the text is a run of the
