@@ -201,11 +201,11 @@ void DoMacro() {
   if (label->Mode == T_Undef) label->cItem_Defn = Asm().Lex.cItem;
   DefineAddress(label, CurrentSegment().PC);
   label->Mode = T_Macro;
+  if (!label->StartLex) label->StartLex = std::make_unique<TLexPos>();  // every macro has one
   ReadFormals(label);
   LookItem();
   if (IsChar(u")")) GetItem();
   else ReportError(201);
-  if (!label->StartLex) label->StartLex = std::make_unique<TLexPos>();
   SaveLexPos(*label->StartLex);
   PassOverBody();
 }
@@ -251,7 +251,7 @@ void InvokeMacro(const std::u16string& name) {
   }
   ++Asm().MacroDepth;
   SaveLexPos(entry.ReturnPos);
-  RestoreLexPosInSource(macro->StartLex ? *macro->StartLex : TLexPos());
+  RestoreLexPosInSource(*macro->StartLex);
   Asm().Lex.pActiveMacro = Asm().MacroDepth;
   Asm().Lex.LabelPrefix = MacroExpansionPrefix(name, number);
 }

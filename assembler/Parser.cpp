@@ -915,20 +915,6 @@ void TSourceLines::Append(std::u16string_view line) {
 }
 
 namespace {
-// ASCII bytes to the same characters, sixteen a step.
-void WidenAscii(const char* from, size_t n, char16_t* to) {
-  size_t k = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  for (; k + 16 <= n; k += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_unpacklo_epi8(v, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k + 8), _mm_unpackhi_epi8(v, zero));
-  }
-#endif
-  for (; k < n; ++k) to[k] = char16_t(static_cast<unsigned char>(from[k]));
-}
-
 // Widens the bytes up to the first CR or LF (or all n) to `to` and returns
 // how many there were. May write up to fifteen characters beyond them: `to`
 // has that room.
@@ -981,13 +967,6 @@ bool CountAsciiLineBreaks(const char* data, size_t size, size_t& breaks) {
 }
 }  // namespace
 
-void TSourceLines::AppendAscii(std::string_view line) {
-  WidenAscii(line.data(), line.size(), Extend(line.size()));
-  Chars += line.size();
-  AddEnd(Chars);
-  Pad();
-}
-
 TSourceLines TSourceLines::FromFileBytes(std::string&& bytes) {
   return FromBytes(bytes, [&bytes](size_t upTo) {
     if (upTo >= bytes.size()) std::string().swap(bytes);
@@ -1017,9 +996,8 @@ TSourceLines TSourceLines::FromBytes(std::string_view bytes, Release release) {
     char16_t* const out = t.Extend(chars + 16);  // CopyToLineBreak's room
     size_t filled = 0;
     // One scan: sixteen bytes a step are widened and searched for a CR or
-    // an LF together; split as EachLine splits.
-    // The bytes read are given back as the text grows, so the two are
-    // never both held whole.
+    // an LF together; split as EachLine splits. The bytes read are given
+    // back as the text grows, so the two are never both held whole.
     constexpr size_t kGiveBackStep = size_t(2) << 20;
     // Locals only in the loop: the vector stores may alias any object.
     uint32_t* const ends = t.EndsRoom();

@@ -135,7 +135,6 @@ class TSourceLines {
   TSourceLines& operator=(TSourceLines&& o) noexcept;
   void Reserve(size_t chars, size_t lines);
   void Append(std::u16string_view line);
-  void AppendAscii(std::string_view line);
   size_t size() const { return Lines; }
   bool empty() const { return Lines == 0; }
   std::u16string_view operator[](size_t i) const {

@@ -127,15 +127,14 @@ double Stored(long double v) {
 static_assert(alignof(TRec) <= alignof(std::max_align_t), "blocks are aligned for any object");
 
 void* TRecArena::Take() {
-  if (!Blocks.empty() && Used == Blocks[Current].size() / sizeof(TRec) && Current + 1 < Blocks.size()) {
-    ++Current;
-    Used = 0;
-  }
   if (Blocks.empty() || Used == Blocks[Current].size() / sizeof(TRec)) {
-    // From 64 KB, doubling up to 2 MB: a small source keeps a small table.
-    const size_t bytes = (size_t(64) << 10) << std::min<size_t>(Blocks.size(), 5);
-    Blocks.emplace_back(bytes);
-    Current = Blocks.size() - 1;
+    if (!Blocks.empty() && Current + 1 < Blocks.size()) {
+      ++Current;  // a block kept from before the last rewind
+    } else {
+      // From 64 KB, doubling up to 2 MB: a small source keeps a small table.
+      Blocks.emplace_back((size_t(64) << 10) << std::min<size_t>(Blocks.size(), 5));
+      Current = Blocks.size() - 1;
+    }
     Used = 0;
   }
   return Blocks[Current].data() + sizeof(TRec) * Used++;

@@ -48,7 +48,6 @@ TBigBlock& TBigBlock::operator=(TBigBlock&& o) noexcept {
 }
 
 void TBigBlock::Discard(size_t upTo) noexcept {
-  if (upTo >= N) return Release();
   const size_t whole = upTo / kLargePage * kLargePage;
   if (Mapped && whole) madvise(P, whole, MADV_DONTNEED);
 }

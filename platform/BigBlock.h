@@ -26,8 +26,7 @@ class TBigBlock {
   // Gives the memory back; the block is empty afterwards.
   void Release() noexcept;
   // The bytes before upTo are no longer needed: the whole large pages among
-  // them go back (and read as zeros if touched again). At size() or beyond,
-  // Release().
+  // them go back (and read as zeros if touched again).
   void Discard(size_t upTo) noexcept;
 
   // From this size on a block is mapped on its own.
